@@ -1,0 +1,56 @@
+// The host layer: what the handheld's OS and start-up glue provide to the engine,
+// written for desktop Linux.
+//
+// The engine builds file paths with '\' separators and Shift_JIS names, as games
+// authored on Windows expect. Everything here turns such a path into a host path:
+// separators become '/', and a component that does not exist under its exact name
+// is looked up without regard to ASCII case and then as a code page 932 name
+// converted to UTF-8. Directory listings are cached and re-read only when the
+// directory's modification time changes.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// Full path of the running executable (from /proc/self/exe), falling back to
+// argv0 when the kernel does not say.
+std::string platformExecutablePath(const char* argv0);
+
+// Host path for an engine path. Components that exist are resolved case- and
+// encoding-insensitively; the first missing component and those after it are
+// kept as given (converted to UTF-8 when they are valid code page 932 text), so
+// the result also names files that are about to be created.
+std::string platformHostPath(const char* engine_path);
+
+// fopen() on platformHostPath(engine_path).
+FILE* platformOpen(const char* engine_path, const char* mode);
+
+// True when the engine path names an existing regular file.
+bool platformFileExists(const char* engine_path);
+
+// Last-write time of a file in local time.
+struct PlatformFileTime {
+    int year = 0;
+    int month = 0;  // 1..12
+    int day = 0;    // 1..31
+    int hour = 0;   // 0..23
+    int minute = 0; // 0..59
+};
+bool platformFileTime(const char* engine_path, PlatformFileTime* out);
+
+// Replaces the file whole: the bytes go to a temporary file in the same
+// directory, which is flushed to disk and renamed over the old file. On failure
+// the old file is left as it was and false is returned.
+bool platformWriteFileAtomic(const char* engine_path, const void* data, size_t length);
+
+// Creates a directory (one level). True when it exists afterwards.
+bool platformMakeDirectory(const char* engine_path);
+
+// Code page 932 bytes to UTF-8 and back. False when the input does not convert.
+bool platformSjisToUtf8(const std::string& sjis, std::string* utf8);
+bool platformUtf8ToSjis(const std::string& utf8, std::string* sjis);
+
+// Forgets every cached directory listing (tests that change a directory behind
+// the engine's back within the same second use it).
+void platformForgetDirectories();
