@@ -28,6 +28,10 @@ const std::string* NameLog::lookup(const std::string& name, bool add) {
     return &entries_.back();
 }
 
+bool NameLog::contains(const char* name) const {
+    return index_.count(canonicalLogName(name)) != 0;
+}
+
 std::string serializeNameLog(const NameLog& log) {
     std::string out = std::to_string(log.count());
     out += '\n';

@@ -33,6 +33,9 @@ public:
     // none and add is set, the name is appended. nullptr when not found and
     // not added.
     const std::string* lookup(const std::string& name, bool add);
+    bool contains(const char* name) const;
+    void add(const char* name) { lookup(name, true); }
+    static std::string canonical(const char* name) { return canonicalLogName(name); }
 
 private:
     const char* file_name_;

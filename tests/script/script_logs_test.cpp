@@ -31,6 +31,8 @@ TEST(NameLog, NamesAreKeptInCanonicalFormAndCollapse) {
     EXPECT_EQ(*e, sjis_name.substr(0, sjis_name.size() - 3) + "\\AB");
     EXPECT_EQ(log.lookup("missing", false), nullptr);
     EXPECT_EQ(log.count(), 2);
+    EXPECT_TRUE(log.contains("Img/A.bmp"));
+    EXPECT_FALSE(log.contains("img/b.bmp"));
 }
 
 TEST(NameLog, SerialisesCountThenXoredQuotedNames) {
