@@ -15,5 +15,10 @@ int korvaneMain(const std::vector<std::string>& args) {
         case OptionsOutcome::Run: break;
     }
     fflush(stdout);
+    if (engine->initEngine() != 0) {
+        fflush(stdout);
+        return -1;
+    }
+    engine->executeLabel();
     return 0;
 }

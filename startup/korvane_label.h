@@ -3,11 +3,67 @@
 // functions live in that subsystem's folder.
 #pragma once
 
+#include <functional>
+
+#include "commands/compute_ops.h"
+#include "commands/script_parser.h"
 #include "startup/startup_settings.h"
 
-class KorvaneLabel : public StartupSettings {
+// Skip modes of skip_flags.
+constexpr int SKIP_ON = 1;
+constexpr int SKIP_TO_WAIT = 2;
+constexpr int ONE_PAGE = 4;
+
+class KorvaneLabel : public ScriptParser, public StartupSettings {
 public:
-    KorvaneLabel() = default;
+    KorvaneLabel();
     KorvaneLabel(const KorvaneLabel&) = delete;
     KorvaneLabel& operator=(const KorvaneLabel&) = delete;
+
+    // Start-up after the options (startup/): 0, or -1 when the game cannot start.
+    int initEngine();
+    // The main loop: runs the current label, falls through into the next one,
+    // and ends the game after the last. Never returns unless a process-exit
+    // hook is installed (then it returns once the game has ended).
+    void executeLabel();
+    // Second dispatch stage: command table 1, text, the line feed, voice short forms.
+    HandlerResult dispatchEngineCommand();
+
+    // Ends the process with a status: through the hook when one is installed
+    // (in-process runs), otherwise by exiting.
+    using ProcessExit = std::function<void(int status)>;
+    void setProcessExit(ProcessExit hook) { process_exit = std::move(hook); }
+    void exitProcess(int status);
+    bool stopRequested() const { return stop_requested; }
+    int skipFlags() const { return skip_flags; }
+    void setSkipFlags(int flags) { skip_flags = flags; }
+    void seedRandom(uint32_t seed) { random.seed(seed); }
+
+    // Command table 1 handlers.
+    HandlerResult defineresetCommand();
+    HandlerResult endCommand();
+    HandlerResult gameCommand();
+    HandlerResult getversionCommand();
+    HandlerResult jumpbCommand();
+    HandlerResult jumpfCommand();
+    HandlerResult rndCommand();
+    HandlerResult rnd2Command();
+    HandlerResult splitCommand();
+    HandlerResult splitstringCommand();
+    HandlerResult tablegotoCommand();
+
+private:
+    // The text display's part of the loop, until text rendering exists.
+    HandlerResult displayText();
+    void endOfText();
+    HandlerResult voiceShortForm();
+
+    ProcessExit process_exit;
+    bool stop_requested = false;
+    int skip_flags = 0;
+    RandomGenerator random;
 };
+
+extern const CommandRow<KorvaneLabel> COMMAND_TABLE_1[];
+extern const int COMMAND_TABLE_1_SIZE;
+extern const LetterIndex COMMAND_TABLE_1_INDEX;

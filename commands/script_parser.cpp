@@ -1,0 +1,99 @@
+#include "commands/script_parser.h"
+
+#include "commands/command_messages.h"
+
+ScriptParser::ScriptParser() : call_stack(1) {
+    script_source.setErrorPosition([this](std::string* label, int* line) {
+        *label = current_label.name;
+        *line = current_line;
+    });
+    script_source.setLabelLogHook([this](int label_index) { logLabel(label_index); });
+    script_source.setFileLogQuery([this](const char* name) { return file_log.contains(name); });
+}
+
+void ScriptParser::logLabel(int label_index) {
+    if (label_index < 0) return;
+    size_t i = static_cast<size_t>(label_index);
+    if (i >= label_logged.size()) label_logged.resize(i + 1, false);
+    if (label_logged[i]) return;
+    label_logged[i] = true;
+    label_log.add(script_source.labelAt(label_index).name.c_str());
+}
+
+void ScriptParser::resetParser() {
+    for (auto& commands : user_commands) commands.clear();
+    textgosub_label.clear();
+    pretextgosub_label.clear();
+    loadgosub_label.clear();
+    clearCallStack();
+    label_log.clear();
+    label_logged.clear();
+    tilde_mark = NO_POSITION;
+    break_pending = false;
+    exec_phase = ExecPhase::Define;
+}
+
+void ScriptParser::parseError(const char* message, const char* detail) {
+    script_source.parseError(message, detail);
+}
+
+void ScriptParser::nextToken() {
+    script_source.readToken();
+    text_offset = 0;
+}
+
+void ScriptParser::moveTo(ScriptPosition position) {
+    current_label = script_source.labelContaining(position);
+    current_line = script_source.lineInLabel(position);
+}
+
+void ScriptParser::jumpToLabel(const char* name) {
+    const LabelEntry& entry = script_source.lookupLabel(name);
+    current_label = entry;
+    current_line = script_source.lineInLabel(entry.body);
+    script_source.setPosition(entry.body);
+}
+
+void ScriptParser::callSubroutine(const char* name, ScriptPosition return_position, bool hold_text) {
+    CallFrame frame;
+    frame.kind = FrameKind::Label;
+    frame.return_position = return_position;
+    if (hold_text) {
+        script_source.holdText(text_offset);
+        frame.holds_text = true;
+    }
+    call_stack.push_back(frame);
+    jumpToLabel(name);
+}
+
+const char* ScriptParser::readLabel() {
+    const char* operand = script_source.readStr();
+    // The '*' is dropped unchecked; an empty operand must not step past its NUL.
+    return operand[0] ? operand + 1 : operand;
+}
+
+void ScriptParser::requireDefinePhase(const char* message) {
+    if (exec_phase != ExecPhase::Define) parseError(message);
+}
+
+HandlerResult ScriptParser::Parseline() {
+    const char* token = script_source.tokenBuffer();
+    char c = token[text_offset];
+    // stage 1 -> label | ':' | ';' comment: nothing to do
+    if (c == '*' || c == ':' || c == ';') return Continue;
+    if (script_source.isTextToken()) return NoMatch;
+
+    const char* name = token;
+    bool built_in_only = name[0] == '_';
+    if (built_in_only) ++name;
+    if (!isLowerLetter(name[0])) return NoMatch;
+    if (!built_in_only) {
+        for (const UserCommand& command : user_commands[name[0] - 'a']) {
+            if (command.name != name) continue;
+            if (!command.ignore) callSubroutine(name, script_source.readPosition(), false);
+            return Continue;
+        }
+    }
+    const CommandRow<ScriptParser>* row = findCommand(COMMAND_TABLE_0, COMMAND_TABLE_0_INDEX, name);
+    return row ? (this->*row->handler)() : NoMatch;
+}

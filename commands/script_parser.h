@@ -1,0 +1,174 @@
+// ScriptParser: the first dispatch stage and the commands that need nothing but
+// the script source: control flow, computing, the definition-section
+// declarations. It owns the ScriptSource; the engine (KorvaneLabel) derives
+// from it and adds the second stage.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "commands/name_log.h"
+#include "dispatch/command_table.h"
+#include "dispatch/handler_result.h"
+#include "script/script_source.h"
+
+enum class ExecPhase { Game = 0, Define = 1 };
+
+// One entry of the call stack: a subroutine call or a counted loop.
+enum class FrameKind { Label = 0, For = 1 };
+struct CallFrame {
+    FrameKind kind = FrameKind::Label;
+    ScriptPosition return_position = 0;  // Label: where the caller goes on; For: start of the body
+    int32_t loop_variable = 0;           // For: the number variable counted
+    int32_t limit = 0;                   // For: the "to" value
+    int32_t step = 1;                    // For: the "step" value
+    bool holds_text = false;             // Label: called from inside a text line (held with holdText)
+};
+
+// A command declared by the script: defsub (runs the label of that name) or
+// luasub (accepted and ignored).
+struct UserCommand {
+    std::string name;
+    bool ignore = false;
+};
+
+class ScriptParser {
+public:
+    ScriptParser();
+    ScriptParser(const ScriptParser&) = delete;
+    ScriptParser& operator=(const ScriptParser&) = delete;
+
+    ScriptSource& scriptSource() { return script_source; }
+    const LabelEntry& currentLabel() const { return current_label; }
+    int currentLine() const { return current_line; }
+    ExecPhase execPhase() const { return exec_phase; }
+    size_t callDepth() const { return call_stack.size() - 1; }  // frames above the root
+    const std::vector<CallFrame>& callStack() const { return call_stack; }
+    const std::string* textgosubLabel() const { return textgosub_label.empty() ? nullptr : &textgosub_label; }
+    const std::string* pretextgosubLabel() const { return pretextgosub_label.empty() ? nullptr : &pretextgosub_label; }
+    const std::string* loadgosubLabel() const { return loadgosub_label.empty() ? nullptr : &loadgosub_label; }
+    NameLog& labelLog() { return label_log; }
+    NameLog& fileLog() { return file_log; }
+
+    // First dispatch stage: separators, user commands, command table 0.
+    HandlerResult Parseline();
+    // readToken, then text processing starts again at the token's first byte.
+    void nextToken();
+    // Makes the named label current and moves to its body.
+    void jumpToLabel(const char* name);
+    // Pushes a Label frame (holding the current text when asked) and jumps.
+    void callSubroutine(const char* name, ScriptPosition return_position, bool hold_text);
+    // " *** Parse error at label:line [message] ***"; ends the process with -1.
+    [[noreturn]] void parseError(const char* message, const char* detail = nullptr);
+
+    // What definereset does to the parser: user commands, hooks and the call
+    // stack cleared, labels logged anew, the Define phase.
+    void resetParser();
+    // The call stack back down to its root (reset, definereset, loading a game).
+    void clearCallStack() { call_stack.resize(1); }
+
+    // Command table 0 handlers (names as in the script).
+    HandlerResult addCommand();
+    HandlerResult atoiCommand();
+    HandlerResult breakCommand();
+    HandlerResult cmpCommand();
+    HandlerResult cosCommand();
+    HandlerResult dateCommand();
+    HandlerResult decCommand();
+    HandlerResult defsubCommand();
+    HandlerResult dimCommand();
+    HandlerResult divCommand();
+    HandlerResult forCommand();
+    HandlerResult getparamCommand();
+    HandlerResult gosubCommand();
+    HandlerResult gotoCommand();
+    HandlerResult ifCommand();
+    HandlerResult incCommand();
+    HandlerResult intlimitCommand();
+    HandlerResult itoaCommand();
+    HandlerResult itoa2Command();
+    HandlerResult lenCommand();
+    HandlerResult loadgosubCommand();
+    HandlerResult luacallCommand();
+    HandlerResult luasubCommand();
+    HandlerResult midCommand();
+    HandlerResult modCommand();
+    HandlerResult movCommand();
+    HandlerResult mov3Command();
+    HandlerResult mov4Command();
+    HandlerResult mov5Command();
+    HandlerResult mov6Command();
+    HandlerResult mov7Command();
+    HandlerResult mov8Command();
+    HandlerResult mov9Command();
+    HandlerResult mov10Command();
+    HandlerResult movlCommand();
+    HandlerResult mulCommand();
+    HandlerResult nextCommand();
+    HandlerResult notifCommand();
+    HandlerResult numaliasCommand();
+    HandlerResult pretextgosubCommand();
+    HandlerResult returnCommand();
+    HandlerResult sinCommand();
+    HandlerResult skipCommand();
+    HandlerResult straliasCommand();
+    HandlerResult subCommand();
+    HandlerResult tanCommand();
+    HandlerResult textgosubCommand();
+    HandlerResult timeCommand();
+
+protected:
+    // A label operand: its text without the first character (the '*').
+    const char* readLabel();
+    // Makes the label and line of a script position current.
+    void moveTo(ScriptPosition position);
+    // Refuses a definition-section command in the Game phase.
+    void requireDefinePhase(const char* message);
+    bool inSubroutine() const { return call_stack.size() > 1 && call_stack.back().kind == FrameKind::Label; }
+    bool inLoop() const { return call_stack.size() > 1 && call_stack.back().kind == FrameKind::For; }
+
+    ScriptSource script_source;
+
+    // Execution state of the loop.
+    LabelEntry current_label;
+    int current_line = 0;                    // label line = 0
+    ScriptPosition tilde_mark = NO_POSITION; // right after the last '~'
+    bool break_pending = false;              // a break skips tokens up to a "next"
+    ExecPhase exec_phase = ExecPhase::Define;
+    int text_offset = 0;                     // where text processing goes on inside token_buffer
+
+    // Read-history skip stop settings (the definition commands set them).
+    bool kidokuskip_on = false;
+    bool kidokumode_on = false;
+
+    std::vector<UserCommand> user_commands[26];  // per initial letter, in definition order
+    std::vector<CallFrame> call_stack;           // [0] is the root, never removed
+
+    // Hook labels, without their '*'; empty: none.
+    std::string textgosub_label;
+    std::string pretextgosub_label;
+    std::string loadgosub_label;
+
+    NameLog label_log{"NScrllog.dat"};
+    NameLog file_log{"NScrflog.dat"};
+    // Labels already put into the label log, by label index: jumps run often,
+    // and the log's own lookup compares names.
+    std::vector<bool> label_logged;
+
+private:
+    HandlerResult movFamily(int count);
+    HandlerResult conditionCommand(bool negated);
+    bool readCondition(bool previous);
+    enum class BinaryOp { Sub, Mul, Div, Mod };
+    HandlerResult binaryCommand(BinaryOp op);
+    HandlerResult stepCommand(int32_t delta);
+    HandlerResult trigCommand(int function);
+    HandlerResult hookCommand(std::string* label, const char* message);
+    HandlerResult userCommandDeclaration(bool ignore);
+    void logLabel(int label_index);
+};
+
+extern const CommandRow<ScriptParser> COMMAND_TABLE_0[];
+extern const int COMMAND_TABLE_0_SIZE;
+extern const LetterIndex COMMAND_TABLE_0_INDEX;

@@ -1,0 +1,66 @@
+// Command tables: rows of {name, handler}, looked up through a per-letter index.
+//
+// Rows that share an initial letter stand together. The lookup takes the first
+// row of the letter's range whose name equals the command exactly, so a later
+// row of the same name is never reached.
+#pragma once
+
+#include <cstring>
+
+#include "dispatch/handler_result.h"
+
+// Positions of the first and last row whose name begins with one letter;
+// {-1, -2} for a letter without rows, so a loop from first to last runs no times.
+struct LetterRange {
+    int first = -1;
+    int last = -2;
+};
+
+struct LetterIndex {
+    LetterRange ranges[26];
+};
+
+template <class Owner>
+struct CommandRow {
+    const char* name;
+    HandlerResult (Owner::*handler)();
+};
+
+// A row whose name and handler come from one identifier, so they cannot drift apart.
+#define KORVANE_COMMAND(Owner, name) CommandRow<Owner>{#name, &Owner::name##Command}
+
+inline bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
+
+template <class Owner>
+LetterIndex buildLetterIndex(const CommandRow<Owner>* rows, int count) {
+    LetterIndex index;
+    for (int i = 0; i < count; ++i) {
+        char c = rows[i].name[0];
+        if (!isLowerLetter(c)) continue;
+        LetterRange& range = index.ranges[c - 'a'];
+        if (range.first < 0) range.first = i;
+        range.last = i;
+    }
+    return index;
+}
+
+// The row for name (which begins with a letter a-z), or null.
+template <class Owner>
+const CommandRow<Owner>* findCommand(const CommandRow<Owner>* rows, const LetterIndex& index,
+                                     const char* name) {
+    const LetterRange& range = index.ranges[name[0] - 'a'];
+    for (int i = range.first; i <= range.last; ++i) {
+        if (strcmp(rows[i].name, name) == 0) return &rows[i];
+    }
+    return nullptr;
+}
+
+// The voice short forms: "v" or "dv" followed by a digit.
+enum class VoiceShortForm { None, Voice, ChannelVoice };
+
+inline VoiceShortForm voiceShortForm(const char* token) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (token[0] == 'v' && digit(token[1])) return VoiceShortForm::Voice;
+    if (token[0] == 'd' && token[1] == 'v' && digit(token[2])) return VoiceShortForm::ChannelVoice;
+    return VoiceShortForm::None;
+}

@@ -1,0 +1,93 @@
+// The execution loop and the engine's dispatch stage.
+#include <cstdio>
+
+#include "commands/command_messages.h"
+#include "startup/korvane_label.h"
+
+using namespace command_messages;
+
+void KorvaneLabel::executeLabel() {
+    for (;;) {
+        while (current_line < current_label.line_count) {
+            if (stop_requested) return;
+            const char* token = script_source.tokenBuffer();
+            if (token[0] == '~') {
+                tilde_mark = script_source.readPosition();
+                nextToken();
+                continue;
+            }
+            if (break_pending && !script_source.tokenStartsWith("next")) {
+                // Skipping to the loop's "next": nothing runs, lines still count.
+                char c = token[text_offset];
+                if (c == '\n') ++current_line;
+                else if (c != ':' && c != ';') script_source.skipCommandRest();
+                nextToken();
+                continue;
+            }
+            if (kidokuskip_on && (skip_flags & SKIP_ON) && kidokumode_on && !script_source.tokenWasRead()) {
+                skip_flags &= ~SKIP_ON;  // skipping stops at the first unread token
+            }
+
+            HandlerResult r = Parseline();
+            if (r == NoMatch) r = dispatchEngineCommand();
+
+            if (r & (SkipLine | EndOfLine)) {
+                if (r & SkipLine) script_source.skipLines(1);
+                if (++current_line >= current_label.line_count) break;
+            }
+            if (r & EndOfText) endOfText();
+            if (!(r & KeepToken)) nextToken();
+        }
+        if (stop_requested) return;
+
+        current_label = script_source.nextLabel(current_label.name.c_str());
+        current_line = 0;
+        if (current_label.body == NO_POSITION) {
+            fputs(END_OF_SCRIPT, stderr);
+            endCommand();
+            return;
+        }
+        // The label line runs as line 0: its '*' does nothing, its line feed counts.
+        script_source.setPosition(current_label.header);
+        nextToken();
+    }
+}
+
+HandlerResult KorvaneLabel::dispatchEngineCommand() {
+    if (script_source.tokenBuffer()[0] == '_') script_source.eraseTokenPrefix(1);
+    if (script_source.isTextToken()) {
+        if (exec_phase == ExecPhase::Define) parseError(TEXT_IN_DEFINE);
+        return displayText();
+    }
+    const char* token = script_source.tokenBuffer();
+    if (isLowerLetter(token[0])) {
+        const CommandRow<KorvaneLabel>* row = findCommand(COMMAND_TABLE_1, COMMAND_TABLE_1_INDEX, token);
+        if (row) return (this->*row->handler)();
+    }
+    if (token[0] == '\n' && token[1] == '\0') return Continue | EndOfLine;
+    if (::voiceShortForm(token) != VoiceShortForm::None) return voiceShortForm();
+
+    fprintf(stderr, NOT_SUPPORTED_FORMAT, token);
+    script_source.skipCommandRest();
+    return Continue;
+}
+
+// Until the text display exists a text line is passed over unshown.
+HandlerResult KorvaneLabel::displayText() { return Continue; }
+
+// Until the text display exists there is nothing to finish after a text.
+void KorvaneLabel::endOfText() {}
+
+// Until sound exists the voice short forms are accepted and their arguments skipped.
+HandlerResult KorvaneLabel::voiceShortForm() {
+    script_source.skipCommandRest();
+    return Continue;
+}
+
+void KorvaneLabel::exitProcess(int status) {
+    fflush(stdout);
+    fflush(stderr);
+    if (!process_exit) exit(status);
+    process_exit(status);
+    stop_requested = true;
+}

@@ -1,0 +1,251 @@
+// ScriptSource: the script buffer, its label index, the tokenizer and the
+// variable store with the argument readers. Every position kept elsewhere
+// (call frames, the '~' mark, saved games) is an offset into its one buffer.
+//
+// Reading never goes outside the buffer: the script is followed by NUL padding
+// and every scan also stops at script_length.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "script/script_types.h"
+
+constexpr int TOKEN_BUFFER_SIZE = 2048;  // token_buffer, token_copy, held_text
+
+class ScriptSource {
+public:
+    ScriptSource();
+    ScriptSource(const ScriptSource&) = delete;
+    ScriptSource& operator=(const ScriptSource&) = delete;
+
+    // ---- Connections to the rest of the engine -------------------------------
+    // Called after a fatal message has been printed; must not return (the default
+    // is exit(-1)). The fuzzer and the tests divert it.
+    using FatalExit = std::function<void()>;
+    void setFatalExit(FatalExit exit_function);
+    // Gives the label name and line that parse errors report (the execution loop
+    // knows them). Without one, parse errors report "" and 0.
+    using ErrorPosition = std::function<void(std::string* label, int* line)>;
+    void setErrorPosition(ErrorPosition position);
+    // Told the index of each label reached by a jump by name or by nextLabel.
+    using LabelLogHook = std::function<void(int label_index)>;
+    void setLabelLogHook(LabelLogHook hook);
+    // Asked whether a file name (as written in the script) is in the file log.
+    using FileLogQuery = std::function<bool(const char* name)>;
+    void setFileLogQuery(FileLogQuery query);
+
+    // ---- Fatal errors -------------------------------------------------------
+    // " **** Script error, %s [%s] ***\n" with the message and token_buffer; ends the process.
+    [[noreturn]] void scriptError(const char* message);
+    // " *** Parse error at %s:%d [%s] ***\n" (or the form with "; %s" when detail is given).
+    [[noreturn]] void parseError(const char* message, const char* detail = nullptr);
+
+    // ---- Loading --------------------------------------------------------------
+    // Finds, reads and decodes the script of a directory (an engine path ending in
+    // '\'), reads the header, builds the label index. 0, or -1 with the
+    // missing-script message when no script file exists.
+    int loadScript(const std::string& directory);
+    // Decodes one open file onto the end of script_text.
+    void readScriptSub(FILE* file, ScriptForm form);
+    // Loads a script from bytes already in memory, one entry per file, as
+    // loadScript would after reading them (tools, fuzzing, benchmarks).
+    void loadScriptFromParts(const std::vector<std::pair<const uint8_t*, size_t>>& parts, ScriptForm form);
+    // Builds the label index from script_text.
+    void indexLabels();
+
+    const char* scriptText() const { return script_text.data(); }
+    int scriptLength() const { return script_length; }
+    const std::string& scriptDirectory() const { return script_directory; }
+    int labelCount() const { return label_count; }  // label lines counted while reading
+    int scriptResolution() const { return script_resolution; }  // 0..3
+    int32_t globalBorder() const { return global_border; }
+
+    // ---- Key table ------------------------------------------------------------
+    // Copies a 256-byte table and marks it present; nullptr installs the identity.
+    void installKeyTable(const uint8_t* table);
+    const uint8_t* keyTable() const { return key_table; }
+    bool keyTablePresent() const { return key_table_present; }
+
+    // ---- Label index ----------------------------------------------------------
+    // Entries 0 .. indexedLabelCount()-1 are labels, entry indexedLabelCount() the sentinel.
+    int indexedLabelCount() const { return static_cast<int>(labels.size()) - 1; }
+    const LabelEntry& labelAt(int index) const { return labels[index]; }
+    // Index of the label named so (ASCII capitals ignored); missing: script error.
+    int findLabel(const char* name);
+    // Jump by name: findLabel, record in the label log, the entry.
+    const LabelEntry& lookupLabel(const char* name);
+    // The entry after the named one (recorded in the label log); the sentinel after the last.
+    const LabelEntry& nextLabel(const char* name);
+    // The last entry whose body is not after pos (entry 0 before entry 1, or with fewer than two labels).
+    int labelIndexContaining(ScriptPosition pos) const;
+    const LabelEntry& labelContaining(ScriptPosition pos) const { return labels[labelIndexContaining(pos)]; }
+    // Line feeds from the containing entry's header to pos: the label line is 0.
+    int lineInLabel(ScriptPosition pos) const;
+    // Start of a script line given its number from the top of the script.
+    ScriptPosition addressOfLine(int line) const;
+
+    // ---- Tokenizer ------------------------------------------------------------
+    // Reads one token at read_position into token_buffer.
+    const char* readToken();
+    // Reads a name or label argument into token_buffer.
+    const char* readName();
+    bool tokenStartsWith(const char* word) const;
+    // Skips blanks at read_position; true when the next characters, lower-cased, equal word.
+    bool nextWordIs(const char* word);
+    // read_position past the current command and its arguments.
+    void skipCommandRest();
+    // token_start and read_position past n line feeds.
+    void skipLines(int n);
+    void setPosition(ScriptPosition pos);
+    // One level: save token_start/read_position and move to pos; restore.
+    void pushPosition(ScriptPosition pos);
+    void popPosition();
+    const char* copyToken();
+    const char* tokenCopy() const { return token_copy; }
+    void holdText(int offset);
+    int restoreText();
+    // Appends one byte, NUL-terminated; a full buffer (2047 bytes) is a script error.
+    void addStringBuffer(char byte);
+    // Appends the page-per-line wait character, before a final line feed if there is one.
+    void appendPageWait(char wait_character);
+    // Removes the first n bytes of token_buffer (the dispatch drops a leading '_').
+    void eraseTokenPrefix(int n);
+    // Replaces token_buffer (commands that hand a text to the text display).
+    void setTokenBuffer(const char* text);
+
+    // Two-byte characters after which text waits for a click; nullptr or "" clears.
+    void setClickstr(const char* characters);
+    // At p (NUL-terminated text): 1 at '@' or '\', 0 when no wait here, 2 when it waits after this character.
+    int clickstrMatch(const char* p, bool nested) const;
+
+    const char* tokenBuffer() const { return token_buffer; }
+    int tokenLength() const { return token_length; }
+    bool isTextToken() const { return text_token; }
+    int tokenFlags() const { return token_flags; }
+    bool commaFollows() const { return (token_flags & COMMA_FOLLOWS) != 0; }
+    ScriptPosition tokenStart() const { return token_start; }
+    ScriptPosition readPosition() const { return read_position; }
+
+    // Read history: one bit per byte of the script.
+    void setReadHistoryOn(bool on) { read_history_on = on; }
+    bool readHistoryOn() const { return read_history_on; }
+    bool tokenWasRead() const { return token_was_read; }
+    std::vector<uint8_t>& readMarks() { return read_marks; }
+
+    // ---- Variables ------------------------------------------------------------
+    // The slot of any variable number (4096 and above, and negatives, are created on first use).
+    VariableSlot& variableAt(int32_t n);
+    // Argument readers: each clears token_flags, skips blanks (token_start there),
+    // reads, skips blanks and a following ',' (COMMA_FOLLOWS).
+    int32_t readNumber();
+    const char* readStr();
+    void readVariableRef();
+    void holdTarget() { held_target = current_target; }
+    const VariableRef& currentTarget() const { return current_target; }
+    const VariableRef& heldTarget() const { return held_target; }
+    // Stores into a number variable (with its limit) or an array element (offset added
+    // to the variable number or to the last index); anything else is a script error.
+    void setInt(const VariableRef& target, int32_t value, int offset = 0);
+    // Stores into slot n with its limit applied.
+    void storeNumber(int32_t n, int32_t value);
+    // Number value of a Number or ArrayElem target, 0 otherwise.
+    int32_t targetValue(const VariableRef& target);
+
+    // Grammar, at read_position (used by the readers and by text expansion).
+    int32_t parseOperand();
+    int32_t parseExpression();
+    int32_t parseArray(VariableRef* ref);
+    // One string operand into the operand buffer; returns it.
+    const char* parseStr();
+
+    // ---- Arrays, aliases, limits (the definition commands call these) --------
+    // Reads "?n[s1][s2]..." at read_position and declares the array.
+    void readArrayDeclaration();
+    void declareArray(int32_t number, const int32_t* declared_sizes, int dimension_count);
+    std::vector<ArrayDecl>& arrays() { return array_decls; }
+    void addNumberAlias(const char* name, int32_t value);
+    void addTextAlias(const char* name, const char* text);
+    void setIntLimit(int32_t n, int32_t lower, int32_t upper);
+
+    // definereset: every slot, array and alias cleared; clickstr off; read history off.
+    void resetAll();
+    // game / reset: numbers and texts of the slots below global_border cleared.
+    void resetGameVariables();
+
+private:
+    [[noreturn]] void fatalExit();
+    // helpers defined in the .cpp files
+    void appendDecoded(const uint8_t* data, size_t length, ScriptForm form, uint32_t* key_index);
+    void finishPart();
+    void readHeader();
+    void finishLoading();
+    void skipBlanks(ScriptPosition* pos) const;
+    void finishArgument();
+    void readTextToken(ScriptPosition pos);
+    void readNameAt(ScriptPosition pos);
+    int32_t* arrayElement(const VariableRef& ref, int offset);
+    int32_t parseOperandAfterOperator(bool* read_nothing);
+    int readOperator();
+
+    // Hooks.
+    FatalExit fatal_exit;
+    ErrorPosition error_position;
+    LabelLogHook label_log_hook;
+    FileLogQuery file_log_query;
+
+    // Script buffer.
+    std::vector<char> script_text;  // script_length bytes, then NUL padding
+    int script_length = 0;
+    std::string script_directory;
+    int label_count = 0;
+    std::vector<LabelEntry> labels;
+    int script_resolution = 0;
+    int32_t global_border = 200;
+    uint8_t key_table[256];
+    bool key_table_present = false;
+    // Line-end state machine, carried across blocks of one file.
+    bool at_line_start = true;
+    bool cr_pending = false;
+
+    // Tokenizer.
+    char token_buffer[TOKEN_BUFFER_SIZE];
+    int token_length = 0;
+    char token_copy[TOKEN_BUFFER_SIZE];
+    char held_text[TOKEN_BUFFER_SIZE];
+    int held_offset = 0;
+    ScriptPosition token_start = 0;
+    ScriptPosition read_position = 0;
+    ScriptPosition saved_token_start = 0;
+    ScriptPosition saved_read_position = 0;
+    bool text_token = false;
+    int token_flags = 0;
+    bool read_history_on = false;
+    std::vector<uint8_t> read_marks;
+    bool token_was_read = false;
+    std::string clickstr_chars;
+
+    // Variables.
+    static constexpr int FIXED_SLOTS = 4096;
+    std::vector<VariableSlot> fixed_slots;
+    std::deque<std::pair<int32_t, VariableSlot>> extended_slots;  // stable addresses
+    std::vector<ArrayDecl> array_decls;
+    std::vector<NumberAlias> number_aliases;
+    std::vector<TextAlias> text_aliases;
+    VariableRef current_target;
+    VariableRef held_target;
+    char operand_buffer[TOKEN_BUFFER_SIZE];
+    int operand_length = 0;
+};
+
+// Writes value as full-width Shift_JIS digits (fill, minus sign, digits), NUL-terminated.
+// width -1: as many characters as needed; a smaller width drops the lowest digits;
+// a larger one puts fill characters (full-width space, or full-width 0 with zero_fill) first.
+// Returns the bytes written (2 per character). out must hold 2 * max(width, 11) + 1 bytes.
+int formatWideDigits(int32_t value, int width, bool zero_fill, char* out);
