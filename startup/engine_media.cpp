@@ -59,7 +59,10 @@ bool setVideoMode(MediaState& media, DeviceGeometry& geometry, bool fullscreen, 
 void setCaptions(MediaState& media, const std::string& caption) {
     media.window_caption = caption;
     media.icon_caption = caption;
-    SDL_WM_SetCaption(media.window_caption.c_str(), media.icon_caption.c_str());
+    // The window system here takes UTF-8; the script's texts are Shift_JIS.
+    std::string shown;
+    if (!platformSjisToUtf8(caption, &shown)) shown = caption;
+    SDL_WM_SetCaption(shown.c_str(), shown.c_str());
 }
 
 namespace {

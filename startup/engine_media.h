@@ -53,7 +53,7 @@ void startJoystick(MediaState& media, const MediaStreams& io);
 bool startFontRenderer(const MediaStreams& io);
 // The 424 x 318 x 16 window (or full screen); the geometry becomes the device's.
 bool setVideoMode(MediaState& media, DeviceGeometry& geometry, bool fullscreen, const MediaStreams& io);
-// Both captions, given to the window.
+// Both captions (Shift_JIS, as the script gives them), shown by the window.
 void setCaptions(MediaState& media, const std::string& caption);
 // The audio device and 54 channels; without a device the engine runs silent.
 void openAudio(MediaState& media, const MediaStreams& io);

@@ -19,6 +19,10 @@ constexpr const char END_OF_SCRIPT[] = " ***** End *****\n";
 
 constexpr const char DEFAULT_CAPTION[] = "Korvane";
 constexpr const char DEFAULT_FONT_FILE[] = "default.ttf";
+// The text window's font size in script pixels after a reset, before scaling.
+constexpr int SENTENCE_FONT_SIZE = 26;
+// Files of the two click-wait cursors the game command loads.
+constexpr const char* const CLICK_WAIT_CURSOR_FILES[2] = {"cursor0.bmp", "cursor1.bmp"};
 
 // The audio device as it is asked for.
 constexpr int AUDIO_FREQUENCY = 22050;
