@@ -118,6 +118,7 @@ bool createWorkSurfaces(MediaState& media, const DeviceGeometry& geometry) {
 
 void openCdDrive(MediaState& media, int drive_index, const MediaStreams& io) {
     if (drive_index >= 0 && drive_index < SDL_CDNumDrives()) media.cd_drive = SDL_CDOpen(drive_index);
+    else SDL_SetError("Invalid CD-ROM drive index");  // the layer was not asked, so it has no reason
     if (!media.cd_drive) {
         fprintf(io.err, CD_OPEN_FAILED_FORMAT, SDL_GetError());
         return;

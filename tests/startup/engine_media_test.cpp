@@ -128,7 +128,7 @@ TEST_F(EngineMedia, MissingCdDriveIsReportedAndStartUpGoesOn) {
     ASSERT_TRUE(startCdrom(io.streams()));
     openCdDrive(media, 5, io.streams());
     EXPECT_EQ(media.cd_drive, nullptr);
-    EXPECT_EQ(io.err().rfind("Couldn't open default CD-ROM: ", 0), 0u);
+    EXPECT_EQ(io.err(), "Couldn't open default CD-ROM: Invalid CD-ROM drive index\n");
 }
 
 TEST_F(EngineMedia, FontFileDefaultsToTheRootsDefaultTtf) {
