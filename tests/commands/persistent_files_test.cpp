@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <string>
+
+#include <SDL.h>
 #include <unistd.h>
 
 #include "commands/global_files.h"
@@ -254,6 +256,34 @@ TEST(PersistentFiles, NoTemporaryFilesAreLeftBehind) {
     EXPECT_EQ(files, 6);
     std::string listing = korvane_test::runProgram("/bin/ls", {"-A", game.path()}).out;
     EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 6) << listing;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EnvironmentFile, FullScreenPreferenceSwitchesUnlessKeptWindowed) {
+    for (bool keep_windowed : {false, true}) {
+        EngineRun run;
+        run.configure = [&](KorvaneLabel& engine) { engine.keep_windowed = keep_windowed; };
+        run.game.writeFile("envdata", le(1));
+        run.writeScript("*define\ngame\n*start\nend\n");
+        ASSERT_EQ(run.start(), 0);
+        bool fullscreen = (run.engine().media().screen->flags & SDL_FULLSCREEN) != 0;
+        EXPECT_EQ(fullscreen, !keep_windowed);
+        EXPECT_EQ(run.engine().start_fullscreen, !keep_windowed);
+        run.engine().executeLabel();
+        EXPECT_EQ(run.game.readFile("envdata").substr(0, 4), le(keep_windowed ? 0 : 1));
+    }
+}
+
+TEST(EnvironmentFile, FullScreenOptionIsStored) {
+    EngineRun run;
+    run.configure = [](KorvaneLabel& engine) { engine.start_fullscreen = true; };
+    run.writeScript("*define\ngame\n*start\nend\n");
+    ASSERT_TRUE(run.run());
+    EXPECT_NE(run.engine().media().screen->flags & SDL_FULLSCREEN, 0u);
+    EXPECT_EQ(run.game.readFile("envdata").substr(0, 4), le(1));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ int EngineRun::start() {
     engine_->font_path = testFontPath();
     exit_status_ = -1000;
     engine_->setProcessExit([this](int status) { exit_status_ = status; });
+    if (configure) configure(*engine_);
     return engine_->initEngine();
 }
 

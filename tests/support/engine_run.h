@@ -3,6 +3,7 @@
 // Lets a test look at the engine's state after the script ran.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ public:
     int exitStatus() const { return exit_status_; }
 
     GameDir game;
+    // Applied to each fresh engine before initEngine (start-up settings).
+    std::function<void(KorvaneLabel&)> configure;
 
 private:
     std::unique_ptr<KorvaneLabel> engine_;
