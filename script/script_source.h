@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,22 @@
 constexpr int TOKEN_BUFFER_SIZE = 2048;  // token_buffer, token_copy, held_text
 constexpr int WIDE_DIGITS_MAX_WIDTH = 128;  // wider requests are written this wide
 constexpr int WIDE_DIGITS_BUFFER = 2 * WIDE_DIGITS_MAX_WIDTH + 1;
+
+// The script bytes: grown without zero-filling (the whole script passes through
+// it once), content kept on growth.
+class ScriptBuffer {
+public:
+    char* data() { return bytes.get(); }
+    const char* data() const { return bytes.get(); }
+    char& operator[](size_t i) { return bytes[i]; }
+    char operator[](size_t i) const { return bytes[i]; }
+    size_t capacity() const { return room; }
+    void reserve(size_t n, size_t keep);  // at least n bytes; the first keep survive
+
+private:
+    std::unique_ptr<char[]> bytes;
+    size_t room = 0;
+};
 
 class ScriptSource {
 public:
@@ -188,6 +205,11 @@ private:
     // helpers defined in the .cpp files
     void appendDecoded(uint8_t* data, size_t length, ScriptForm form, uint32_t* key_index);
     void finishPart();
+    void resetText();
+    void addLabelAt(ScriptPosition star, int line);
+    void scanLines(int upto);
+    void noteLineStart(int p, int line, int upto);
+    void resolveLabels();
     void readHeader();
     void finishLoading();
     void skipBlanks(ScriptPosition* pos) const;
@@ -217,11 +239,17 @@ private:
     FileLogQuery file_log_query;
 
     // Script buffer.
-    std::vector<char> script_text;  // script_length bytes, then NUL padding
+    ScriptBuffer script_text;  // script_length bytes, then NUL padding
     int script_length = 0;
     std::string script_directory;
     int label_count = 0;
     std::vector<LabelEntry> labels;
+    // Label indexing while loading: scanned up to index_scan, line feeds so far,
+    // line starts that begin with a blank or '*' {position, line}.
+    int index_scan = 0;
+    int index_lines = 0;
+    std::vector<std::pair<int, int>> line_candidates;
+    std::vector<std::pair<int, int>> label_lines;  // {'*' position, line}
     int script_resolution = 0;
     int32_t global_border = 200;
     uint8_t key_table[256];
