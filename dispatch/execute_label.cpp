@@ -18,9 +18,11 @@ void KorvaneLabel::executeLabel() {
             }
             if (break_pending && !script_source.tokenStartsWith("next")) {
                 // Skipping to the loop's "next": nothing runs, lines still count.
+                // A text token already holds the rest of its line; skipping it
+                // again could step over the line feed and lose the line.
                 char c = token[text_offset];
                 if (c == '\n') ++current_line;
-                else if (c != ':' && c != ';') script_source.skipCommandRest();
+                else if (c != ':' && c != ';' && !script_source.isTextToken()) script_source.skipCommandRest();
                 nextToken();
                 continue;
             }
