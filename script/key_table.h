@@ -19,7 +19,7 @@ public:
 
 private:
     uint8_t ring[256];
-    int last_seen[256];   // stream index of the latest occurrence of each value, -1 none
+    long long last_seen[256];  // stream index of the latest occurrence of each value, -1 none
     long long count = 0;  // bytes pushed
     long long window_start = 0;
     bool complete = false;
@@ -31,3 +31,11 @@ enum class KeyTableStatus { Found, NotFound, CannotOpen };
 // Scans a file (engine path) for the table. Found: table filled. NotFound: the file
 // ended first. CannotOpen: the file could not be opened (table left as identity).
 KeyTableStatus scanKeyTableFile(const std::string& path, uint8_t table[256]);
+
+class ScriptSource;
+
+// The whole --key-exe step for a script source: scans the file; installs the
+// table when found; prints "createKeyTable: can't open EXE file %s\n" and installs
+// the identity when the file cannot be opened; a parse error when no table is in
+// the file. True when a table was installed.
+bool createKeyTableFor(ScriptSource& source, const std::string& path);

@@ -38,6 +38,7 @@ constexpr const char COLOR_BAD_DIGIT[] = "convHexToDec: not valid character for 
 // (a declaration that cannot be stored, more indexes than an array can have).
 constexpr const char ARRAY_SIZE_INVALID[] = "dim: array size is out of range.";
 constexpr const char ARRAY_TOO_MANY_DIMENSIONS[] = "parseArray: too many dimensions.";
+constexpr const char NESTING_TOO_DEEP[] = "expression is nested too deeply.";
 
 // Definition-section refusals of the commands that declare arrays, aliases and limits.
 constexpr const char DIM_NOT_IN_DEFINE[] = "dim: not in the define section";

@@ -18,6 +18,8 @@
 #include "script/script_types.h"
 
 constexpr int TOKEN_BUFFER_SIZE = 2048;  // token_buffer, token_copy, held_text
+constexpr int WIDE_DIGITS_MAX_WIDTH = 128;  // wider requests are written this wide
+constexpr int WIDE_DIGITS_BUFFER = 2 * WIDE_DIGITS_MAX_WIDTH + 1;
 
 class ScriptSource {
 public:
@@ -132,6 +134,8 @@ public:
     bool commaFollows() const { return (token_flags & COMMA_FOLLOWS) != 0; }
     ScriptPosition tokenStart() const { return token_start; }
     ScriptPosition readPosition() const { return read_position; }
+    // True when read_position is at the end of the script (tokens there are empty).
+    bool atEnd() const { return read_position >= script_length; }
 
     // Read history: one bit per byte of the script.
     void setReadHistoryOn(bool on) { read_history_on = on; }
@@ -182,17 +186,29 @@ public:
 private:
     [[noreturn]] void fatalExit();
     // helpers defined in the .cpp files
-    void appendDecoded(const uint8_t* data, size_t length, ScriptForm form, uint32_t* key_index);
+    void appendDecoded(uint8_t* data, size_t length, ScriptForm form, uint32_t* key_index);
     void finishPart();
     void readHeader();
     void finishLoading();
     void skipBlanks(ScriptPosition* pos) const;
     void finishArgument();
     void readTextToken(ScriptPosition pos);
-    void readNameAt(ScriptPosition pos);
+    void appendToken(const char* bytes, int length);
+    void clearToken();
+    void markRead(ScriptPosition pos);
+    bool inClickstr(const char* p) const;
+    // '$' and a numeric operand at read_position: that slot (current_target = String, n).
+    const VariableSlot& readStringVariable();
     int32_t* arrayElement(const VariableRef& ref, int offset);
-    int32_t parseOperandAfterOperator(bool* read_nothing);
-    int readOperator();
+    void parseArrayReference(VariableRef* ref);
+    void beginArgument();
+    int32_t parseTerm();
+    bool readOperatorAndOperand(int* op, int32_t* value);
+    // One string operand: text points at its bytes (script, slot, alias or operand buffer).
+    void parseStrOperand(const char** text, size_t* length);
+    void putOperand(const char* text, size_t length);
+    struct DepthGuard;
+    int parse_depth = 0;
 
     // Hooks.
     FatalExit fatal_exit;
@@ -247,5 +263,5 @@ private:
 // Writes value as full-width Shift_JIS digits (fill, minus sign, digits), NUL-terminated.
 // width -1: as many characters as needed; a smaller width drops the lowest digits;
 // a larger one puts fill characters (full-width space, or full-width 0 with zero_fill) first.
-// Returns the bytes written (2 per character). out must hold 2 * max(width, 11) + 1 bytes.
+// Returns the bytes written (2 per character). out must hold WIDE_DIGITS_BUFFER bytes.
 int formatWideDigits(int32_t value, int width, bool zero_fill, char* out);

@@ -1,0 +1,344 @@
+// Cutting tokens out of the script buffer, positions, the token buffer and the
+// click-wait characters.
+#include <cstdio>
+#include <cstring>
+
+#include "script/char_class.h"
+#include "script/script_messages.h"
+#include "script/script_source.h"
+
+using namespace script_chars;
+
+namespace {
+
+// Bytes that start a text line.
+bool startsText(char c) {
+    if (isDigit(c) || static_cast<unsigned char>(c) >= 0x80) return true;
+    switch (c) {
+    case '`': case '"': case '\\': case '@': case '%': case '/': case '$':
+    case '?': case '(': case '[': case '!': case ',': case '#':
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+void ScriptSource::skipBlanks(ScriptPosition* pos) const {
+    const char* s = script_text.data();
+    while (isBlank(s[*pos])) ++*pos;  // the NUL padding stops it at the end
+}
+
+// Blanks, then an optional ',' (recorded) and the blanks after it.
+void ScriptSource::finishArgument() {
+    skipBlanks(&read_position);
+    if (script_text[read_position] == ',') {
+        token_flags |= COMMA_FOLLOWS;
+        ++read_position;
+        skipBlanks(&read_position);
+    }
+}
+
+void ScriptSource::addStringBuffer(char byte) {
+    if (token_length >= TOKEN_BUFFER_SIZE - 1) scriptError(script_messages::STRING_BUFFER_FULL);
+    token_buffer[token_length++] = byte;
+    token_buffer[token_length] = '\0';
+}
+
+void ScriptSource::appendToken(const char* bytes, int length) {
+    if (length > TOKEN_BUFFER_SIZE - 1 - token_length) scriptError(script_messages::STRING_BUFFER_FULL);
+    std::memcpy(token_buffer + token_length, bytes, static_cast<size_t>(length));
+    token_length += length;
+    token_buffer[token_length] = '\0';
+}
+
+void ScriptSource::clearToken() {
+    token_length = 0;
+    token_buffer[0] = '\0';
+}
+
+void ScriptSource::markRead(ScriptPosition pos) {
+    size_t byte = static_cast<size_t>(pos) / 8;
+    if (byte >= read_marks.size()) return;
+    uint8_t bit = static_cast<uint8_t>(1u << (pos % 8));
+    token_was_read = (read_marks[byte] & bit) != 0;
+    read_marks[byte] |= bit;
+}
+
+const char* ScriptSource::readToken() {
+    const char* s = script_text.data();
+    token_start = read_position;
+    text_token = false;
+    token_flags = 0;
+    current_target.kind = VAR_NONE;
+    ScriptPosition pos = read_position;
+    skipBlanks(&pos);
+    token_was_read = false;
+    if (read_history_on) markRead(pos);
+    clearToken();
+
+    for (;;) {
+        const char c = s[pos];
+        if (c == ';') {  // comment: through its line feed, which is read again as a token
+            ScriptPosition stop = pos;
+            while (stop < script_length && s[stop] != '\n') ++stop;
+            appendToken(s + pos, stop - pos + (stop < script_length ? 1 : 0));
+            read_position = stop;
+            break;
+        }
+        if (startsText(c)) {
+            readTextToken(pos);
+            break;
+        }
+        if (isLetter(c) || c == '_') {  // command name
+            ScriptPosition stop = pos;
+            while (isNameChar(s[stop])) ++stop;
+            if (stop - pos > TOKEN_BUFFER_SIZE - 1) scriptError(script_messages::STRING_BUFFER_FULL);
+            for (ScriptPosition i = pos; i < stop; ++i) token_buffer[token_length++] = lowerAscii(s[i]);
+            token_buffer[token_length] = '\0';
+            read_position = stop;
+            break;
+        }
+        if (c == '*') {
+            read_position = pos;
+            return readName();
+        }
+        if (c == '\n' || c == '~' || c == ':') {
+            addStringBuffer(c);
+            if (read_history_on) token_was_read = true;  // separators always count as read
+            read_position = pos + 1;
+            break;
+        }
+        if (c == '\0') {  // the end, or a NUL inside the script (skipped by the dispatch): an empty token
+            read_position = pos;
+            break;
+        }
+        std::fprintf(stderr, script_messages::UNKNOWN_HEADING_FORMAT, c, static_cast<unsigned>(static_cast<unsigned char>(c)));
+        ++pos;
+    }
+    finishArgument();
+    return token_buffer;
+}
+
+// The rest of the line, with %n / ?n[..] shown as full-width digits and $n as its text.
+void ScriptSource::readTextToken(ScriptPosition pos) {
+    const char* s = script_text.data();
+    text_token = true;
+    while (pos < script_length) {
+        const char c = s[pos];
+        if (c == '\n') break;
+        if (isLeadByte(c)) {
+            if (pos + 1 >= script_length || s[pos + 1] == '\n') {  // a lone lead byte ends the text
+                addStringBuffer(c);
+                ++pos;
+                break;
+            }
+            appendToken(s + pos, 2);
+            pos += 2;
+            continue;
+        }
+        if (c == '%' || c == '?') {
+            read_position = pos;
+            int32_t value = parseOperand();
+            char digits[WIDE_DIGITS_BUFFER];
+            int length = formatWideDigits(value, -1, false, digits);
+            appendToken(digits, length);
+            pos = read_position;
+            skipBlanks(&pos);
+            continue;
+        }
+        if (c == '$') {
+            read_position = pos;
+            const VariableSlot& slot = readStringVariable();
+            appendToken(slot.text.data(), static_cast<int>(slot.text.size()));
+            pos = read_position;
+            skipBlanks(&pos);
+            continue;
+        }
+        addStringBuffer(c);
+        ++pos;
+    }
+    read_position = pos;
+}
+
+const char* ScriptSource::readName() {
+    const char* s = script_text.data();
+    token_flags = 0;
+    current_target.kind = VAR_NONE;
+    skipBlanks(&read_position);
+    token_start = read_position;
+    clearToken();
+    const char c = s[read_position];
+    if (c == '$') {
+        const VariableSlot& slot = readStringVariable();
+        appendToken(slot.text.data(), static_cast<int>(slot.text.size()));
+    } else if (isLetter(c) || c == '_' || c == '*') {
+        addStringBuffer(lowerAscii(c));
+        ++read_position;
+        if (c == '*') skipBlanks(&read_position);
+        while (isNameChar(s[read_position])) addStringBuffer(lowerAscii(s[read_position++]));
+    }
+    finishArgument();
+    return token_buffer;
+}
+
+bool ScriptSource::tokenStartsWith(const char* word) const {
+    return std::strncmp(token_buffer, word, std::strlen(word)) == 0;
+}
+
+bool ScriptSource::nextWordIs(const char* word) {
+    skipBlanks(&read_position);
+    const char* p = script_text.data() + read_position;
+    // A mismatch at the NUL padding ends the comparison inside the buffer.
+    for (size_t i = 0; word[i] != '\0'; ++i)
+        if (lowerAscii(p[i]) != word[i]) return false;
+    return true;
+}
+
+void ScriptSource::skipCommandRest() {
+    const char* s = script_text.data();
+    ScriptPosition pos = token_start;
+    skipBlanks(&pos);
+    bool in_quotes = false;
+    bool two_byte_seen = false;  // outside quotes: from here on ':' and ';' are text
+    while (pos < script_length) {
+        const char c = s[pos];
+        if (c == '\n') {
+            if (two_byte_seen) ++pos;
+            break;
+        }
+        if ((c == ':' || c == ';') && !in_quotes && !two_byte_seen) break;
+        if (c == '"') {
+            in_quotes = !in_quotes;
+            ++pos;
+        } else if (isLeadByte(c)) {
+            if (!in_quotes) two_byte_seen = true;
+            pos += (pos + 1 < script_length && s[pos + 1] != '\n') ? 2 : 1;
+        } else {
+            ++pos;
+        }
+    }
+    read_position = pos;
+}
+
+void ScriptSource::skipLines(int n) {
+    const char* s = script_text.data();
+    ScriptPosition pos = token_start;
+    for (; n > 0 && pos < script_length; --n) {
+        const void* lf = std::memchr(s + pos, '\n', static_cast<size_t>(script_length - pos));
+        pos = lf ? static_cast<ScriptPosition>(static_cast<const char*>(lf) - s) + 1 : script_length;
+    }
+    token_start = read_position = pos;
+}
+
+void ScriptSource::setPosition(ScriptPosition pos) {
+    if (pos < 0 || pos > script_length) pos = script_length;  // a bad saved position reads as the end
+    token_start = read_position = pos;
+}
+
+void ScriptSource::pushPosition(ScriptPosition pos) {
+    saved_token_start = token_start;
+    saved_read_position = read_position;
+    setPosition(pos);
+}
+
+void ScriptSource::popPosition() {
+    token_start = saved_token_start;
+    read_position = saved_read_position;
+}
+
+const char* ScriptSource::copyToken() {
+    std::memcpy(token_copy, token_buffer, static_cast<size_t>(token_length) + 1);
+    return token_copy;
+}
+
+void ScriptSource::holdText(int offset) {
+    std::memcpy(held_text, token_buffer, static_cast<size_t>(token_length) + 1);
+    held_offset = offset;
+}
+
+int ScriptSource::restoreText() {
+    token_length = static_cast<int>(std::strlen(held_text));
+    std::memcpy(token_buffer, held_text, static_cast<size_t>(token_length) + 1);
+    text_token = true;
+    return held_offset;
+}
+
+void ScriptSource::appendPageWait(char wait_character) {
+    if (token_length > 0 && token_buffer[token_length - 1] == '\n') {
+        token_buffer[token_length - 1] = wait_character;
+        addStringBuffer('\n');
+    } else {
+        addStringBuffer(wait_character);
+    }
+}
+
+void ScriptSource::eraseTokenPrefix(int n) {
+    if (n <= 0) return;
+    if (n > token_length) n = token_length;
+    std::memmove(token_buffer, token_buffer + n, static_cast<size_t>(token_length - n) + 1);
+    token_length -= n;
+}
+
+void ScriptSource::setTokenBuffer(const char* text) {
+    clearToken();
+    appendToken(text, static_cast<int>(std::strlen(text)));
+}
+
+void ScriptSource::setClickstr(const char* characters) { clickstr_chars = characters ? characters : ""; }
+
+bool ScriptSource::inClickstr(const char* p) const {
+    const std::string& list = clickstr_chars;
+    for (size_t i = 0; i < list.size();) {
+        if (isLeadByte(list[i]) && i + 1 < list.size()) {
+            if (p[0] == list[i] && p[1] == list[i + 1]) return true;
+            i += 2;
+        } else {
+            if (p[0] == list[i] && !isLeadByte(p[0])) return true;
+            ++i;
+        }
+    }
+    return false;
+}
+
+int ScriptSource::clickstrMatch(const char* p, bool nested) const {
+    if (p[0] == '@' || p[0] == '\\') return 1;
+    if (clickstr_chars.empty() || p[0] == '\0' || !inClickstr(p)) return 0;
+    if (nested) return 2;
+    // p[1] matched a list byte, so p[2] is inside the text (at worst its NUL).
+    const char* next = p + (isLeadByte(p[0]) ? 2 : 1);
+    if (next[0] == '@' || next[0] == '\\') return 0;
+    if (next[0] != '\0' && inClickstr(next)) return 0;
+    return 2;
+}
+
+int formatWideDigits(int32_t value, int width, bool zero_fill, char* out) {
+    static const char ZERO[2] = {'\x82', '\x4F'};
+    static const char MINUS[2] = {'\x81', '\x7C'};
+    static const char SPACE[2] = {'\x81', '\x40'};
+    const bool negative = value < 0;
+    uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    char digits[10];
+    int digit_count = 0;
+    do {
+        digits[digit_count++] = static_cast<char>(magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    const int needed = digit_count + (negative ? 1 : 0);
+    if (width < 0) width = needed;
+    if (width > WIDE_DIGITS_MAX_WIDTH) width = WIDE_DIGITS_MAX_WIDTH;
+
+    int written = 0;
+    auto put = [&](const char* two) { out[written++] = two[0]; out[written++] = two[1]; };
+    for (int i = needed; i < width; ++i) put(zero_fill ? ZERO : SPACE);
+    int room = width;
+    if (negative && room > 0) { put(MINUS); --room; }
+    // Too narrow: the leading digits stay, the lowest are dropped.
+    for (int i = digit_count - 1; i >= 0 && room > 0; --i, --room) {
+        const char wide[2] = {'\x82', static_cast<char>(0x4F + digits[i])};
+        put(wide);
+    }
+    out[written] = '\0';
+    return written;
+}

@@ -1,0 +1,488 @@
+// The variable store, the argument readers and the expression grammar.
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "script/char_class.h"
+#include "script/script_messages.h"
+#include "script/script_source.h"
+
+using namespace script_chars;
+namespace m = script_messages;
+
+namespace {
+
+// Deeper nesting than any script writes; it keeps a hostile line from
+// exhausting the stack.
+constexpr int MAX_PARSE_DEPTH = 256;
+// A declaration larger than this cannot be a real game's (64 MB of elements).
+constexpr int64_t MAX_ARRAY_ELEMENTS = int64_t(1) << 24;
+constexpr int MAX_STR_ALIAS_NAME = 510;
+// The longest text readStr may join: one byte short of the token buffer's room.
+constexpr int MAX_JOINED_STR = TOKEN_BUFFER_SIZE - 2;
+
+enum Operator { NO_OPERATOR = 0, ADD = '+', SUBTRACT = '-', MULTIPLY = '*', DIVIDE = '/', MODULO = 'm' };
+
+bool isMultiplicative(int op) { return op == MULTIPLY || op == DIVIDE || op == MODULO; }
+
+// 32-bit two's complement with wrap-around; x / 0 and x mod 0 are 0.
+int32_t applyOperator(int op, int32_t a, int32_t b) {
+    const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
+    switch (op) {
+    case ADD: return static_cast<int32_t>(ua + ub);
+    case SUBTRACT: return static_cast<int32_t>(ua - ub);
+    case MULTIPLY: return static_cast<int32_t>(ua * ub);
+    case DIVIDE:
+        if (b == 0) return 0;
+        if (a == INT32_MIN && b == -1) return INT32_MIN;
+        return a / b;
+    case MODULO:
+        if (b == 0 || b == -1) return 0;
+        return a % b;
+    default: return a;
+    }
+}
+
+}  // namespace
+
+struct ScriptSource::DepthGuard {
+    ScriptSource* source;
+    explicit DepthGuard(ScriptSource* s) : source(s) {
+        if (++source->parse_depth > MAX_PARSE_DEPTH) source->scriptError(m::NESTING_TOO_DEEP);
+    }
+    ~DepthGuard() { --source->parse_depth; }
+};
+
+// ---- Slots -------------------------------------------------------------------
+
+VariableSlot& ScriptSource::variableAt(int32_t n) {
+    if (n >= 0 && n < FIXED_SLOTS) return fixed_slots[static_cast<size_t>(n)];
+    for (auto& entry : extended_slots)
+        if (entry.first == n) return entry.second;
+    extended_slots.emplace_back(n, VariableSlot());
+    return extended_slots.back().second;
+}
+
+void ScriptSource::storeNumber(int32_t n, int32_t value) {
+    VariableSlot& slot = variableAt(n);
+    if (slot.limited) {
+        if (value < slot.lower) value = slot.lower;
+        else if (value > slot.upper) value = slot.upper;
+    }
+    slot.number = value;
+}
+
+void ScriptSource::setInt(const VariableRef& target, int32_t value, int offset) {
+    if (target.kind & VAR_NUMBER)
+        storeNumber(static_cast<int32_t>(static_cast<uint32_t>(target.number) + static_cast<uint32_t>(offset)), value);
+    else if (target.kind & VAR_ARRAY_ELEM)
+        *arrayElement(target, offset) = value;
+    else
+        scriptError(m::SET_INT_NO_VARIABLES);
+}
+
+int32_t ScriptSource::targetValue(const VariableRef& target) {
+    if (target.kind & VAR_NUMBER) return variableAt(target.number).number;
+    if (target.kind & VAR_ARRAY_ELEM) return *arrayElement(target, 0);
+    return 0;
+}
+
+void ScriptSource::setIntLimit(int32_t n, int32_t lower, int32_t upper) {
+    VariableSlot& slot = variableAt(n);
+    slot.limited = true;
+    slot.lower = lower;
+    slot.upper = upper;
+}
+
+void ScriptSource::addNumberAlias(const char* name, int32_t value) { number_aliases.push_back({name, value}); }
+void ScriptSource::addTextAlias(const char* name, const char* text) { text_aliases.push_back({name, text}); }
+
+void ScriptSource::resetAll() {
+    for (VariableSlot& slot : fixed_slots) slot = VariableSlot();
+    extended_slots.clear();
+    array_decls.clear();
+    number_aliases.clear();
+    text_aliases.clear();
+    clickstr_chars.clear();
+    read_history_on = false;
+}
+
+void ScriptSource::resetGameVariables() {
+    for (int32_t n = 0; n < FIXED_SLOTS && n < global_border; ++n) {
+        fixed_slots[static_cast<size_t>(n)].number = 0;
+        fixed_slots[static_cast<size_t>(n)].clearText();
+    }
+    for (auto& entry : extended_slots) {
+        if (entry.first < global_border) {
+            entry.second.number = 0;
+            entry.second.clearText();
+        }
+    }
+}
+
+// ---- Arrays --------------------------------------------------------------------
+
+void ScriptSource::declareArray(int32_t number, const int32_t* declared_sizes, int dimension_count) {
+    ArrayDecl decl;
+    decl.number = number;
+    decl.dimension_count = dimension_count;
+    int64_t total = 1;
+    for (int i = 0; i < dimension_count; ++i) {
+        if (declared_sizes[i] < -1 || declared_sizes[i] >= MAX_ARRAY_ELEMENTS) scriptError(m::ARRAY_SIZE_INVALID);
+        decl.sizes[i] = declared_sizes[i] + 1;
+        total *= decl.sizes[i];
+        if (total > MAX_ARRAY_ELEMENTS) scriptError(m::ARRAY_SIZE_INVALID);
+    }
+    decl.elements.assign(static_cast<size_t>(total), 0);
+    array_decls.push_back(std::move(decl));
+}
+
+int32_t* ScriptSource::arrayElement(const VariableRef& ref, int offset) {
+    ArrayDecl* decl = nullptr;
+    for (ArrayDecl& d : array_decls)
+        if (d.number == ref.number) { decl = &d; break; }
+    if (!decl) scriptError(m::ARRAY_NOT_DECLARED);
+    int64_t position = 0;
+    for (int i = 0; i < decl->dimension_count; ++i) {
+        // A negative index is refused like one past the end.
+        if (ref.indexes[i] < 0 || ref.indexes[i] >= decl->sizes[i]) scriptError(m::ARRAY_INDEX_OUT_OF_RANGE);
+        position = position * decl->sizes[i] + ref.indexes[i];
+    }
+    if (offset != 0) {
+        const int last = decl->dimension_count - 1;
+        const int64_t moved = (last >= 0 ? int64_t(ref.indexes[last]) : 0) + offset;
+        const int64_t last_size = last >= 0 ? decl->sizes[last] : 1;
+        if (moved < 0 || moved >= last_size) scriptError(m::ARRAY_OFFSET_OUT_OF_RANGE);
+        position += offset;
+    }
+    return &decl->elements[static_cast<size_t>(position)];
+}
+
+// "?n[e1][e2]...": the array number and its indexes (missing ones 0), into ref.
+void ScriptSource::parseArrayReference(VariableRef* ref) {
+    const char* s = script_text.data();
+    ++read_position;  // '?'
+    skipBlanks(&read_position);
+    VariableRef result;
+    result.number = parseOperand();
+    skipBlanks(&read_position);
+    while (s[read_position] == '[') {
+        ++read_position;
+        int32_t index = parseExpression();
+        skipBlanks(&read_position);
+        if (s[read_position] != ']') scriptError(m::ARRAY_BRACKET_MISSING);
+        ++read_position;
+        if (result.index_count == MAX_ARRAY_DIMENSIONS) scriptError(m::ARRAY_TOO_MANY_DIMENSIONS);
+        result.indexes[result.index_count++] = index;
+    }
+    result.kind = VAR_ARRAY_ELEM;
+    *ref = result;
+}
+
+int32_t ScriptSource::parseArray(VariableRef* ref) {
+    parseArrayReference(ref);
+    return *arrayElement(*ref, 0);
+}
+
+void ScriptSource::readArrayDeclaration() {
+    beginArgument();
+    if (script_text[read_position] == '?') {
+        VariableRef ref;
+        parseArrayReference(&ref);
+        declareArray(ref.number, ref.indexes, ref.index_count);
+    }
+    finishArgument();
+}
+
+// ---- Numbers ---------------------------------------------------------------------
+
+void ScriptSource::beginArgument() {
+    token_flags = 0;
+    current_target.kind = VAR_NONE;
+    skipBlanks(&read_position);
+    token_start = read_position;
+}
+
+int32_t ScriptSource::parseOperand() {
+    DepthGuard guard(this);
+    const char* s = script_text.data();
+    skipBlanks(&read_position);
+    const char c = s[read_position];
+    if (c == '%') {  // the value of the variable whose number the operand after it gives
+        ++read_position;
+        const int32_t n = parseOperand();
+        current_target.kind = VAR_NUMBER;
+        current_target.number = n;
+        current_target.index_count = 0;
+        return variableAt(n).number;
+    }
+    if (c == '?') return parseArray(&current_target);
+
+    const ScriptPosition start = read_position;
+    ScriptPosition p = start;
+    int32_t value = 0;
+    if (isDigit(c)) {
+        uint32_t number = 0;
+        while (isDigit(s[p])) number = number * 10 + static_cast<uint32_t>(s[p++] - '0');
+        value = static_cast<int32_t>(number);
+    } else if (isLetter(c) || c == '_') {
+        while (isNameChar(s[p])) ++p;
+        const size_t length = static_cast<size_t>(p - start);
+        const NumberAlias* found = nullptr;
+        for (const NumberAlias& alias : number_aliases) {
+            if (alias.name.size() != length) continue;
+            size_t k = 0;
+            while (k < length && lowerAscii(s[start + static_cast<ScriptPosition>(k)]) == alias.name[k]) ++k;
+            if (k == length) { found = &alias; break; }
+        }
+        if (!found) {  // not a number: the caller sees nothing read
+            current_target.kind = VAR_NONE;
+            read_position = start;
+            return 0;
+        }
+        value = found->value;
+    } else {
+        current_target.kind = VAR_NONE;
+        return 0;
+    }
+    current_target.kind = VAR_NUMBER | VAR_LITERAL;
+    read_position = p;
+    skipBlanks(&read_position);
+    return value;
+}
+
+// '(' expression ')' or a numeric operand.
+int32_t ScriptSource::parseTerm() {
+    const char* s = script_text.data();
+    skipBlanks(&read_position);
+    if (s[read_position] != '(') return parseOperand();
+    ++read_position;
+    const int32_t value = parseExpression();
+    skipBlanks(&read_position);
+    if (s[read_position] != ')') scriptError(m::CLOSING_PARENTHESIS_MISSING);
+    ++read_position;
+    current_target.kind = VAR_NUMBER | VAR_LITERAL;
+    return value;
+}
+
+// An operator and the operand after it. When the operand reads nothing, the
+// operator is taken back and the expression ends before it.
+bool ScriptSource::readOperatorAndOperand(int* op, int32_t* value) {
+    const char* s = script_text.data();
+    const ScriptPosition before = read_position;
+    ScriptPosition p = read_position;
+    skipBlanks(&p);
+    const char c = s[p];
+    if (c == '+' || c == '-' || c == '*' || c == '/') {
+        *op = c;
+        ++p;
+    } else if (lowerAscii(c) == 'm' && lowerAscii(s[p + 1]) == 'o' && lowerAscii(s[p + 2]) == 'd' &&
+               (isBlank(s[p + 3]) || isDigit(s[p + 3]) || s[p + 3] == '$' || s[p + 3] == '%' || s[p + 3] == '?')) {
+        *op = MODULO;
+        p += 3;
+    } else {
+        return false;
+    }
+    read_position = p;
+    const int kind_before = current_target.kind;
+    *value = parseTerm();
+    if (current_target.kind == VAR_NONE) {
+        read_position = before;
+        current_target.kind = kind_before;
+        return false;
+    }
+    return true;
+}
+
+int32_t ScriptSource::parseExpression() {
+    DepthGuard guard(this);
+    const char* s = script_text.data();
+    skipBlanks(&read_position);
+    bool negate = false;
+    if (s[read_position] == '-') {
+        negate = true;
+        ++read_position;
+        skipBlanks(&read_position);
+    }
+    int32_t a = parseTerm();
+    if (negate) a = static_cast<int32_t>(0u - static_cast<uint32_t>(a));
+
+    int p, q;
+    int32_t b, c;
+    if (!readOperatorAndOperand(&p, &b)) return a;
+    // Two levels: a (p) b is held back while p is additive and q multiplicative.
+    while (readOperatorAndOperand(&q, &c)) {
+        if (isMultiplicative(p) || !isMultiplicative(q)) {
+            a = applyOperator(p, a, b);
+            p = q;
+            b = c;
+        } else {
+            b = applyOperator(q, b, c);
+        }
+    }
+    current_target.kind = VAR_NUMBER | VAR_LITERAL;
+    return applyOperator(p, a, b);
+}
+
+int32_t ScriptSource::readNumber() {
+    beginArgument();
+    clearToken();
+    const int32_t value = parseExpression();
+    finishArgument();
+    return value;
+}
+
+void ScriptSource::readVariableRef() {
+    beginArgument();
+    const char* s = script_text.data();
+    int reference = 0;
+    char c = s[read_position];
+    if ((c == 'i' || c == 's') && (s[read_position + 1] == '%' || s[read_position + 1] == '?' || s[read_position + 1] == '$')) {
+        reference = VAR_REFERENCE;
+        c = s[++read_position];
+    }
+    if (c == '%' || c == '$') {
+        ++read_position;
+        const int32_t n = parseOperand();
+        current_target.kind = (c == '%' ? VAR_NUMBER : VAR_STRING) | reference;
+        current_target.number = n;
+        current_target.index_count = 0;
+    } else if (c == '?') {
+        parseArrayReference(&current_target);
+        current_target.kind |= reference;
+    } else {
+        current_target.kind = VAR_NONE;
+    }
+    finishArgument();
+}
+
+// ---- Texts ---------------------------------------------------------------------
+
+const VariableSlot& ScriptSource::readStringVariable() {
+    ++read_position;  // '$'
+    const int32_t n = parseOperand();
+    current_target.kind = VAR_STRING;
+    current_target.number = n;
+    current_target.index_count = 0;
+    return variableAt(n);
+}
+
+void ScriptSource::putOperand(const char* text, size_t length) {
+    if (length > static_cast<size_t>(MAX_JOINED_STR)) scriptError(m::STR_TOO_LONG);
+    std::memmove(operand_buffer, text, length);
+    operand_buffer[length] = '\0';
+    operand_length = static_cast<int>(length);
+}
+
+void ScriptSource::parseStrOperand(const char** text, size_t* length) {
+    DepthGuard guard(this);
+    const char* s = script_text.data();
+    skipBlanks(&read_position);
+    const char c = s[read_position];
+    ScriptPosition p = read_position;
+    if (c == '"') {  // up to the next double quote or line end; no escapes
+        const ScriptPosition start = ++p;
+        while (p < script_length && s[p] != '"' && s[p] != '\n') ++p;
+        *text = s + start;
+        *length = static_cast<size_t>(p - start);
+        if (s[p] == '"') ++p;
+        read_position = p;
+        current_target.kind = VAR_LITERAL;
+        return;
+    }
+    if (c == '#') {  // a colour, kept as written; never past the line end
+        ++p;
+        for (int i = 0; i < 6 && p < script_length && s[p] != '\n'; ++i) ++p;
+        *text = s + read_position;
+        *length = static_cast<size_t>(p - read_position);
+        read_position = p;
+        current_target.kind = VAR_NONE;
+        return;
+    }
+    if (c == '$') {
+        const VariableSlot& slot = readStringVariable();
+        *text = slot.text.data();
+        *length = slot.text.size();
+        return;
+    }
+    if (c == '(') {  // (file) "when loaded" "otherwise"
+        ++read_position;
+        const char* part;
+        size_t part_length;
+        parseStrOperand(&part, &part_length);
+        const std::string file_name(part, part_length);
+        skipBlanks(&read_position);
+        if (s[read_position] != ')') scriptError(m::STR_PARENTHESIS_MISSING);
+        ++read_position;
+        const bool loaded = file_log_query && file_log_query(file_name.c_str());
+        parseStrOperand(&part, &part_length);
+        const std::string when_loaded(part, part_length);
+        parseStrOperand(&part, &part_length);
+        if (loaded) putOperand(when_loaded.data(), when_loaded.size());
+        else putOperand(part, part_length);
+        *text = operand_buffer;
+        *length = static_cast<size_t>(operand_length);
+        current_target.kind = VAR_LITERAL;
+        return;
+    }
+    if (c == '*') {  // a label, as "*name"
+        ++p;
+        skipBlanks(&p);
+        std::string label = "*";
+        while (isNameChar(s[p])) label += lowerAscii(s[p++]);
+        read_position = p;
+        putOperand(label.data(), label.size());
+        *text = operand_buffer;
+        *length = static_cast<size_t>(operand_length);
+        current_target.kind = VAR_LITERAL;
+        return;
+    }
+    if (isDigit(c)) scriptError(m::STR_ALIAS_DIGIT_FIRST);
+    if (!isLetter(c) && c != '_') {
+        *text = "";
+        *length = 0;
+        current_target.kind = VAR_NONE;
+        return;
+    }
+    char name[MAX_STR_ALIAS_NAME + 1];
+    size_t name_length = 0;
+    while (name_length < MAX_STR_ALIAS_NAME && isNameChar(s[p])) name[name_length++] = lowerAscii(s[p++]);
+    name[name_length] = '\0';
+    read_position = p;
+    for (const TextAlias& alias : text_aliases) {
+        if (alias.name.size() == name_length && std::memcmp(alias.name.data(), name, name_length) == 0) {
+            *text = alias.text.data();
+            *length = alias.text.size();
+            current_target.kind = VAR_LITERAL;
+            return;
+        }
+    }
+    std::printf(m::STR_ALIAS_UNKNOWN_FORMAT, name);
+    fatalExit();
+}
+
+const char* ScriptSource::parseStr() {
+    const char* text;
+    size_t length;
+    parseStrOperand(&text, &length);
+    if (text != operand_buffer) putOperand(text, length);
+    return operand_buffer;
+}
+
+const char* ScriptSource::readStr() {
+    beginArgument();
+    clearToken();
+    for (;;) {
+        const char* text;
+        size_t length;
+        parseStrOperand(&text, &length);
+        finishArgument();
+        if (static_cast<size_t>(token_length) + length > static_cast<size_t>(MAX_JOINED_STR)) scriptError(m::STR_TOO_LONG);
+        std::memcpy(token_buffer + token_length, text, length);
+        token_length += static_cast<int>(length);
+        token_buffer[token_length] = '\0';
+        if (script_text[read_position] != '+') break;
+        ++read_position;
+    }
+    return token_buffer;
+}

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script/color.h"
+#include "script/script_source.h"
+#include "tests/script/script_fixture.h"
+
+using script_test::literal;
+using script_test::loadText;
+using script_test::scriptErrorText;
+
+namespace {
+
+// Evaluates one expression argument; rest is what readNumber left unread.
+int32_t evaluate(const std::string& expression, std::string* rest = nullptr, ScriptSource* with = nullptr) {
+    ScriptSource own;
+    ScriptSource& s = with ? *with : own;
+    loadText(s, expression);
+    int32_t value = s.readNumber();
+    if (rest) *rest = std::string(s.scriptText() + s.readPosition());
+    return value;
+}
+
+}  // namespace
+
+TEST(Expression, PrecedenceAssociativityAndArithmetic) {
+    struct Case { const char* text; int32_t value; };
+    const Case cases[] = {
+        {"1+2*3", 7},        {"2*3+4", 10},       {"10-4-3", 3},         {"7 mod 3", 1},
+        {"-7/2", -3},        {"-7 mod 2", -1},    {"5/0", 0},            {"5 mod 0", 0},
+        {"8/2*2", 8},        {"1+2*3*4-5", 20},   {"-(2+3)*2", -10},     {"(1+2)*(3+4)", 21},
+        {"2147483647+1", -2147483647 - 1},        {"65536*65536", 0},    {"-2147483648", -2147483647 - 1},
+        {"4294967297", 1},     {"12 - 2 * 3 + 8 / 4", 8},
+        {"7 mod%0", 0},      {"7 MOD 4", 3},      {"( 3 )", 3},          {"- 4", -4},
+    };
+    for (const Case& c : cases) EXPECT_EQ(evaluate(c.text), c.value) << c.text;
+}
+
+TEST(Expression, OperatorWithoutOperandIsTakenBack) {
+    struct Case { const char* text; int32_t value; const char* rest; };
+    const Case cases[] = {
+        {"5 + -3", 5, "+ -3\n"},   // the second operand reads nothing
+        {"7 mod(2)", 7, "mod(2)\n"},  // mod before '(' is no operator
+        {"12ab", 12, "ab\n"},
+        {"2*unknown", 2, "*unknown\n"},
+        {"3 x", 3, "x\n"},
+    };
+    for (const Case& c : cases) {
+        std::string rest;
+        EXPECT_EQ(evaluate(c.text, &rest), c.value) << c.text;
+        EXPECT_EQ(rest, c.rest) << c.text;
+    }
+}
+
+TEST(Expression, VariablesArraysAndAliases) {
+    ScriptSource s;
+    loadText(s, "");
+    s.variableAt(0).number = 7;
+    s.variableAt(7).number = 70;
+    s.variableAt(1).number = 2;
+    s.variableAt(2).number = 5;
+    s.variableAt(3).number = 1;
+    s.variableAt(5000).number = 9;
+    s.variableAt(-1).number = -9;
+    s.variableAt(9).number = -1;
+    s.variableAt(10).number = -2147483647 - 1;
+    const int32_t sizes[] = {2, 3};
+    s.declareArray(0, sizes, 2);
+    s.arrays()[0].elements[1 * 4 + 2] = 100;  // ?0[1][2]
+    s.addNumberAlias("ten", 10);
+    s.addNumberAlias("ten", 99);  // the first definition wins
+    struct Case { const char* text; int32_t value; };
+    const Case cases[] = {
+        {"%%0", 70},  {"%5000", 9},  {"%%9", -9},  {"%-1", 6},  {"% 1", 2},  {"%ten", -2147483647 - 1},  {"TEN*2", 20},
+        {"%10/%9", -2147483647 - 1},  {"%10 mod %9", 0},  {"%10*%9", -2147483647 - 1},
+        {"%1 + %2 * 3 - ?0[%3][2]", -83},  {"?0[1]", 0},  {"? 0 [ 1 ][ 2 ]", 100},  {"?0[1] [2]", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(evaluate(c.text, nullptr, &s), c.value) << c.text;
+}
+
+TEST(Expression, CurrentTargetDescribesTheOperand) {
+    ScriptSource s;
+    loadText(s, "%4, ?1[2], 3, %4+1, unknown");
+    const int32_t sizes[] = {5};
+    s.declareArray(1, sizes, 1);
+    s.readNumber();
+    EXPECT_EQ(s.currentTarget().kind, VAR_NUMBER);
+    EXPECT_EQ(s.currentTarget().number, 4);
+    s.holdTarget();
+    s.readNumber();
+    EXPECT_EQ(s.currentTarget().kind, VAR_ARRAY_ELEM);
+    EXPECT_EQ(s.currentTarget().indexes[0], 2);
+    EXPECT_EQ(s.heldTarget().number, 4);
+    s.readNumber();
+    EXPECT_EQ(s.currentTarget().kind, VAR_NUMBER | VAR_LITERAL);
+    s.readNumber();
+    EXPECT_EQ(s.currentTarget().kind, VAR_NUMBER | VAR_LITERAL);
+    s.readNumber();
+    EXPECT_EQ(s.currentTarget().kind, VAR_NONE);
+    EXPECT_FALSE(s.commaFollows());
+}
+
+TEST(ExpressionDeathTest, ErrorsEndTheProcess) {
+    struct Case { const char* text; const char* message; };
+    const Case cases[] = {
+        {"(1+2", ") is not found."},
+        {"?0[1", "parseArray: no ']' is found."},
+        {"?9[0]", "Array No. is not declared."},
+        {"?0[2][0]", "dim[i] <= array.dim[i]."},
+        {"?0[0][-1]", "dim[i] <= array.dim[i]."},
+        {"?0[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]", "parseArray: too many dimensions."},
+    };
+    for (const Case& c : cases) {
+        ScriptSource s;
+        loadText(s, c.text);
+        const int32_t sizes[] = {1, 1};
+        s.declareArray(0, sizes, 2);
+        EXPECT_EXIT(s.readNumber(), testing::ExitedWithCode(255), scriptErrorText(c.message, "")) << c.text;
+    }
+}
+
+TEST(ExpressionDeathTest, DeepNestingIsRefusedNotOverflowed) {
+    for (const std::string& text : {std::string(100000, '%'), std::string(100000, '('), std::string(50000, '-') }) {
+        ScriptSource s;
+        loadText(s, text);
+        if (text[0] == '-') {  // only one leading minus is a sign: the rest take back nothing
+            EXPECT_EQ(s.readNumber(), 0);
+            continue;
+        }
+        EXPECT_EXIT(s.readNumber(), testing::ExitedWithCode(255), scriptErrorText("expression is nested too deeply.", ""));
+    }
+}
+
+TEST(StringOperand, EveryOperandKind) {
+    ScriptSource s;
+    loadText(s, "");
+    s.variableAt(1).setText("xy");
+    s.addTextAlias("title", "The Title");
+    s.setFileLogQuery([](const char* name) { return std::string(name) == "a.bmp"; });
+    struct Case { const char* text; const char* value; };
+    const Case cases[] = {
+        {"\"ab\" + $1 + \"c\"", "abxyc"},
+        {"\"a;b:c\"", "a;b:c"},
+        {"\"open", "open"},  // an unterminated quote ends at the line end
+        {"#ff00AAzz", "#ff00AA"},
+        {"#12", "#12"},
+        {"$2", ""},
+        {"*  Start_2", "*start_2"},
+        {"TITLE", "The Title"},
+        {"(\"a.bmp\") \"yes\" \"no\"", "yes"},
+        {"(\"b.bmp\") \"yes\" \"no\"", "no"},
+        {"(title) \"yes\" \"no\"", "no"},  // an unquoted name is a text alias
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        loadText(s, c.text);
+        EXPECT_STREQ(s.readStr(), c.value) << c.text;
+    }
+}
+
+TEST(StringOperand, ReadStrRecordsTheCommaAndStopsAtOtherText) {
+    ScriptSource s;
+    loadText(s, "\"a\" + \"b\" , \"c\" x");
+    EXPECT_STREQ(s.readStr(), "ab");
+    EXPECT_TRUE(s.commaFollows());
+    EXPECT_STREQ(s.copyToken(), "ab");
+    EXPECT_STREQ(s.readStr(), "c");
+    EXPECT_FALSE(s.commaFollows());
+    EXPECT_STREQ(s.tokenCopy(), "ab");
+    EXPECT_EQ(s.readPosition(), 16);
+}
+
+TEST(StringOperand, LongestTextsFit) {
+    ScriptSource s;
+    const std::string quoted(2046, 'q');
+    const std::string alias_name(510, 'n');
+    s.addTextAlias(alias_name.c_str(), "long");
+    loadText(s, "\"" + quoted + "\"," + alias_name);
+    EXPECT_EQ(std::string(s.readStr()), quoted);
+    EXPECT_STREQ(s.readStr(), "long");
+}
+
+TEST(StringOperandDeathTest, ErrorsEndTheProcess) {
+    const std::string half(1024, 'h');
+    struct Case { std::string text; std::string expected; };
+    const Case cases[] = {
+        {"(\"a\" \"b\" \"c\"", scriptErrorText("parseStr: ) is not found.", "")},
+        {"1abc", scriptErrorText("parseStr: number is not allowed for the first letter of str alias.", "")},
+        {"\"" + half + "\" + \"" + half + "\"",
+         scriptErrorText("readStr: string length exceeds 2048 bytes.", half)},
+    };
+    for (const Case& c : cases) {
+        ScriptSource s;
+        loadText(s, c.text);
+        EXPECT_EXIT(s.readStr(), testing::ExitedWithCode(255), c.expected) << c.text;
+    }
+}
+
+TEST(StringOperandDeathTest, UnknownAliasMessageGoesToStandardOutput) {
+    ScriptSource s;
+    loadText(s, "nosuch");
+    EXPECT_EXIT(
+        {
+            testing::internal::CaptureStdout();
+            s.setFatalExit([] {
+                std::string printed = testing::internal::GetCapturedStdout();
+                std::fprintf(stderr, "stdout was [%s]", printed.c_str());
+                std::exit(-1);
+            });
+            s.readStr();
+        },
+        testing::ExitedWithCode(255), literal("stdout was [can't find str alias for nosuch...\n]"));
+}
+
+TEST(VariableRef, TargetsWithAndWithoutReferencePrefix) {
+    ScriptSource s;
+    loadText(s, "%3, i%4, ?1[2], s$5, $%0, 12, i");
+    s.variableAt(0).number = 6;
+    struct Expect { int kind; int32_t number; };
+    const Expect expected[] = {
+        {VAR_NUMBER, 3}, {VAR_NUMBER | VAR_REFERENCE, 4}, {VAR_ARRAY_ELEM, 1},
+        {VAR_STRING | VAR_REFERENCE, 5}, {VAR_STRING, 6}, {VAR_NONE, 0}, 
+    };
+    for (const Expect& e : expected) {
+        s.readVariableRef();
+        EXPECT_EQ(s.currentTarget().kind, e.kind);
+        if (e.kind != VAR_NONE) EXPECT_EQ(s.currentTarget().number, e.number);
+        if (e.kind == VAR_NONE) break;
+    }
+    EXPECT_EQ(std::string(s.scriptText() + s.readPosition()), "12, i\n");
+}
+
+TEST(Color, HexDigitsOfEitherCase) {
+    uint8_t rgb[3];
+    ASSERT_EQ(parseColor("#0aFf10", rgb), ColorStatus::Ok);
+    EXPECT_EQ(rgb[0], 0x0A);
+    EXPECT_EQ(rgb[1], 0xFF);
+    EXPECT_EQ(rgb[2], 0x10);
+    EXPECT_EQ(parseColor("0aff10", rgb), ColorStatus::NoHash);
+    EXPECT_EQ(parseColor("#0aff1g", rgb), ColorStatus::BadDigit);
+    EXPECT_EQ(parseColor("#0a", rgb), ColorStatus::BadDigit);  // short text: stops at its end
+}
+
+TEST(ColorDeathTest, BadColoursAreParseErrors) {
+    ScriptSource s;
+    s.setErrorPosition([](std::string* label, int* line) { *label = "start"; *line = 3; });
+    uint8_t rgb[3];
+    EXPECT_EXIT(readColorOrFail(s, rgb, "red"), testing::ExitedWithCode(255),
+                literal(" *** Parse error at start:3 [readColor: no preceeding #.] ***\n"));
+    EXPECT_EXIT(readColorOrFail(s, rgb, "#12345"), testing::ExitedWithCode(255),
+                literal(" *** Parse error at start:3 [convHexToDec: not valid character for color.] ***\n"));
+}

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "script/script_source.h"
+#include "tests/script/script_fixture.h"
+#include "tests/support/game_fixture.h"
+
+using korvane_test::GameDir;
+using script_test::loadText;
+using script_test::scriptErrorText;
+
+namespace {
+
+std::string enginePath(const GameDir& dir) { return dir.path() + "\\"; }
+
+std::string loaded(const ScriptSource& s) { return std::string(s.scriptText(), static_cast<size_t>(s.scriptLength())); }
+
+uint8_t testKey(int v) { return static_cast<uint8_t>(v * 7 + 3); }  // a permutation
+
+std::string scramble(const std::string& text, ScriptForm form) {
+    static const uint8_t rotating[5] = {0x3A, 0x61, 0xC2, 0x1F, 0x9E};
+    uint8_t inverse[256];
+    for (int v = 0; v < 256; ++v) inverse[testKey(v)] = static_cast<uint8_t>(v);
+    std::string out = text;
+    for (size_t i = 0; i < out.size(); ++i) {
+        uint8_t b = static_cast<uint8_t>(out[i]);
+        switch (form) {
+        case ScriptForm::Plain: break;
+        case ScriptForm::ByteXor: b ^= 0x5D; break;
+        case ScriptForm::RotatingXor: b ^= rotating[i % 5]; break;
+        case ScriptForm::KeyTable: b = inverse[b ^ 0x5D]; break;
+        }
+        out[i] = static_cast<char>(b);
+    }
+    return out;
+}
+
+void installTestKey(ScriptSource& s) {
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v) table[v] = testKey(v);
+    s.installKeyTable(table);
+}
+
+}  // namespace
+
+TEST(ScriptLoading, PartsAreJoinedWithLineEndsNormalisedAndOneExtraLineFeedEach) {
+    GameDir dir;
+    dir.writeFile("0.txt", "*define\r\ngame\r\n");
+    dir.writeFile("01.txt", "*start\rend");  // lone CR, no final line end, two-digit name
+    dir.writeFile("3.txt", "x\r");          // 2 is missing; a CR at the very end
+    ScriptSource s;
+    ASSERT_EQ(s.loadScript(enginePath(dir)), 0);
+    EXPECT_EQ(loaded(s), "*define\ngame\n\n*start\nend\nx\n\n");
+    EXPECT_EQ(s.labelCount(), 2);
+}
+
+TEST(ScriptLoading, OneDigitNameWinsOverTwoDigitName) {
+    GameDir dir;
+    dir.writeFile("0.txt", "a");
+    dir.writeFile("00.txt", "b");
+    dir.writeFile("1.txt", "c");
+    dir.writeFile("01.txt", "d");
+    ScriptSource s;
+    ASSERT_EQ(s.loadScript(enginePath(dir)), 0);
+    EXPECT_EQ(loaded(s), "a\nc\n");
+}
+
+TEST(ScriptLoading, TwoDigitFirstPartIsFound) {
+    GameDir dir;
+    dir.writeFile("00.txt", "b");
+    dir.writeFile("10.txt", "k");
+    ScriptSource s;
+    ASSERT_EQ(s.loadScript(enginePath(dir)), 0);
+    EXPECT_EQ(loaded(s), "b\nk\n");
+}
+
+TEST(ScriptLoading, EveryScrambledFormDecodes) {
+    const std::string text = "*define\r\nmov %0,1\r\n*start\r\n\x82\xa0\x82\xa2@\r\n";
+    struct Case { const char* file; ScriptForm form; };
+    for (Case c : {Case{"nscript.dat", ScriptForm::ByteXor}, Case{"nscr_sec.dat", ScriptForm::RotatingXor},
+                   Case{"nscript.___", ScriptForm::KeyTable}}) {
+        SCOPED_TRACE(c.file);
+        GameDir dir;
+        dir.writeFile(c.file, scramble(text, c.form));
+        ScriptSource s;
+        installTestKey(s);
+        ASSERT_EQ(s.loadScript(enginePath(dir)), 0);
+        EXPECT_EQ(loaded(s), "*define\nmov %0,1\n*start\n\x82\xa0\x82\xa2@\n\n");
+        EXPECT_EQ(s.labelCount(), 2);
+    }
+}
+
+TEST(ScriptLoading, ScrambledFilesAreTriedInOrder) {
+    GameDir dir;
+    dir.writeFile("nscript.dat", scramble("dat", ScriptForm::ByteXor));
+    dir.writeFile("nscr_sec.dat", scramble("sec", ScriptForm::RotatingXor));
+    ScriptSource s;
+    ASSERT_EQ(s.loadScript(enginePath(dir)), 0);
+    EXPECT_EQ(loaded(s), "sec\n");
+}
+
+TEST(ScriptLoading, PlainPartsWinOverScrambledFile) {
+    GameDir dir;
+    dir.writeFile("nscript.dat", scramble("dat", ScriptForm::ByteXor));
+    dir.writeFile("0.txt", "plain");
+    ScriptSource s;
+    ASSERT_EQ(s.loadScript(enginePath(dir)), 0);
+    EXPECT_EQ(loaded(s), "plain\n");
+}
+
+TEST(ScriptLoading, RotatingKeyRunsAcrossReadBlocks) {
+    std::string text;
+    for (int i = 0; i < 70000; ++i) text += static_cast<char>('a' + i % 26);
+    GameDir dir;
+    dir.writeFile("nscr_sec.dat", scramble(text, ScriptForm::RotatingXor));
+    ScriptSource s;
+    ASSERT_EQ(s.loadScript(enginePath(dir)), 0);
+    EXPECT_TRUE(loaded(s) == text + "\n");
+}
+
+TEST(ScriptLoading, CarriageReturnAtBlockBoundaryIsOneLineEnd) {
+    for (size_t cr_at : {size_t(65535), size_t(65534)}) {
+        std::string text(cr_at, 'a');
+        text += "\r\nb\rc";
+        GameDir dir;
+        dir.writeFile("0.txt", text);
+        ScriptSource s;
+        ASSERT_EQ(s.loadScript(enginePath(dir)), 0);
+        EXPECT_TRUE(loaded(s) == std::string(cr_at, 'a') + "\nb\nc\n") << cr_at;
+    }
+}
+
+TEST(ScriptLoading, NoScriptFileFails) {
+    GameDir dir;
+    ScriptSource s;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(s.loadScript(enginePath(dir)), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "can't open any of 0.txt, 00.txt, nscript.dat and nscript.___\n");
+}
+
+TEST(ScriptLoadingDeathTest, KeyTableFormNeedsAKeyTable) {
+    GameDir dir;
+    dir.writeFile("nscript.___", "x");
+    ScriptSource s;
+    EXPECT_EXIT(s.loadScript(enginePath(dir)), testing::ExitedWithCode(255),
+                scriptErrorText("readScriptSub: the EXE file must be specified with --key-exe option.", ""));
+}
+
+TEST(ScriptHeader, ItemsSetResolutionAndGlobalBorder) {
+    struct Case { const char* text; int resolution; int border; };
+    const Case cases[] = {
+        {";mode800,value500\n", 1, 500},
+        {";value 300\n", 0, 300},
+        {";mode400\n", 2, 200},
+        {";mode320,value\t7,mode800\n", 1, 7},
+        {";mode640\n", 0, 200},
+        {";value\n", 0, 0},
+        {";modeX00,value9\n", 0, 9},
+        {";mode800 ,value500\n", 1, 200},  // anything but ',' ends the header
+        {";$mode800\n", 0, 200},
+        {"mode800\n", 0, 200},
+        {";mode8", 0, 200},  // the item runs into the end of the buffer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScriptSource s;
+        loadText(s, c.text);
+        EXPECT_EQ(s.scriptResolution(), c.resolution);
+        EXPECT_EQ(s.globalBorder(), c.border);
+    }
+}
+
+TEST(LabelIndex, EntriesForBothKindsOfLabelLine) {
+    ScriptSource s;
+    // line 0: ;comment  1: *define  2: game  3: (blank)*start mov %0,1  4: end  5: (extra)
+    loadText(s, ";comment\n*Define \n\t game\n  *start , mov %0,1\nend");
+    ASSERT_EQ(s.indexedLabelCount(), 2);
+    const LabelEntry& define = s.labelAt(0);
+    EXPECT_EQ(define.name, "define");
+    EXPECT_EQ(define.header, 9);
+    EXPECT_EQ(define.body, 20);  // "game", after the next line's blanks
+    EXPECT_EQ(define.first_line, 1);
+    EXPECT_EQ(define.line_count, 2);
+    const LabelEntry& start = s.labelAt(1);
+    EXPECT_EQ(start.name, "start");
+    EXPECT_EQ(start.header, 27);
+    EXPECT_EQ(std::string(s.scriptText() + start.body, 3), "mov");
+    EXPECT_EQ(start.first_line, 3);
+    EXPECT_EQ(start.line_count, 3);  // the label line counted twice, then "end"
+    EXPECT_EQ(s.labelAt(2).body, NO_POSITION);
+}
+
+TEST(LabelIndex, StarInsideALineIsNoLabel) {
+    ScriptSource s;
+    loadText(s, "*a\nmov %0, 2*3\n x*b\n");
+    EXPECT_EQ(s.indexedLabelCount(), 1);
+    EXPECT_EQ(s.labelCount(), 1);
+    EXPECT_EQ(s.labelAt(0).line_count, 4);
+}
+
+TEST(LabelIndex, LabelAtTheVeryEndOfTheBuffer) {
+    ScriptSource s;
+    loadText(s, "*a\n*b");
+    ASSERT_EQ(s.indexedLabelCount(), 2);
+    EXPECT_EQ(s.labelAt(0).body, 3);  // the next label line itself
+    EXPECT_EQ(s.labelAt(1).body, s.scriptLength());  // "*a\n*b\n": the body is the end
+    EXPECT_EQ(s.labelAt(1).line_count, 1);
+}
+
+TEST(LabelLookup, FindIgnoresCaseAndNextGivesTheSentinelAtTheEnd) {
+    ScriptSource s;
+    loadText(s, "*Start\nend\n*second\n");
+    for (const char* name : {"start", "START", "Start"}) EXPECT_EQ(s.findLabel(name), 0) << name;
+    std::vector<int> logged;
+    s.setLabelLogHook([&](int index) { logged.push_back(index); });
+    EXPECT_EQ(s.lookupLabel("second").name, "second");
+    EXPECT_EQ(s.nextLabel("start").name, "second");
+    EXPECT_EQ(s.nextLabel("second").body, NO_POSITION);
+    EXPECT_EQ(logged, (std::vector<int>{1, 1}));
+}
+
+TEST(LabelLookupDeathTest, MissingLabelIsAScriptError) {
+    ScriptSource s;
+    loadText(s, "*start\n");
+    EXPECT_EXIT(s.findLabel("NoSuch"), testing::ExitedWithCode(255),
+                scriptErrorText("Label \"NoSuch\" is not found.", ""));
+}
+
+TEST(LabelLookup, PositionsMapToLabelsAndLines) {
+    ScriptSource s;
+    const std::string text = "pre\n*a\nl1\nl2\n*b x\nl3\n";
+    loadText(s, text);
+    const int a_header = 4, b_header = static_cast<int>(text.find("*b"));
+    const int l2 = static_cast<int>(text.find("l2")), l3 = static_cast<int>(text.find("l3"));
+    EXPECT_EQ(s.labelIndexContaining(0), 0);  // before every body
+    EXPECT_EQ(s.labelIndexContaining(l2), 0);
+    EXPECT_EQ(s.labelIndexContaining(b_header), 0);  // b's body lies after its header
+    EXPECT_EQ(s.labelIndexContaining(l3), 1);
+    EXPECT_EQ(s.lineInLabel(a_header), 0);
+    EXPECT_EQ(s.lineInLabel(l2), 2);
+    EXPECT_EQ(s.lineInLabel(l3), 1);
+    EXPECT_EQ(s.addressOfLine(1), a_header);
+    EXPECT_EQ(s.addressOfLine(3), l2);
+    EXPECT_EQ(s.addressOfLine(5), l3);
+    EXPECT_EQ(s.addressOfLine(0), a_header);  // before the first label: entry 0
+    EXPECT_EQ(s.addressOfLine(1000), s.scriptLength());
+}
+
+TEST(LabelLookup, ScriptWithoutLabelsHasOnlyTheSentinel) {
+    ScriptSource s;
+    loadText(s, "mov %0,1\n");
+    EXPECT_EQ(s.indexedLabelCount(), 0);
+    EXPECT_EQ(s.labelContaining(3).body, NO_POSITION);
+    EXPECT_EQ(s.lineInLabel(3), 0);
+    EXPECT_EQ(s.addressOfLine(2), 0);
+}
