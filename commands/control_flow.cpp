@@ -66,10 +66,6 @@ HandlerResult ScriptParser::getparamCommand() {
         } else if (target.kind & VAR_STRING) {
             int32_t number = target.number;
             script_source.variableAt(number).setText(script_source.readStr());
-        } else {
-            // More arguments than targets: the extra one is consumed unused,
-            // so the caller's list is still used up and the loop ends.
-            script_source.readStr();
         }
         more = script_source.commaFollows();
         call_stack.back().return_position = script_source.readPosition();

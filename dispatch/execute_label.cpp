@@ -11,6 +11,11 @@ void KorvaneLabel::executeLabel() {
         while (current_line < current_label.line_count) {
             if (stop_requested) return;
             const char* token = script_source.tokenBuffer();
+            // Past the end of the script text a label's line count can still be
+            // short of its end (a label line with commands after the name counts
+            // one line more than it has): the label ends here, not in an endless
+            // run of empty tokens.
+            if (token[0] == '\0' && script_source.readPosition() >= script_source.scriptLength()) break;
             if (token[0] == '~') {
                 tilde_mark = script_source.readPosition();
                 nextToken();
@@ -18,9 +23,11 @@ void KorvaneLabel::executeLabel() {
             }
             if (break_pending && !script_source.tokenStartsWith("next")) {
                 // Skipping to the loop's "next": nothing runs, lines still count.
+                // A text token already holds the rest of its line; skipping it
+                // again could step over the line feed and lose the line.
                 char c = token[text_offset];
                 if (c == '\n') ++current_line;
-                else if (c != ':' && c != ';') script_source.skipCommandRest();
+                else if (c != ':' && c != ';' && !script_source.isTextToken()) script_source.skipCommandRest();
                 nextToken();
                 continue;
             }

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "commands/script_parser.h"
-#include "tests/support/engine_run.h"
+#include "tests/support/engine_session.h"
 #include "tests/support/game_fixture.h"
 
-using korvane_test::EngineRun;
+using korvane_test::EngineSession;
 using korvane_test::GameDir;
 using korvane_test::RunResult;
 using korvane_test::runKorvane;
@@ -27,7 +27,7 @@ struct SettingCase {
 
 void runCases(const std::vector<SettingCase>& cases, const char* header = "") {
     for (const SettingCase& c : cases) {
-        EngineRun run;
+        EngineSession run;
         run.writeScript(std::string(header) + "*define\n" + c.lines + "\ngame\n*start\nend\n");
         ASSERT_TRUE(run.run()) << c.lines;
         EXPECT_EQ(run.exitStatus(), 0) << c.lines;
@@ -168,7 +168,7 @@ TEST(DefineCommands, MenuAndInputSettings) {
 }
 
 TEST(DefineCommands, UseescspcChangesNothingWhileButtonShortcutsAreForced) {
-    EngineRun run;
+    EngineSession run;
     run.writeScript("*define\nuseescspc\ngame\n*start\nend\n");
     ASSERT_EQ(run.start(), 0);
     run.engine().force_button_shortcuts = true;
@@ -216,7 +216,7 @@ TEST(DefineCommands, SoundEffectAndLogSettings) {
 }
 
 TEST(DefineCommands, DefinitionSectionResetRestoresTheDefaults) {
-    EngineRun run;
+    EngineSession run;
     run.writeScript("*define\nwindowchip 5\neffect 5,10\nroff\ndefaultspeed 1,2,3\ngame\n*start\nend\n");
     ASSERT_TRUE(run.run());
     ASSERT_EQ(run.engine().defineSettings().window_chip_sprite, 5);
@@ -243,7 +243,7 @@ std::string sarArchive(const std::string& name, const std::string& data) {
 }
 
 TEST(DefineCommands, ArcOpensSarArchivesUntilAnNsaReaderTakesOver) {
-    EngineRun run;
+    EngineSession run;
     run.game.writeFile("arc.sar", sarArchive("A.TXT", "abc"));
     run.game.writeFile("two.sar", sarArchive("B.TXT", "de"));
     run.writeScript("*define\narc \"arc.sar|ignored\"\narc \"two.sar\"\ngame\n*start\nend\n");
@@ -256,7 +256,7 @@ TEST(DefineCommands, ArcOpensSarArchivesUntilAnNsaReaderTakesOver) {
 }
 
 TEST(DefineCommands, ArcAfterNsaChangesNothing) {
-    EngineRun run;
+    EngineSession run;
     run.game.writeFile("two.sar", sarArchive("B.TXT", "de"));
     run.writeScript("*define\nnsa\narc \"two.sar\"\ngame\n*start\nend\n");
     ASSERT_TRUE(run.run());
@@ -265,7 +265,7 @@ TEST(DefineCommands, ArcAfterNsaChangesNothing) {
 }
 
 TEST(DefineCommands, StartsWithThePlainReader) {
-    EngineRun run;
+    EngineSession run;
     run.game.writeFile("loose.txt", "12345");
     run.writeScript("*define\ngame\n*start\nend\n");
     ASSERT_EQ(run.start(), 0);

@@ -12,10 +12,10 @@
 
 #include "commands/global_files.h"
 #include "script/script_logs.h"
-#include "tests/support/engine_run.h"
+#include "tests/support/engine_session.h"
 #include "tests/support/game_fixture.h"
 
-using korvane_test::EngineRun;
+using korvane_test::EngineSession;
 using korvane_test::GameDir;
 using korvane_test::RunResult;
 using korvane_test::runKorvane;
@@ -49,7 +49,7 @@ std::string defaultEnvdata() {
 }
 
 TEST(EnvironmentFile, WrittenAtEveryEndWithTheDefaults) {
-    EngineRun run;
+    EngineSession run;
     run.writeScript("*define\ngame\n*start\nend\n");
     ASSERT_TRUE(run.run());
     EXPECT_EQ(run.game.readFile("envdata"), defaultEnvdata());
@@ -60,7 +60,7 @@ TEST(EnvironmentFile, WrittenAtEveryEndWithTheDefaults) {
 }
 
 TEST(EnvironmentFile, KeepsTheScriptsSoundDefaultsAndFontName) {
-    EngineRun run;
+    EngineSession run;
     run.writeScript(
         "*define\ndefmp3vol 70\ndefsevol 60\ndefvoicevol 50\ndefaultfont \"ＭＳ 明朝\"\nkidokumode 0\n"
         "game\n*start\nend\n");
@@ -72,7 +72,7 @@ TEST(EnvironmentFile, KeepsTheScriptsSoundDefaultsAndFontName) {
 }
 
 TEST(EnvironmentFile, ReadAtStartUp) {
-    EngineRun run;
+    EngineSession run;
     run.game.writeFile("envdata", le(0) + le(0) + le(2) + le(1) + std::string("F\0", 2) + le(0) +
                                       std::string("pref\0", 5) + le(0) + le(20) + le(100) + le(0));
     run.writeScript("*define\ngame\n*start\nend\n");
@@ -120,7 +120,7 @@ TEST(GlobalVariableFile, WrittenWithGlobalonAndReadByTheNextRun) {
 }
 
 TEST(GlobalVariableFile, HeaderBorderDecidesWhatIsStored) {
-    EngineRun run;
+    EngineSession run;
     run.writeScript(";value4000\n*define\nglobalon\ngame\n*start\nmov %4000,3\nend\n");
     ASSERT_TRUE(run.run());
     EXPECT_EQ(run.game.readFile("gloval.sav").size(), 96u * 5u);
@@ -128,7 +128,7 @@ TEST(GlobalVariableFile, HeaderBorderDecidesWhatIsStored) {
 }
 
 TEST(GlobalVariableFile, ReadFromGlobalSavWhenGlovalSavIsMissing) {
-    EngineRun run;
+    EngineSession run;
     std::string old = le(42) + std::string("old\0", 4);
     run.game.writeFile("global.sav", old);  // short: the other variables become 0
     run.writeScript("*define\nglobalon\ngame\n*start\nend\n");
@@ -144,7 +144,7 @@ TEST(GlobalVariableFile, ReadFromGlobalSavWhenGlovalSavIsMissing) {
 }
 
 TEST(GlobalVariableFile, ReadEvenWithoutGlobalonButNotWritten) {
-    EngineRun run;
+    EngineSession run;
     run.game.writeFile("gloval.sav", le(-5));
     run.writeScript("*define\ngame\n*start\nend\n");
     ASSERT_TRUE(run.run());
@@ -186,7 +186,7 @@ TEST(FileLog, ReadByFilelogAndWrittenWithTheCursorFiles) {
 }
 
 TEST(ReadHistory, KidokuskipLoadsAndWritesTheMarks) {
-    EngineRun run;
+    EngineSession run;
     run.writeScript("*define\nkidokuskip\ngame\n*start\nmov %0,1\nend\n");
     ASSERT_TRUE(run.run());
     size_t script_length = static_cast<size_t>(run.engine().scriptSource().scriptLength());
@@ -196,7 +196,7 @@ TEST(ReadHistory, KidokuskipLoadsAndWritesTheMarks) {
     EXPECT_TRUE(run.engine().scriptSource().readHistoryOn());
     EXPECT_TRUE(run.engine().defineSettings().kidoku_skip);
     // The next run starts with them.
-    EngineRun again;
+    EngineSession again;
     again.game.writeFile("0.txt", run.game.readFile("0.txt"));
     again.game.writeFile("kidoku.dat", marks);
     ASSERT_EQ(again.start(), 0);
@@ -264,7 +264,7 @@ namespace {
 
 TEST(EnvironmentFile, FullScreenPreferenceSwitchesUnlessKeptWindowed) {
     for (bool keep_windowed : {false, true}) {
-        EngineRun run;
+        EngineSession run;
         run.configure = [&](KorvaneLabel& engine) { engine.keep_windowed = keep_windowed; };
         run.game.writeFile("envdata", le(1));
         run.writeScript("*define\ngame\n*start\nend\n");
@@ -278,7 +278,7 @@ TEST(EnvironmentFile, FullScreenPreferenceSwitchesUnlessKeptWindowed) {
 }
 
 TEST(EnvironmentFile, FullScreenOptionIsStored) {
-    EngineRun run;
+    EngineSession run;
     run.configure = [](KorvaneLabel& engine) { engine.start_fullscreen = true; };
     run.writeScript("*define\ngame\n*start\nend\n");
     ASSERT_TRUE(run.run());

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "tests/support/engine_run.h"
+#include "tests/support/engine_session.h"
 #include "tests/support/game_fixture.h"
 
-using korvane_test::EngineRun;
+using korvane_test::EngineSession;
 using korvane_test::GameDir;
 using korvane_test::RunResult;
 using korvane_test::runKorvane;
@@ -93,7 +93,7 @@ TEST(EngineStart, GeometryFollowsTheScriptResolution) {
         int scale_num, scale_den, x640;
     } cases[] = {{"", 424, 640, 424}, {";mode320\n", 424, 320, 848}, {";mode800\n", 848, 1600, 339}};
     for (const Case& c : cases) {
-        EngineRun run;
+        EngineSession run;
         run.writeScript(std::string(c.header) + MINIMAL_GAME);
         ASSERT_EQ(run.start(), 0);
         const DeviceGeometry& g = run.engine().deviceGeometry();
@@ -109,7 +109,7 @@ TEST(EngineStart, GeometryFollowsTheScriptResolution) {
 }
 
 TEST(EngineStart, CaptionsStartAsKorvaneAndFollowTheCaptionCommand) {
-    EngineRun run;
+    EngineSession run;
     run.writeScript("*define\ncaption \"Korvane デモ\"\ngame\n*start\nend\n");
     ASSERT_EQ(run.start(), 0);
     char* title = nullptr;
@@ -126,7 +126,7 @@ TEST(EngineStart, CaptionsStartAsKorvaneAndFollowTheCaptionCommand) {
 }
 
 TEST(EngineLifecycle, ResetKeepsGlobalVariablesAndClearsTheOthers) {
-    EngineRun run;
+    EngineSession run;
     run.writeScript(
         "*define\ngame\n*start\n"
         "if %201 == 5 goto *after\n"
@@ -145,7 +145,7 @@ TEST(EngineLifecycle, ResetKeepsGlobalVariablesAndClearsTheOthers) {
 }
 
 TEST(EngineLifecycle, DefineresetClearsEverythingThenReadsTheGlobalsBack) {
-    EngineRun run;
+    EngineSession run;
     run.writeScript("*define\nglobalon\ngame\n*start\nmov %200,42\nmov $300,\"t\"\nmov %5,1\nend\n");
     ASSERT_TRUE(run.run());
     ScriptSource& s = run.engine().scriptSource();
@@ -162,7 +162,7 @@ TEST(EngineLifecycle, DefineresetClearsEverythingThenReadsTheGlobalsBack) {
 }
 
 TEST(EngineLifecycle, GameClearsTheVariablesBelowTheBorder) {
-    EngineRun run;
+    EngineSession run;
     run.writeScript("*define\nmov %3,3\nmov %250,4\ngame\n*start\nend\n");
     ASSERT_TRUE(run.run());
     EXPECT_EQ(run.engine().scriptSource().variableAt(3).number, 0);

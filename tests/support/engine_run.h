@@ -1,37 +1,32 @@
-// The whole engine run inside the test process on SDL's dummy drivers: a game
-// directory with a script, start-up, the execution loop until the game ends.
-// Lets a test look at the engine's state after the script ran.
+// Runs a game in-process: the engine is built, started on a game directory and
+// run until the game ends, then its state can be inspected. Fatal script errors
+// still end the whole process, so scripts that must fail run through runKorvane.
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "startup/korvane_label.h"
 #include "tests/support/game_fixture.h"
 
 namespace korvane_test {
 
-class EngineRun {
-public:
-    EngineRun();
-    // Writes the script (UTF-8, stored as Shift_JIS) into the game directory.
-    void writeScript(const std::string& utf8_script) { game.writeScript(utf8_script); }
-    // A fresh engine on the game directory with the test font; initEngine's result.
-    int start();
-    // start(), then the loop until the game ends; false when start-up failed.
-    bool run();
-    KorvaneLabel& engine() { return *engine_; }
-    int exitStatus() const { return exit_status_; }
+struct EngineRun {
+    std::unique_ptr<KorvaneLabel> engine;
+    bool started = false;              // initEngine succeeded
+    std::optional<int> exit_status;    // set once the game ended
 
-    GameDir game;
-    // Applied to each fresh engine before initEngine (start-up settings).
-    std::function<void(KorvaneLabel&)> configure;
-
-private:
-    std::unique_ptr<KorvaneLabel> engine_;
-    int exit_status_ = -1000;  // -1000: the game did not end
+    int32_t number(int32_t n) { return engine->scriptSource().variableAt(n).number; }
+    std::string text(int32_t n) { return engine->scriptSource().variableAt(n).text; }
+    bool hasText(int32_t n) { return engine->scriptSource().variableAt(n).has_text; }
 };
+
+// Starts the engine on the directory (with a fixed random seed when given) and runs it.
+EngineRun runGameInProcess(const GameDir& dir, std::optional<uint32_t> seed = std::nullopt);
+
+// Writes the script (UTF-8) into a fresh game directory and runs it.
+EngineRun runScriptInProcess(const std::string& utf8_script, std::optional<uint32_t> seed = std::nullopt);
 
 }  // namespace korvane_test

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dispatch/command_table.h"
+#include "startup/korvane_label.h"
+
+namespace {
+
+// The whole vocabulary of each table, in table order. The tables hold the
+// commands built so far; these lists pin the order every row must keep.
+const char* const TABLE_0_ORDER =
+    "zenkakko windoweffect windowchip windowback versionstr usewheel useescspc underline transmode "
+    "time textgosub tan sub stralias spi soundpressplgin skip sin shadedistance selectvoice "
+    "selectcolor savenumber savename sar rubyon rubyoff roff rmenu return pretextgosub pagetag "
+    "numalias nsadir nsa notif next nsa ns3 ns2 mul movl mov10 mov9 mov8 mov7 mov6 mov5 mov4 mov3 "
+    "mov mode_saya mode_ext mod mid menusetwindow menuselectvoice menuselectcolor maxkaisoupage "
+    "luasub luacall lookbacksp lookbackcolor loadgosub linepage2 linepage len labellog kidokuskip "
+    "kidokumode itoa2 itoa intlimit inc if humanz goto gosub globalon getparam for filelog "
+    "effectcut effectblank effect div dim defvoicevol defsub defsevol defmp3vol defaultspeed "
+    "defaultfont dec date cos cmp clickvoice clickstr break automode atoi arc add";
+
+const char* const TABLE_1_ORDER =
+    "wavestop waveloop wave waittimer wait vsp2 vsp voicevol trap textspeed textshow texton "
+    "textoff texthide textclear textbtnwait texec tateyoko tal tablegoto systemcall strsp stop "
+    "sp_rgb_gradation spstr spreload splitstring split spclclk spbtn skipoff sevol setwindow3 "
+    "setwindow2 setwindow setcursor selnum selgosub selectbtnwait select savetime savescreenshot2 "
+    "savescreenshot saveon saveoff savegame2 savegame savefileexist rnd2 rnd rmode resettimer reset "
+    "repaint quakey quakex quake puttext prnumclear prnum print playstop playonce play ofscpy "
+    "ofscopy nega msp2 msp mpegplay mp3vol mp3stop mp3save mp3loop mp3 movie movemousecursor "
+    "monocro menu_window menu_full menu_automode lsph2 lsph lsp2 lsp lr_trap lrclick loopbgmstop "
+    "loopbgm lookbackflush lookbackbutton logsp2 logsp locate loadgame ld jumpf jumpb isfull isskip "
+    "ispage isdown input indent humanorder getzxc getvoicevol getversion gettimer gettext gettaglog "
+    "gettag gettab getspsize getspmode getsevol getscreenshot getsavestr getret getreg getpageup "
+    "getpage getmp3vol getmousepos getlog getinsert getfunction getenter getcursorpos getcursor "
+    "getcselstr getcselnum getbtntimer getbgmvol game fileexist existspbtn exec_dll exbtn_d exbtn "
+    "erasetextwindow end dwavestop dwaveplayloop dwaveplay dwaveloop dwaveload dwave drawtext "
+    "drawsp3 drawsp2 drawsp drawfill drawclear drawbg2 drawbg draw delay definereset csp2 csp "
+    "cselgoto cselbtn csel click cl chvol checkpage cellcheckspbtn cellcheckexbtn cell caption "
+    "btnwait2 btnwait btntime2 btntime btndown btndef btn br blt bgmvol bgmstop bgmonce bgm bgcpy "
+    "bgcopy bg barclear bar avi automode_time autoclick amsp2 amsp allsp2resume allspresume "
+    "allsp2hide allsphide abssetcursor";
+
+std::vector<std::string> words(const char* text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// True when every row's name occurs in the vocabulary, in the vocabulary's order.
+template <class Owner>
+bool rowsFollowOrder(const CommandRow<Owner>* rows, int count, const std::vector<std::string>& order,
+                     std::string* stray) {
+    size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        while (at < order.size() && order[at] != rows[i].name) ++at;
+        if (at == order.size()) {
+            *stray = rows[i].name;
+            return false;
+        }
+        ++at;
+    }
+    return true;
+}
+
+struct Dummy {
+    HandlerResult first() { return Continue; }
+    HandlerResult second() { return SkipLine; }
+};
+
+}  // namespace
+
+TEST(CommandTables, VocabulariesHaveTheListedSizes) {
+    EXPECT_EQ(words(TABLE_0_ORDER).size(), 103u);
+    EXPECT_EQ(words(TABLE_1_ORDER).size(), 200u);
+}
+
+TEST(CommandTables, RowsKeepTheVocabularyOrder) {
+    std::string stray;
+    EXPECT_TRUE(rowsFollowOrder(COMMAND_TABLE_0, COMMAND_TABLE_0_SIZE, words(TABLE_0_ORDER), &stray))
+        << "table 0 row out of order or unknown: " << stray;
+    EXPECT_TRUE(rowsFollowOrder(COMMAND_TABLE_1, COMMAND_TABLE_1_SIZE, words(TABLE_1_ORDER), &stray))
+        << "table 1 row out of order or unknown: " << stray;
+}
+
+TEST(CommandTables, EveryRowIsFoundUnderItsOwnName) {
+    // The first row of a name is found; table 0 holds nsa twice.
+    for (int i = 0; i < COMMAND_TABLE_0_SIZE; ++i) {
+        const CommandRow<ScriptParser>* found = findCommand(COMMAND_TABLE_0, COMMAND_TABLE_0_INDEX, COMMAND_TABLE_0[i].name);
+        ASSERT_NE(found, nullptr);
+        EXPECT_STREQ(found->name, COMMAND_TABLE_0[i].name);
+        EXPECT_LE(found, &COMMAND_TABLE_0[i]);
+    }
+    for (int i = 0; i < COMMAND_TABLE_1_SIZE; ++i) {
+        EXPECT_EQ(findCommand(COMMAND_TABLE_1, COMMAND_TABLE_1_INDEX, COMMAND_TABLE_1[i].name), &COMMAND_TABLE_1[i]);
+    }
+}
+
+TEST(LetterIndex, RangesCoverEachLetterAndEmptyLettersRunNoRows) {
+    const CommandRow<Dummy> rows[] = {
+        {"zeta", &Dummy::first}, {"beta", &Dummy::first}, {"bar", &Dummy::first}, {"alpha", &Dummy::first}};
+    LetterIndex index = buildLetterIndex(rows, 4);
+    EXPECT_EQ(index.ranges['z' - 'a'].first, 0);
+    EXPECT_EQ(index.ranges['z' - 'a'].last, 0);
+    EXPECT_EQ(index.ranges['b' - 'a'].first, 1);
+    EXPECT_EQ(index.ranges['b' - 'a'].last, 2);
+    EXPECT_EQ(index.ranges['a' - 'a'].first, 3);
+    EXPECT_EQ(index.ranges['c' - 'a'].first, -1);
+    EXPECT_EQ(index.ranges['c' - 'a'].last, -2);
+    EXPECT_EQ(findCommand(rows, index, "cat"), nullptr);
+    EXPECT_EQ(findCommand(rows, index, "ba"), nullptr);  // exact names only, no prefixes
+    EXPECT_EQ(findCommand(rows, index, "bar"), &rows[2]);
+}
+
+TEST(LetterIndex, TheFirstRowOfARepeatedNameWins) {
+    const CommandRow<Dummy> rows[] = {{"nsa", &Dummy::first}, {"next", &Dummy::first}, {"nsa", &Dummy::second}};
+    LetterIndex index = buildLetterIndex(rows, 3);
+    const CommandRow<Dummy>* row = findCommand(rows, index, "nsa");
+    ASSERT_NE(row, nullptr);
+    Dummy d;
+    EXPECT_EQ((d.*row->handler)(), Continue);
+}
+
+TEST(VoiceShortForms, OnlyVOrDvFollowedByADigit) {
+    struct Case {
+        const char* token;
+        VoiceShortForm form;
+    } cases[] = {
+        {"v1", VoiceShortForm::Voice},        {"v12abc", VoiceShortForm::Voice},
+        {"dv0", VoiceShortForm::ChannelVoice}, {"dv99", VoiceShortForm::ChannelVoice},
+        {"v", VoiceShortForm::None},          {"vsp", VoiceShortForm::None},
+        {"dv", VoiceShortForm::None},         {"dva1", VoiceShortForm::None},
+        {"d1", VoiceShortForm::None},         {"", VoiceShortForm::None},
+    };
+    for (const Case& c : cases) EXPECT_EQ(voiceShortForm(c.token), c.form) << c.token;
+}

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/engine_run.h"
+#include "tests/support/game_fixture.h"
+
+using namespace korvane_test;
+
+namespace {
+
+// A game whose definition section goes straight on to *start.
+std::string game(const std::string& start_body) { return "*define\ngame\n*start\n" + start_body; }
+
+RunResult runScript(const std::string& utf8_script) {
+    GameDir dir;
+    dir.writeScript(utf8_script);
+    std::vector<std::string> args = dir.rootArgs();
+    args.insert(args.end(), {"-f", testFontPath()});
+    return runKorvane(args);
+}
+
+std::string parseError(const char* label, int line, const std::string& message) {
+    return " *** Parse error at " + std::string(label) + ":" + std::to_string(line) + " [" + message + "] ***\n";
+}
+
+const int FAILURE_STATUS = 255;  // exit(-1) as the parent sees it
+
+}  // namespace
+
+TEST(ExecutionLoop, RunsFromDefineThroughStartAndEndsAfterTheLastLabel) {
+    RunResult r = runScript("*define\nmov %1, 10\ngame\n*start\nmov %2, 20\n");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, " ***** End *****\n");
+
+    EngineRun run = runScriptInProcess("*define\nmov %1, 10\ngame\n*start\nmov %2, 20\n");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.engine->execPhase(), ExecPhase::Game);
+    EXPECT_EQ(run.number(1), 0) << "game clears the variables below the global border";
+    EXPECT_EQ(run.number(2), 20);
+}
+
+TEST(ExecutionLoop, FallsThroughIntoTheNextLabel) {
+    EngineRun run = runScriptInProcess(game("mov %0, 1\n*second\nmov %1, 2\n*third, mov %2, 3\n"));
+    EXPECT_EQ(run.number(0), 1);
+    EXPECT_EQ(run.number(1), 2);
+    EXPECT_EQ(run.number(2), 3) << "a label line with commands after the name runs them";
+}
+
+TEST(ExecutionLoop, APartEndingWithoutLineFeedStillEndsItsLabel) {
+    GameDir dir;
+    dir.writeScript(game("mov %0, 1\nmov %1, 1"), "0.txt");
+    dir.writeScript("*second\nmov %2, 1\n", "1.txt");
+    EngineRun run = runGameInProcess(dir);
+    EXPECT_EQ(run.number(1), 1);
+    EXPECT_EQ(run.number(2), 1);
+}
+
+TEST(ExecutionLoop, SeparatorsCommentsAndCapitalsAreHandled) {
+    EngineRun run = runScriptInProcess(game("MOV %0, 1:mov %1, 2 ;mov %2, 3\n; mov %3, 4\nMov %4,5\n"));
+    EXPECT_EQ(run.number(0), 1);
+    EXPECT_EQ(run.number(1), 2);
+    EXPECT_EQ(run.number(2), 0);
+    EXPECT_EQ(run.number(3), 0);
+    EXPECT_EQ(run.number(4), 5);
+}
+
+TEST(ExecutionLoop, UnderscoreReachesTheBuiltInCommandOverAUserCommand) {
+    EngineRun run = runScriptInProcess(
+        "*define\ndefsub mov\ngame\n*start\n_mov %0, 5\nmov\n_mov %1, 6\nend\n"
+        "*mov\n_mov %9, 7\nreturn\n");
+    EXPECT_EQ(run.number(0), 5);
+    EXPECT_EQ(run.number(1), 6);
+    EXPECT_EQ(run.number(9), 7) << "the plain name runs the user command";
+}
+
+TEST(ExecutionLoop, AUserCommandTakesOverAnEngineCommandName) {
+    EngineRun run = runScriptInProcess(
+        "*define\ndefsub rnd\ngame\n*start\nmov %0, 3\nrnd %0, 10\nend\n"
+        "*rnd\ngetparam %4, %5\nmov %3, 42\nreturn\n");
+    EXPECT_EQ(run.number(3), 42);
+    EXPECT_EQ(run.number(4), 3);
+    EXPECT_EQ(run.number(5), 10);
+}
+
+TEST(ExecutionLoop, UnknownCommandsAreReportedAndSkippedWithTheirArguments) {
+    RunResult r = runScript(game("frobnicate 1, \"a:b\", %0 : mov %0, 1\n_zork\n"));
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err,
+              " command [frobnicate] is not supported yet!!\n"
+              " command [zork] is not supported yet!!\n"
+              " ***** End *****\n");
+
+    EngineRun run = runScriptInProcess(game("frobnicate 1, \"a:b\", %5 : mov %0, 1\n"));
+    EXPECT_EQ(run.number(0), 1) << "execution goes on after the unknown command's arguments";
+}
+
+TEST(ExecutionLoop, VoiceShortFormsAreAcceptedAndSkipped) {
+    RunResult r = runScript(game("v12 : mov %0, 1\ndv3 : mov %1, 1\n"));
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, " ***** End *****\n");
+    EngineRun run = runScriptInProcess(game("v12 : mov %0, 1\ndv3 : mov %1, 1\n"));
+    EXPECT_EQ(run.number(0), 1);
+    EXPECT_EQ(run.number(1), 1);
+}
+
+TEST(ExecutionLoop, TextInTheDefinitionSectionIsAParseError) {
+    RunResult r = runScript("*define\n\nこんにちは\ngame\n*start\n");
+    EXPECT_EQ(r.exit_status, FAILURE_STATUS);
+    EXPECT_EQ(r.err, parseError("define", 2, "text cannot be displayed in define section."));
+}
+
+TEST(ExecutionLoop, LinesAreCountedThroughJumpsSkipsAndBrokenLoops) {
+    // A parse error at the end reports the line the loop counted to.
+    RunResult r = runScript(game(
+        "mov %0, 0\n"            // 1
+        "~\n"                    // 2
+        "inc %0\n"               // 3
+        "if %0 < 3 jumpb\n"      // 4
+        "for %1 = 3 to 1\n"      // 5
+        "本文の行\n"             // 6: skipped unshown by the pending break
+        "mov %2, 1\n"            // 7
+        "next\n"                 // 8
+        "skip 2\n"               // 9
+        "mov %3, 1\n"            // 10
+        "jumpf\n"                // 11
+        "mov %4, 1 ~ inc %5\n"   // 12
+        "return\n"));            // 13
+    EXPECT_EQ(r.exit_status, FAILURE_STATUS);
+    EXPECT_EQ(r.err, parseError("start", 13, "return: not in gosub"));
+}
+
+TEST(ExecutionLoop, TildeJumpsAndAPendingBreakSkipWithoutRunning) {
+    EngineRun run = runScriptInProcess(game(
+        "mov %0, 0\n~\ninc %0\nif %0 < 5 jumpb\n"
+        "jumpf\nmov %1, 99\n~ mov %2, 1\n"
+        "for %5 = 3 to 1\n本文\nmov %3, 1\nnext\nmov %4, 1\n"));
+    EXPECT_EQ(run.number(0), 5);
+    EXPECT_EQ(run.number(1), 0) << "jumpf passes over everything up to the next ~";
+    EXPECT_EQ(run.number(2), 1);
+    EXPECT_EQ(run.number(3), 0);
+    EXPECT_EQ(run.number(4), 1);
+    EXPECT_EQ(run.number(5), 3);
+    EXPECT_EQ(run.engine->callDepth(), 0u);
+}
+
+TEST(ExecutionLoop, TildeJumpsWithoutATildeAreErrorsNamingTheCommand) {
+    RunResult f = runScript(game("mov %0, 1\njumpf\n"));
+    EXPECT_EQ(f.exit_status, FAILURE_STATUS);
+    EXPECT_EQ(f.err, parseError("start", 2, "jumpf: no ~ follows."));
+    RunResult b = runScript(game("jumpb\n~\n"));
+    EXPECT_EQ(b.exit_status, FAILURE_STATUS);
+    EXPECT_EQ(b.err, parseError("start", 1, "jumpb: no ~ has been passed."));
+}
+
+TEST(ExecutionLoop, DeepSubroutineNestingHasNoFixedLimit) {
+    EngineRun run = runScriptInProcess(game("inc %0\nif %0 < 100000 gosub *start\n"));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.number(0), 100000);
+    EXPECT_EQ(run.engine->callDepth(), 99999u);
+}
+
+TEST(ExecutionLoop, BadControlFlowEndsWithTheParseErrorAndStatus) {
+    struct Case {
+        const char* body;
+        int line;
+        const char* message;
+        const char* label = "start";
+    } cases[] = {
+        {"return\n", 1, "return: not in gosub"},
+        {"mov %0, 1\nnext\n", 2, "next: not in for loop\n"},
+        {"break\n", 1, "break: not in for loop\n"},
+        {"for %0 = 1 to 2\nreturn\n", 2, "return: not in gosub"},
+        {"gosub *sub\nend\n*sub\nnext\n", 1, "next: not in for loop\n", "sub"},
+        {"getparam %0\n", 1, "getpapam: not in a subroutine"},
+        {"if %0 == 0 && %1 == 0 || %2 == 0 mov %3, 1\n", 1, "& and | are not used at the same time."},
+        {"for $0 = 1 to 2\n", 1, "for: no integer variable."},
+        {"for ?0[0] = 1 to 2\n", 1, "for: no integer variable."},
+        {"for %0 1 to 2\n", 1, "for: no ="},
+        {"for %0 = 1 until 2\n", 1, "for: no to"},
+        {"textgosub *hook\n", 1, "textgosub: not in the define section"},
+        {"pretextgosub *hook\n", 1, "pretextgosub: not in the define section"},
+        {"loadgosub *hook\n", 1, "loadgosub: not in the define section"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = runScript(game(c.body));
+        EXPECT_EQ(r.exit_status, FAILURE_STATUS) << c.body;
+        EXPECT_EQ(r.err, parseError(c.label, c.line, c.message)) << c.body;
+    }
+}
+
+TEST(ExecutionLoop, AMissingLabelIsAScriptError) {
+    RunResult r = runScript(game("goto *nowhere\n"));
+    EXPECT_EQ(r.exit_status, FAILURE_STATUS);
+    EXPECT_NE(r.err.find(" **** Script error, Label \"nowhere\" is not found. ["), std::string::npos) << r.err;
+}
