@@ -423,9 +423,13 @@ HandlerResult ScriptParser::kidokumodeCommand() {
 
 // ---- Start-up ------------------------------------------------------------------
 
-int ScriptParser::openGame() {
+void ScriptParser::openPlainReader() {
     archive_reader = std::make_unique<PlainReader>(startup->resource_root.c_str(), keyTableOrNull());
     archive_reader->openArchive(nullptr, 0);
+}
+
+int ScriptParser::openGame() {
+    openPlainReader();
     return script_source.loadScript(startup->resource_root);
 }
 

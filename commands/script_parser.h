@@ -137,6 +137,9 @@ public:
     const EffectEntry& readEffectArgs();
     // The first resource reader and the script (start-up).
     int openGame();
+    // Loose files of the game directory as the only resources (the reader
+    // the archive commands start from).
+    void openPlainReader();
     // The key table from the --key-exe file, installed into the script source.
     void createKeyTable(const std::string& path);
 

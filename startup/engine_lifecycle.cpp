@@ -44,9 +44,11 @@ int KorvaneLabel::initEngine() {
 
 HandlerResult KorvaneLabel::defineresetCommand() {
     script_source.resetAll();
+    file_log.clear();
     resetParser();
     readLogFile(label_log, resource_root);
     settings.reset(geometry.device_height);
+    openPlainReader();
     resetGameState();
     loadGlobals();
     jumpToLabel("define");

@@ -215,20 +215,6 @@ TEST(DefineCommands, SoundEffectAndLogSettings) {
     });
 }
 
-TEST(DefineCommands, DefinitionSectionResetRestoresTheDefaults) {
-    EngineSession run;
-    run.writeScript("*define\nwindowchip 5\neffect 5,10\nroff\ndefaultspeed 1,2,3\ngame\n*start\nend\n");
-    ASSERT_TRUE(run.run());
-    ASSERT_EQ(run.engine().defineSettings().window_chip_sprite, 5);
-    run.engine().defineresetCommand();
-    const DefineSettings& s = run.engine().defineSettings();
-    EXPECT_EQ(s.window_chip_sprite, -1);
-    EXPECT_TRUE(s.effect_list.empty());
-    EXPECT_TRUE(s.rmenu_enabled);
-    EXPECT_EQ(s.default_speed[0], 40);
-    EXPECT_EQ(s.underline_position, 317);
-}
-
 // A SAR archive holding one entry.
 std::string sarArchive(const std::string& name, const std::string& data) {
     std::string index = name + '\0' + std::string("\0\0\0\0", 4);
@@ -240,6 +226,26 @@ std::string sarArchive(const std::string& name, const std::string& data) {
     std::string head = {'\0', '\x01', static_cast<char>(base >> 24), static_cast<char>(base >> 16),
                         static_cast<char>(base >> 8), static_cast<char>(base)};
     return head + index + data;
+}
+
+TEST(DefineCommands, DefinitionSectionResetRestoresTheDefaults) {
+    EngineSession run;
+    run.game.writeFile("arc.sar", sarArchive("A.TXT", "abc"));
+    run.game.writeFile("NScrflog.dat", "1\n\"" + std::string(1, 'A' ^ 0x5D) + "\"");
+    run.writeScript(
+        "*define\nwindowchip 5\neffect 5,10\nroff\ndefaultspeed 1,2,3\narc \"arc.sar\"\nfilelog\ngame\n*start\nend\n");
+    ASSERT_TRUE(run.run());
+    ASSERT_EQ(run.engine().defineSettings().window_chip_sprite, 5);
+    ASSERT_TRUE(run.engine().fileLog().contains("a"));
+    run.engine().defineresetCommand();
+    EXPECT_STREQ(run.engine().archiveReader()->getReaderKind(), "direct");
+    EXPECT_FALSE(run.engine().fileLog().contains("a"));  // back when filelog runs again
+    const DefineSettings& s = run.engine().defineSettings();
+    EXPECT_EQ(s.window_chip_sprite, -1);
+    EXPECT_TRUE(s.effect_list.empty());
+    EXPECT_TRUE(s.rmenu_enabled);
+    EXPECT_EQ(s.default_speed[0], 40);
+    EXPECT_EQ(s.underline_position, 317);
 }
 
 TEST(DefineCommands, ArcOpensSarArchivesUntilAnNsaReaderTakesOver) {
