@@ -47,9 +47,7 @@ void runCases(const std::vector<Case>& cases) {
 RunResult runScript(const std::string& utf8_script) {
     GameDir dir;
     dir.writeScript(utf8_script);
-    std::vector<std::string> args = dir.rootArgs();
-    args.insert(args.end(), {"-f", testFontPath()});
-    return runKorvane(args);
+    return runKorvane(dir.playArgs());
 }
 
 std::string parseError(int line, const std::string& message, const char* label = "start") {

@@ -14,7 +14,6 @@ using korvane_test::GameDir;
 using korvane_test::RunResult;
 using korvane_test::runKorvane;
 using korvane_test::sjis;
-using korvane_test::testFontPath;
 
 namespace {
 
@@ -279,13 +278,6 @@ TEST(DefineCommands, StartsWithThePlainReader) {
     EXPECT_EQ(run.engine().archiveReader()->getResourceLength("LOOSE.TXT"), 5u);
 }
 
-std::vector<std::string> withFont(const GameDir& game) {
-    std::vector<std::string> args = game.rootArgs();
-    args.push_back("-f");
-    args.push_back(testFontPath());
-    return args;
-}
-
 TEST(DefineCommands, MessagesOfArchivesAndPluginsThatCannotBeUsed) {
     const struct {
         const char* line;
@@ -299,7 +291,7 @@ TEST(DefineCommands, MessagesOfArchivesAndPluginsThatCannotBeUsed) {
     for (const auto& c : cases) {
         GameDir game;
         game.writeScript(std::string("*define\n") + c.line + "\ngame\n*start\nend\n");
-        RunResult r = runKorvane(withFont(game));
+        RunResult r = runKorvane(game.playArgs());
         EXPECT_EQ(r.exit_status, 0) << c.line;
         EXPECT_EQ(r.err, c.err) << c.line;
     }
@@ -308,7 +300,7 @@ TEST(DefineCommands, MessagesOfArchivesAndPluginsThatCannotBeUsed) {
 TEST(DefineCommands, UnknownSystemCallIsReportedOnStandardOutput) {
     GameDir game;
     game.writeScript("*define\nrmenu \"a\",skip,\"b\",quit\ngame\n*start\nend\n");
-    RunResult r = runKorvane(withFont(game));
+    RunResult r = runKorvane(game.playArgs());
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_NE(r.out.find("Unsupported system call quit\n"), std::string::npos) << r.out;
 }
@@ -353,7 +345,7 @@ TEST(DefineCommands, RefusedOutsideTheDefinitionSection) {
     for (const auto& c : cases) {
         GameDir game;
         game.writeScript(std::string("*define\ngame\n*start\n") + c.command + "\nend\n");
-        RunResult r = runKorvane(withFont(game));
+        RunResult r = runKorvane(game.playArgs());
         EXPECT_EQ(r.exit_status, 255) << c.command;
         EXPECT_EQ(r.err, std::string(" *** Parse error at start:1 [") + c.message +
                              (std::strchr(c.message, ']') ? " ***\n" : "] ***\n"))
@@ -368,7 +360,7 @@ TEST(DefineCommands, AllowedInTheGameSection) {
         "rmenu \"a\",skip\nsavename \"a\",\"b\",\"c\"\nsavenumber 3\nmenusetwindow 1,1,1,1,1,1,#000000\n"
         "menuselectcolor #000000,#000000,#000000\nlookbackcolor #000000\nversionstr \"a\",\"b\"\n"
         "defmp3vol 1\ndefsevol 1\ndefvoicevol 1\nwindoweffect 1\nkidokuskip\nkidokumode 1\nend\n");
-    RunResult r = runKorvane(withFont(game));
+    RunResult r = runKorvane(game.playArgs());
     EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.err, "");
 }
@@ -377,7 +369,7 @@ TEST(DefineCommands, EffectNumberOutsideTwoTo255IsAParseError) {
     for (const char* n : {"1", "256"}) {
         GameDir game;
         game.writeScript(std::string("*define\neffect ") + n + ",10\ngame\n*start\nend\n");
-        RunResult r = runKorvane(withFont(game));
+        RunResult r = runKorvane(game.playArgs());
         EXPECT_EQ(r.exit_status, 255);
         EXPECT_EQ(r.err, " *** Parse error at define:1 [Effect No. is out of range] ***\n") << n;
     }
@@ -386,7 +378,7 @@ TEST(DefineCommands, EffectNumberOutsideTwoTo255IsAParseError) {
 TEST(DefineCommands, BadColourIsAParseError) {
     GameDir game;
     game.writeScript("*define\nlookbackcolor \"FFFF00\"\ngame\n*start\nend\n");
-    RunResult r = runKorvane(withFont(game));
+    RunResult r = runKorvane(game.playArgs());
     EXPECT_EQ(r.exit_status, 255);
     EXPECT_EQ(r.err, " *** Parse error at define:1 [readColor: no preceeding #.] ***\n");
 }

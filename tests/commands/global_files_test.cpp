@@ -8,6 +8,8 @@
 
 using korvane_test::GameDir;
 
+using korvane_test::int32le;
+
 namespace {
 
 std::string rootOf(const GameDir& game) { return game.path() + "\\"; }
@@ -26,12 +28,6 @@ std::string serialise(Write write) {
     return bytesOf(b);
 }
 
-std::string le(int32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; i++) s[i] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
-    return s;
-}
-
 TEST(GlobalVariableFile, DefaultBorderHolds3896VariablesOfFiveBytes) {
     ASSERT_EQ(globalValueCount(200), 3896);
     std::vector<GlobalValue> values(3896);
@@ -44,7 +40,7 @@ TEST(GlobalVariableFile, DefaultBorderHolds3896VariablesOfFiveBytes) {
 TEST(GlobalVariableFile, NumberThenTextForEachVariable) {
     std::vector<GlobalValue> values = {{-1, "ab"}, {258, ""}};
     std::string bytes = serialise([&](SaveBuffer& b) { writeGlobalValues(b, values); });
-    EXPECT_EQ(bytes, le(-1) + std::string("ab\0", 3) + le(258) + std::string("\0", 1));
+    EXPECT_EQ(bytes, int32le(-1) + std::string("ab\0", 3) + int32le(258) + std::string("\0", 1));
     SaveBuffer r;
     r.load(bytes);
     std::vector<GlobalValue> back = readGlobalValues(r, 2);
@@ -56,7 +52,7 @@ TEST(GlobalVariableFile, NumberThenTextForEachVariable) {
 
 TEST(GlobalVariableFile, VariablesPastAShortFileAreZeroAndNoText) {
     SaveBuffer r;
-    r.load(le(7) + std::string("x\0", 2) + std::string("\x05\x00", 2));  // cut inside the second number
+    r.load(int32le(7) + std::string("x\0", 2) + std::string("\x05\x00", 2));  // cut inside the second number
     std::vector<GlobalValue> back = readGlobalValues(r, 4);
     ASSERT_EQ(back.size(), 4u);
     EXPECT_EQ(back[0].number, 7);
@@ -77,9 +73,9 @@ TEST(EnvironmentFile, FourteenFieldsInOrder) {
     env.voice_level = 100;
     env.effect_level = 80;
     env.music_level = 0;
-    std::string expected = le(1) + le(1) + le(2) + le(0) + std::string("F\0", 2) + le(0) +
-                           std::string("pt\0", 3) + le(0) + le(20) + le(100) + le(1) + le(0) +
-                           std::string("\0", 1) + le(1000);
+    std::string expected = int32le(1) + int32le(1) + int32le(2) + int32le(0) + std::string("F\0", 2) + int32le(0) +
+                           std::string("pt\0", 3) + int32le(0) + int32le(20) + int32le(100) + int32le(1) + int32le(0) +
+                           std::string("\0", 1) + int32le(1000);
     EXPECT_EQ(serialise([&](SaveBuffer& b) { writeEnvironment(b, env); }), expected);
 }
 
@@ -113,7 +109,7 @@ TEST(EnvironmentFile, ReadsBackWhatItWrites) {
 
 TEST(EnvironmentFile, EightByteFileAppliesTwoFieldsAndZeroesTheRest) {
     SaveBuffer r;
-    r.load(le(1) + le(1));
+    r.load(int32le(1) + int32le(1));
     EnvironmentData env;
     readEnvironment(r, env);
     EXPECT_TRUE(env.fullscreen);
@@ -131,8 +127,8 @@ TEST(EnvironmentFile, EightByteFileAppliesTwoFieldsAndZeroesTheRest) {
 
 TEST(EnvironmentFile, VolumeFieldsAreHundredMinusTheLevel) {
     SaveBuffer r;
-    r.load(le(0) + le(1) + le(1) + le(0) + std::string("\0", 1) + le(1) + std::string("\0", 1) +
-           le(0) + le(20) + le(100));
+    r.load(int32le(0) + int32le(1) + int32le(1) + int32le(0) + std::string("\0", 1) + int32le(1) + std::string("\0", 1) +
+           int32le(0) + int32le(20) + int32le(100));
     EnvironmentData env;
     readEnvironment(r, env);
     EXPECT_EQ(env.voice_level, 100);
@@ -142,8 +138,8 @@ TEST(EnvironmentFile, VolumeFieldsAreHundredMinusTheLevel) {
 
 TEST(EnvironmentFile, DamagedValuesStayWithinRange) {
     SaveBuffer r;
-    r.load(le(0) + le(1) + le(77) + le(0) + std::string("\0", 1) + le(1) + std::string("\0", 1) +
-           le(-500) + le(300) + le(INT32_MIN));
+    r.load(int32le(0) + int32le(1) + int32le(77) + int32le(0) + std::string("\0", 1) + int32le(1) + std::string("\0", 1) +
+           int32le(-500) + int32le(300) + int32le(INT32_MIN));
     EnvironmentData env;
     readEnvironment(r, env);
     EXPECT_EQ(env.speed_index, 1);
@@ -177,7 +173,7 @@ TEST(GameFiles, BufferWrittenWholeAndLoadedBack) {
     b.beginWriting();
     b.writeInt(42);
     ASSERT_TRUE(writeBufferToGameFile(b, rootOf(game), GLOBALS_FILE));
-    EXPECT_EQ(game.readFile("gloval.sav"), le(42));
+    EXPECT_EQ(game.readFile("gloval.sav"), int32le(42));
     SaveBuffer r;
     ASSERT_TRUE(loadGameFileIntoBuffer(r, rootOf(game), GLOBALS_FILE));
     EXPECT_EQ(r.readInt(), 42);

@@ -19,15 +19,10 @@ using korvane_test::EngineSession;
 using korvane_test::GameDir;
 using korvane_test::RunResult;
 using korvane_test::runKorvane;
-using korvane_test::testFontPath;
+
+using korvane_test::int32le;
 
 namespace {
-
-std::string le(int32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; i++) s[i] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
-    return s;
-}
 
 std::string xored(const std::string& name) {
     std::string out = name;
@@ -35,17 +30,10 @@ std::string xored(const std::string& name) {
     return out;
 }
 
-std::vector<std::string> withFont(const GameDir& game) {
-    std::vector<std::string> args = game.rootArgs();
-    args.push_back("-f");
-    args.push_back(testFontPath());
-    return args;
-}
-
 // "envdata" as a run with the default preferences writes it.
 std::string defaultEnvdata() {
-    return le(0) + le(1) + le(1) + le(0) + korvane_test::sjis("ＭＳ ゴシック") + std::string(1, '\0') + le(1) +
-           std::string(1, '\0') + le(0) + le(0) + le(0) + le(1) + le(0) + std::string(1, '\0') + le(1000);
+    return int32le(0) + int32le(1) + int32le(1) + int32le(0) + korvane_test::sjis("ＭＳ ゴシック") + std::string(1, '\0') + int32le(1) +
+           std::string(1, '\0') + int32le(0) + int32le(0) + int32le(0) + int32le(1) + int32le(0) + std::string(1, '\0') + int32le(1000);
 }
 
 TEST(EnvironmentFile, WrittenAtEveryEndWithTheDefaults) {
@@ -65,16 +53,16 @@ TEST(EnvironmentFile, KeepsTheScriptsSoundDefaultsAndFontName) {
         "*define\ndefmp3vol 70\ndefsevol 60\ndefvoicevol 50\ndefaultfont \"ＭＳ 明朝\"\nkidokumode 0\n"
         "game\n*start\nend\n");
     ASSERT_TRUE(run.run());
-    std::string expected = le(0) + le(1) + le(1) + le(0) + korvane_test::sjis("ＭＳ 明朝") + std::string(1, '\0') +
-                           le(1) + std::string(1, '\0') + le(50) + le(40) + le(30) + le(0) + le(0) +
-                           std::string(1, '\0') + le(1000);
+    std::string expected = int32le(0) + int32le(1) + int32le(1) + int32le(0) + korvane_test::sjis("ＭＳ 明朝") + std::string(1, '\0') +
+                           int32le(1) + std::string(1, '\0') + int32le(50) + int32le(40) + int32le(30) + int32le(0) + int32le(0) +
+                           std::string(1, '\0') + int32le(1000);
     EXPECT_EQ(run.game.readFile("envdata"), expected);
 }
 
 TEST(EnvironmentFile, ReadAtStartUp) {
     EngineSession run;
-    run.game.writeFile("envdata", le(0) + le(0) + le(2) + le(1) + std::string("F\0", 2) + le(0) +
-                                      std::string("pref\0", 5) + le(0) + le(20) + le(100) + le(0));
+    run.game.writeFile("envdata", int32le(0) + int32le(0) + int32le(2) + int32le(1) + std::string("F\0", 2) + int32le(0) +
+                                      std::string("pref\0", 5) + int32le(0) + int32le(20) + int32le(100) + int32le(0));
     run.writeScript("*define\ngame\n*start\nend\n");
     ASSERT_EQ(run.start(), 0);
     const EnvironmentData& env = run.engine().environmentData();
@@ -90,9 +78,9 @@ TEST(EnvironmentFile, ReadAtStartUp) {
     EXPECT_FALSE(env.kidokumode);
     run.engine().executeLabel();
     // Written back as it was read (the three trailing fields filled in).
-    EXPECT_EQ(run.game.readFile("envdata"), le(0) + le(0) + le(2) + le(1) + std::string("F\0", 2) + le(0) +
-                                                std::string("pref\0", 5) + le(0) + le(20) + le(100) + le(0) +
-                                                le(0) + std::string(1, '\0') + le(1000));
+    EXPECT_EQ(run.game.readFile("envdata"), int32le(0) + int32le(0) + int32le(2) + int32le(1) + std::string("F\0", 2) + int32le(0) +
+                                                std::string("pref\0", 5) + int32le(0) + int32le(20) + int32le(100) + int32le(0) +
+                                                int32le(0) + std::string(1, '\0') + int32le(1000));
 }
 
 TEST(EnvironmentFile, DamagedFilesStartTheGame) {
@@ -100,7 +88,7 @@ TEST(EnvironmentFile, DamagedFilesStartTheGame) {
         GameDir game;
         game.writeScript("*define\ngame\n*start\nend\n");
         game.writeFile("envdata", bytes);
-        RunResult r = runKorvane(withFont(game));
+        RunResult r = runKorvane(game.playArgs());
         EXPECT_EQ(r.exit_status, 0) << bytes.size() << r.err;
     }
 }
@@ -108,15 +96,15 @@ TEST(EnvironmentFile, DamagedFilesStartTheGame) {
 TEST(GlobalVariableFile, WrittenWithGlobalonAndReadByTheNextRun) {
     GameDir game;
     game.writeScript("*define\nglobalon\ngame\n*start\nadd %200,21\nadd $4095,\"z\"\nmov %5,9\nend\n");
-    ASSERT_EQ(runKorvane(withFont(game)).exit_status, 0);
+    ASSERT_EQ(runKorvane(game.playArgs()).exit_status, 0);
     std::string file = game.readFile("gloval.sav");
     ASSERT_EQ(file.size(), 19481u);  // 3896 variables of five bytes, and one text byte
-    EXPECT_EQ(file.substr(0, 5), le(21) + std::string(1, '\0'));
-    EXPECT_EQ(file.substr(file.size() - 6), le(0) + std::string("z\0", 2));
-    ASSERT_EQ(runKorvane(withFont(game)).exit_status, 0);
+    EXPECT_EQ(file.substr(0, 5), int32le(21) + std::string(1, '\0'));
+    EXPECT_EQ(file.substr(file.size() - 6), int32le(0) + std::string("z\0", 2));
+    ASSERT_EQ(runKorvane(game.playArgs()).exit_status, 0);
     file = game.readFile("gloval.sav");
-    EXPECT_EQ(file.substr(0, 4), le(42));
-    EXPECT_EQ(file.substr(file.size() - 7), le(0) + std::string("zz\0", 3));
+    EXPECT_EQ(file.substr(0, 4), int32le(42));
+    EXPECT_EQ(file.substr(file.size() - 7), int32le(0) + std::string("zz\0", 3));
 }
 
 TEST(GlobalVariableFile, HeaderBorderDecidesWhatIsStored) {
@@ -124,12 +112,12 @@ TEST(GlobalVariableFile, HeaderBorderDecidesWhatIsStored) {
     run.writeScript(";value4000\n*define\nglobalon\ngame\n*start\nmov %4000,3\nend\n");
     ASSERT_TRUE(run.run());
     EXPECT_EQ(run.game.readFile("gloval.sav").size(), 96u * 5u);
-    EXPECT_EQ(run.game.readFile("gloval.sav").substr(0, 4), le(3));
+    EXPECT_EQ(run.game.readFile("gloval.sav").substr(0, 4), int32le(3));
 }
 
 TEST(GlobalVariableFile, ReadFromGlobalSavWhenGlovalSavIsMissing) {
     EngineSession run;
-    std::string old = le(42) + std::string("old\0", 4);
+    std::string old = int32le(42) + std::string("old\0", 4);
     run.game.writeFile("global.sav", old);  // short: the other variables become 0
     run.writeScript("*define\nglobalon\ngame\n*start\nend\n");
     ASSERT_EQ(run.start(), 0);
@@ -145,17 +133,17 @@ TEST(GlobalVariableFile, ReadFromGlobalSavWhenGlovalSavIsMissing) {
 
 TEST(GlobalVariableFile, ReadEvenWithoutGlobalonButNotWritten) {
     EngineSession run;
-    run.game.writeFile("gloval.sav", le(-5));
+    run.game.writeFile("gloval.sav", int32le(-5));
     run.writeScript("*define\ngame\n*start\nend\n");
     ASSERT_TRUE(run.run());
     EXPECT_EQ(run.engine().scriptSource().variableAt(200).number, -5);
-    EXPECT_EQ(run.game.readFile("gloval.sav"), le(-5));
+    EXPECT_EQ(run.game.readFile("gloval.sav"), int32le(-5));
 }
 
 TEST(LabelLog, WrittenWithLabellogInTheOrderLabelsWereReached) {
     GameDir game;
     game.writeScript("*define\nlabellog\ngame\n*start\ngosub *a_1\nend\n*a_1\nreturn\n");
-    ASSERT_EQ(runKorvane(withFont(game)).exit_status, 0);
+    ASSERT_EQ(runKorvane(game.playArgs()).exit_status, 0);
     EXPECT_EQ(game.readFile("NScrllog.dat"), "3\n\"" + xored("DEFINE") + "\"\"" + xored("START") + "\"\"" +
                                                  xored("A_1") + "\"");
 }
@@ -166,10 +154,10 @@ TEST(LabelLog, EarlierRunsAreSeenByLchkEvenWithoutLabellog) {
     game.writeScript(
         "*define\nglobalon\ngame\n*start\nif lchk *seen mov %200,1\nif lchk *never mov %201,1\nend\n"
         "*seen\nreturn\n*never\nreturn\n");
-    ASSERT_EQ(runKorvane(withFont(game)).exit_status, 0);
+    ASSERT_EQ(runKorvane(game.playArgs()).exit_status, 0);
     std::string globals = game.readFile("gloval.sav");
-    EXPECT_EQ(globals.substr(0, 4), le(1));
-    EXPECT_EQ(globals.substr(5, 4), le(0));
+    EXPECT_EQ(globals.substr(0, 4), int32le(1));
+    EXPECT_EQ(globals.substr(5, 4), int32le(0));
     EXPECT_EQ(game.readFile("NScrllog.dat"), "1\n\"" + xored("SEEN") + "\"");  // not written
 }
 
@@ -177,7 +165,7 @@ TEST(FileLog, ReadByFilelogAndWrittenWithTheCursorFiles) {
     GameDir game;
     game.writeFile("NScrflog.dat", "1\n\"" + xored("IMG\\A.BMP") + "\"");
     game.writeScript("*define\nfilelog\nlookbacksp 1,2\ngame\n*start\nend\n");
-    ASSERT_EQ(runKorvane(withFont(game)).exit_status, 0);
+    ASSERT_EQ(runKorvane(game.playArgs()).exit_status, 0);
     NameLog log(FILE_LOG_FILE);
     parseNameLog(log, game.readFile("NScrflog.dat"));
     std::vector<std::string> expected = {"IMG\\A.BMP", "UONCUR.BMP", "UOFFCUR.BMP", "DONCUR.BMP",
@@ -226,7 +214,7 @@ TEST(PersistentFiles, WritesThatFailAreReportedAndLeaveTheOldFileAlone) {
         game.writeScript(std::string("*define\n") + c.define_line + "\ngame\n*start\nend\n");
         ASSERT_EQ(mkdir(game.file(c.blocked).c_str(), 0755), 0);
         game.writeFile(std::string(c.blocked) + "/inside", "old");
-        RunResult r = runKorvane(withFont(game));
+        RunResult r = runKorvane(game.playArgs());
         EXPECT_EQ(r.exit_status, c.status) << c.blocked << r.err;
         EXPECT_EQ(r.err, c.message) << c.blocked;
         EXPECT_EQ(game.readFile(std::string(c.blocked) + "/inside"), "old");
@@ -237,7 +225,7 @@ TEST(PersistentFiles, ReadOnlyGameDirectoryStillPlays) {
     GameDir game;
     game.writeScript("*define\nkidokuskip\ngame\n*start\nend\n");
     ASSERT_EQ(chmod(game.path().c_str(), 0555), 0);
-    RunResult r = runKorvane(withFont(game));
+    RunResult r = runKorvane(game.playArgs());
     chmod(game.path().c_str(), 0755);
     EXPECT_EQ(r.exit_status, 0) << r.err;
     if (geteuid() != 0) {
@@ -249,7 +237,7 @@ TEST(PersistentFiles, ReadOnlyGameDirectoryStillPlays) {
 TEST(PersistentFiles, NoTemporaryFilesAreLeftBehind) {
     GameDir game;
     game.writeScript("*define\nglobalon\nlabellog\nfilelog\nkidokuskip\ngame\n*start\nend\n");
-    ASSERT_EQ(runKorvane(withFont(game)).exit_status, 0);
+    ASSERT_EQ(runKorvane(game.playArgs()).exit_status, 0);
     int files = 0;
     for (const char* name : {"0.txt", "envdata", "gloval.sav", "NScrllog.dat", "NScrflog.dat", "kidoku.dat"})
         files += game.exists(name);
@@ -266,14 +254,14 @@ TEST(EnvironmentFile, FullScreenPreferenceSwitchesUnlessKeptWindowed) {
     for (bool keep_windowed : {false, true}) {
         EngineSession run;
         run.configure = [&](KorvaneLabel& engine) { engine.keep_windowed = keep_windowed; };
-        run.game.writeFile("envdata", le(1));
+        run.game.writeFile("envdata", int32le(1));
         run.writeScript("*define\ngame\n*start\nend\n");
         ASSERT_EQ(run.start(), 0);
         bool fullscreen = (run.engine().media().screen->flags & SDL_FULLSCREEN) != 0;
         EXPECT_EQ(fullscreen, !keep_windowed);
         EXPECT_EQ(run.engine().start_fullscreen, !keep_windowed);
         run.engine().executeLabel();
-        EXPECT_EQ(run.game.readFile("envdata").substr(0, 4), le(keep_windowed ? 0 : 1));
+        EXPECT_EQ(run.game.readFile("envdata").substr(0, 4), int32le(keep_windowed ? 0 : 1));
     }
 }
 
@@ -283,7 +271,7 @@ TEST(EnvironmentFile, FullScreenOptionIsStored) {
     run.writeScript("*define\ngame\n*start\nend\n");
     ASSERT_TRUE(run.run());
     EXPECT_NE(run.engine().media().screen->flags & SDL_FULLSCREEN, 0u);
-    EXPECT_EQ(run.game.readFile("envdata").substr(0, 4), le(1));
+    EXPECT_EQ(run.game.readFile("envdata").substr(0, 4), int32le(1));
 }
 
 }  // namespace

@@ -15,9 +15,7 @@ std::string game(const std::string& start_body) { return "*define\ngame\n*start\
 RunResult runScript(const std::string& utf8_script) {
     GameDir dir;
     dir.writeScript(utf8_script);
-    std::vector<std::string> args = dir.rootArgs();
-    args.insert(args.end(), {"-f", testFontPath()});
-    return runKorvane(args);
+    return runKorvane(dir.playArgs());
 }
 
 std::string parseError(const char* label, int line, const std::string& message) {

@@ -12,16 +12,13 @@ using korvane_test::EngineSession;
 using korvane_test::GameDir;
 using korvane_test::RunResult;
 using korvane_test::runKorvane;
-using korvane_test::testFontPath;
 
 namespace {
 
 const char* const MINIMAL_GAME = "*define\ngame\n*start\nend\n";
 
 std::vector<std::string> withFont(const GameDir& game, std::vector<std::string> more = {}) {
-    std::vector<std::string> args = game.rootArgs();
-    args.push_back("-f");
-    args.push_back(testFontPath());
+    std::vector<std::string> args = game.playArgs();
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
@@ -29,7 +26,7 @@ std::vector<std::string> withFont(const GameDir& game, std::vector<std::string> 
 TEST(EngineStart, PrintsTheDisplayAndAudioLinesAndEndsWithStatusZero) {
     GameDir game;
     game.writeScript(MINIMAL_GAME);
-    RunResult r = runKorvane(withFont(game));
+    RunResult r = runKorvane(game.playArgs());
     EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.out,
               "Korvane version 20100510(2.94)\n"
@@ -57,14 +54,14 @@ TEST(EngineStart, DefaultTtfInTheGameDirectoryIsTheFont) {
 TEST(EngineStart, ScriptWithoutDefineLabelFails) {
     GameDir game;
     game.writeScript("*start\nend\n");
-    RunResult r = runKorvane(withFont(game));
+    RunResult r = runKorvane(game.playArgs());
     EXPECT_EQ(r.exit_status, 255);
     EXPECT_NE(r.err.find("Label \"define\" is not found."), std::string::npos) << r.err;
 }
 
 TEST(EngineStart, MissingScriptFails) {
     GameDir game;
-    RunResult r = runKorvane(withFont(game));
+    RunResult r = runKorvane(game.playArgs());
     EXPECT_EQ(r.exit_status, 255);
     EXPECT_EQ(r.out.find("Display:"), std::string::npos);  // before the multimedia layer
 }
@@ -81,7 +78,7 @@ TEST(EngineStart, CdDriveThatDoesNotExistIsReportedAndTheGameRuns) {
 TEST(EngineStart, EndOfTheLastLabelSavesAndEndsWithStatusZero) {
     GameDir game;
     game.writeScript("*define\ngame\n*start\nmov %0,1\n");
-    RunResult r = runKorvane(withFont(game));
+    RunResult r = runKorvane(game.playArgs());
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, " ***** End *****\n");
     EXPECT_TRUE(game.exists("envdata"));
