@@ -11,10 +11,13 @@
 using namespace init_messages;
 
 bool startSdl(const MediaStreams& io) {
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) {
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
         fprintf(io.err, SDL_INIT_FAILED_FORMAT, SDL_GetError());
         return false;
     }
+    // A machine without any sound system still plays the game silently: the
+    // audio device step reports what is missing and start-up goes on.
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
     atexit(SDL_Quit);
     return true;
 }

@@ -75,6 +75,34 @@ TEST(EngineStart, CdDriveThatDoesNotExistIsReportedAndTheGameRuns) {
         << r.err;
 }
 
+// The engine run with one of SDL's drivers replaced.
+RunResult runWithDriver(const GameDir& game, const std::string& assignment) {
+    std::vector<std::string> args = {assignment, KORVANE_BINARY};
+    for (const std::string& a : game.playArgs()) args.push_back(a);
+    return korvane_test::runProgram("/usr/bin/env", args);
+}
+
+TEST(EngineStart, NoVideoEndsStartUpWithTheLayersReason) {
+    GameDir game;
+    game.writeScript(MINIMAL_GAME);
+    RunResult r = runWithDriver(game, "SDL_VIDEODRIVER=nosuch");
+    EXPECT_EQ(r.exit_status, 255);
+    EXPECT_EQ(r.err.rfind("Couldn't initialize SDL: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out.find("Display:"), std::string::npos);
+    EXPECT_FALSE(game.exists("envdata"));
+}
+
+TEST(EngineStart, NoSoundSystemIsReportedAndTheGamePlaysSilently) {
+    GameDir game;
+    game.writeScript(MINIMAL_GAME);
+    RunResult r = runWithDriver(game, "SDL_AUDIODRIVER=nosuch");
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("Couldn't open audio device!\n  reason: [", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("].\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("Audio:"), std::string::npos);
+    EXPECT_NE(r.out.find("Display: 424 x 318 (16 bpp)\n"), std::string::npos);
+}
+
 TEST(EngineStart, EndOfTheLastLabelSavesAndEndsWithStatusZero) {
     GameDir game;
     game.writeScript("*define\ngame\n*start\nmov %0,1\n");
