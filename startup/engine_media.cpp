@@ -56,6 +56,7 @@ bool setVideoMode(MediaState& media, DeviceGeometry& geometry, bool fullscreen, 
         return false;
     }
     fprintf(io.out, DISPLAY_FORMAT, geometry.device_width, geometry.device_height, media.device_depth);
+    fflush(io.out);  // seen at once even when the output is a file or a pipe
     return true;
 }
 
@@ -91,6 +92,7 @@ void openAudio(MediaState& media, const MediaStreams& io) {
     Mix_QuerySpec(&media.audio_frequency, &media.audio_format, &media.audio_channels);
     fprintf(io.out, AUDIO_FORMAT, media.audio_frequency, media.audio_format & 0xFF,
             media.audio_channels == 1 ? "mono" : "stereo");
+    fflush(io.out);
     media.audio_ready = true;
     Mix_AllocateChannels(MIXER_CHANNELS);
     Mix_ChannelFinished(channelFinished);
