@@ -55,8 +55,7 @@ struct ScriptSource::DepthGuard {
 
 // ---- Slots -------------------------------------------------------------------
 
-VariableSlot& ScriptSource::variableAt(int32_t n) {
-    if (n >= 0 && n < FIXED_SLOTS) return fixed_slots[static_cast<size_t>(n)];
+VariableSlot& ScriptSource::extendedSlot(int32_t n) {
     for (auto& entry : extended_slots)
         if (entry.first == n) return entry.second;
     extended_slots.emplace_back(n, VariableSlot());
@@ -144,13 +143,14 @@ int32_t* ScriptSource::arrayElement(const VariableRef& ref, int offset) {
     if (!decl) scriptError(m::ARRAY_NOT_DECLARED);
     int64_t position = 0;
     for (int i = 0; i < decl->dimension_count; ++i) {
+        const int32_t index = i < ref.index_count ? ref.indexes[i] : 0;  // not given: 0
         // A negative index is refused like one past the end.
-        if (ref.indexes[i] < 0 || ref.indexes[i] >= decl->sizes[i]) scriptError(m::ARRAY_INDEX_OUT_OF_RANGE);
-        position = position * decl->sizes[i] + ref.indexes[i];
+        if (index < 0 || index >= decl->sizes[i]) scriptError(m::ARRAY_INDEX_OUT_OF_RANGE);
+        position = position * decl->sizes[i] + index;
     }
     if (offset != 0) {
         const int last = decl->dimension_count - 1;
-        const int64_t moved = (last >= 0 ? int64_t(ref.indexes[last]) : 0) + offset;
+        const int64_t moved = (last >= 0 && last < ref.index_count ? int64_t(ref.indexes[last]) : 0) + offset;
         const int64_t last_size = last >= 0 ? decl->sizes[last] : 1;
         if (moved < 0 || moved >= last_size) scriptError(m::ARRAY_OFFSET_OUT_OF_RANGE);
         position += offset;
@@ -163,8 +163,10 @@ void ScriptSource::parseArrayReference(VariableRef* ref) {
     const char* s = script_text.data();
     ++read_position;  // '?'
     skipBlanks(&read_position);
-    VariableRef result;
-    result.number = parseOperand();
+    // Built apart from ref: the index expressions overwrite current_target, which ref may be.
+    int32_t indexes[MAX_ARRAY_DIMENSIONS];
+    int count = 0;
+    const int32_t number = parseOperand();
     skipBlanks(&read_position);
     while (s[read_position] == '[') {
         ++read_position;
@@ -172,11 +174,13 @@ void ScriptSource::parseArrayReference(VariableRef* ref) {
         skipBlanks(&read_position);
         if (s[read_position] != ']') scriptError(m::ARRAY_BRACKET_MISSING);
         ++read_position;
-        if (result.index_count == MAX_ARRAY_DIMENSIONS) scriptError(m::ARRAY_TOO_MANY_DIMENSIONS);
-        result.indexes[result.index_count++] = index;
+        if (count == MAX_ARRAY_DIMENSIONS) scriptError(m::ARRAY_TOO_MANY_DIMENSIONS);
+        indexes[count++] = index;
     }
-    result.kind = VAR_ARRAY_ELEM;
-    *ref = result;
+    ref->kind = VAR_ARRAY_ELEM;
+    ref->number = number;
+    ref->index_count = count;
+    for (int i = 0; i < MAX_ARRAY_DIMENSIONS; ++i) ref->indexes[i] = i < count ? indexes[i] : 0;
 }
 
 int32_t ScriptSource::parseArray(VariableRef* ref) {
@@ -203,28 +207,51 @@ void ScriptSource::beginArgument() {
     token_start = read_position;
 }
 
+namespace {
+
+// A run of decimal digits at p, 32-bit wrap-around; p is left after it.
+inline int32_t readDigits(const char* s, ScriptPosition* p) {
+    uint32_t number = 0;
+    ScriptPosition q = *p;
+    while (isDigit(s[q])) number = number * 10 + static_cast<uint32_t>(s[q++] - '0');
+    *p = q;
+    return static_cast<int32_t>(number);
+}
+
+}  // namespace
+
 int32_t ScriptSource::parseOperand() {
-    DepthGuard guard(this);
     const char* s = script_text.data();
-    skipBlanks(&read_position);
-    const char c = s[read_position];
+    ScriptPosition p = read_position;
+    while (isBlank(s[p])) ++p;
+    const char c = s[p];
     if (c == '%') {  // the value of the variable whose number the operand after it gives
-        ++read_position;
-        const int32_t n = parseOperand();
+        int32_t n;
+        if (isDigit(s[p + 1])) {  // the usual %12: no need to go round the grammar
+            ++p;
+            n = readDigits(s, &p);
+            while (isBlank(s[p])) ++p;
+            read_position = p;
+        } else {
+            DepthGuard guard(this);
+            read_position = p + 1;
+            n = parseOperand();
+        }
         current_target.kind = VAR_NUMBER;
         current_target.number = n;
         current_target.index_count = 0;
         return variableAt(n).number;
     }
-    if (c == '?') return parseArray(&current_target);
+    if (c == '?') {
+        DepthGuard guard(this);
+        read_position = p;
+        return parseArray(&current_target);
+    }
 
-    const ScriptPosition start = read_position;
-    ScriptPosition p = start;
+    const ScriptPosition start = p;
     int32_t value = 0;
     if (isDigit(c)) {
-        uint32_t number = 0;
-        while (isDigit(s[p])) number = number * 10 + static_cast<uint32_t>(s[p++] - '0');
-        value = static_cast<int32_t>(number);
+        value = readDigits(s, &p);
     } else if (isLetter(c) || c == '_') {
         while (isNameChar(s[p])) ++p;
         const size_t length = static_cast<size_t>(p - start);
@@ -243,11 +270,12 @@ int32_t ScriptSource::parseOperand() {
         value = found->value;
     } else {
         current_target.kind = VAR_NONE;
+        read_position = p;
         return 0;
     }
     current_target.kind = VAR_NUMBER | VAR_LITERAL;
+    while (isBlank(s[p])) ++p;
     read_position = p;
-    skipBlanks(&read_position);
     return value;
 }
 
