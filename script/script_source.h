@@ -240,8 +240,10 @@ private:
     int32_t* arrayElement(const VariableRef& ref, int offset);
     void parseArrayReference(VariableRef* ref);
     void beginArgument();
-    int32_t parseTerm();
-    bool readOperatorAndOperand(int* op, int32_t* value);
+    int32_t operandAt(ScriptPosition& p);
+    int32_t termAt(ScriptPosition& p);
+    bool operatorAndTermAt(ScriptPosition& p, int* op, int32_t* value);
+    int32_t expressionAt(ScriptPosition& p);
     // One string operand: text points at its bytes (script, slot, alias or operand buffer).
     void parseStrOperand(const char** text, size_t* length);
     void putOperand(const char* text, size_t length);

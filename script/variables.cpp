@@ -164,7 +164,7 @@ void ScriptSource::parseArrayReference(VariableRef* ref) {
     ++read_position;  // '?'
     skipBlanks(&read_position);
     // Built apart from ref: the index expressions overwrite current_target, which ref may be.
-    int32_t indexes[MAX_ARRAY_DIMENSIONS];
+    int32_t indexes[MAX_ARRAY_DIMENSIONS] = {};
     int count = 0;
     const int32_t number = parseOperand();
     skipBlanks(&read_position);
@@ -180,7 +180,7 @@ void ScriptSource::parseArrayReference(VariableRef* ref) {
     ref->kind = VAR_ARRAY_ELEM;
     ref->number = number;
     ref->index_count = count;
-    for (int i = 0; i < MAX_ARRAY_DIMENSIONS; ++i) ref->indexes[i] = i < count ? indexes[i] : 0;
+    std::memcpy(ref->indexes, indexes, sizeof indexes);
 }
 
 int32_t ScriptSource::parseArray(VariableRef* ref) {
@@ -279,77 +279,115 @@ int32_t ScriptSource::parseOperand() {
     return value;
 }
 
-// '(' expression ')' or a numeric operand.
-int32_t ScriptSource::parseTerm() {
+// The expression grammar works on a position of its own (p) and hands it to
+// read_position only around the general operand reader: most expressions are
+// variables, numbers and operators, and they stay on the short paths here.
+
+// A numeric operand at p, which is not a blank.
+inline int32_t ScriptSource::operandAt(ScriptPosition& p) {
     const char* s = script_text.data();
-    skipBlanks(&read_position);
-    if (s[read_position] != '(') return parseOperand();
-    ++read_position;
-    const int32_t value = parseExpression();
-    skipBlanks(&read_position);
-    if (s[read_position] != ')') scriptError(m::CLOSING_PARENTHESIS_MISSING);
-    ++read_position;
+    const char c = s[p];
+    if (c == '%' && isDigit(s[p + 1])) {
+        ++p;
+        const int32_t n = readDigits(s, &p);
+        while (isBlank(s[p])) ++p;
+        current_target.kind = VAR_NUMBER;
+        current_target.number = n;
+        current_target.index_count = 0;
+        return variableAt(n).number;
+    }
+    if (isDigit(c)) {
+        const int32_t value = readDigits(s, &p);
+        while (isBlank(s[p])) ++p;
+        current_target.kind = VAR_NUMBER | VAR_LITERAL;
+        return value;
+    }
+    read_position = p;
+    const int32_t value = parseOperand();
+    p = read_position;
+    return value;
+}
+
+// '(' expression ')' or a numeric operand, at p.
+inline int32_t ScriptSource::termAt(ScriptPosition& p) {
+    const char* s = script_text.data();
+    while (isBlank(s[p])) ++p;
+    if (s[p] != '(') return operandAt(p);
+    ++p;
+    int32_t value;
+    {
+        DepthGuard guard(this);
+        value = expressionAt(p);
+    }
+    while (isBlank(s[p])) ++p;
+    if (s[p] != ')') scriptError(m::CLOSING_PARENTHESIS_MISSING);
+    ++p;
     current_target.kind = VAR_NUMBER | VAR_LITERAL;
     return value;
 }
 
-// An operator and the operand after it. When the operand reads nothing, the
-// operator is taken back and the expression ends before it.
-bool ScriptSource::readOperatorAndOperand(int* op, int32_t* value) {
+// An operator and the term after it. When the term reads nothing, the operator
+// is taken back: p stays before it and the expression ends there.
+inline bool ScriptSource::operatorAndTermAt(ScriptPosition& p, int* op, int32_t* value) {
     const char* s = script_text.data();
-    const ScriptPosition before = read_position;
-    ScriptPosition p = read_position;
-    skipBlanks(&p);
-    const char c = s[p];
+    ScriptPosition q = p;
+    while (isBlank(s[q])) ++q;
+    const char c = s[q];
     if (c == '+' || c == '-' || c == '*' || c == '/') {
         *op = c;
-        ++p;
-    } else if (lowerAscii(c) == 'm' && lowerAscii(s[p + 1]) == 'o' && lowerAscii(s[p + 2]) == 'd' &&
-               (isBlank(s[p + 3]) || isDigit(s[p + 3]) || s[p + 3] == '$' || s[p + 3] == '%' || s[p + 3] == '?')) {
+        ++q;
+    } else if (lowerAscii(c) == 'm' && lowerAscii(s[q + 1]) == 'o' && lowerAscii(s[q + 2]) == 'd' &&
+               (isBlank(s[q + 3]) || isDigit(s[q + 3]) || s[q + 3] == '$' || s[q + 3] == '%' || s[q + 3] == '?')) {
         *op = MODULO;
-        p += 3;
+        q += 3;
     } else {
         return false;
     }
-    read_position = p;
     const int kind_before = current_target.kind;
-    *value = parseTerm();
+    *value = termAt(q);
     if (current_target.kind == VAR_NONE) {
-        read_position = before;
         current_target.kind = kind_before;
         return false;
     }
+    p = q;
     return true;
+}
+
+int32_t ScriptSource::expressionAt(ScriptPosition& p) {
+    const char* s = script_text.data();
+    while (isBlank(s[p])) ++p;
+    bool negate = false;
+    if (s[p] == '-') {
+        negate = true;
+        ++p;
+        while (isBlank(s[p])) ++p;
+    }
+    int32_t a = termAt(p);
+    if (negate) a = static_cast<int32_t>(0u - static_cast<uint32_t>(a));
+
+    int op_p, op_q;
+    int32_t b, c;
+    if (!operatorAndTermAt(p, &op_p, &b)) return a;
+    // Two levels: a (p) b is held back while p is additive and q multiplicative.
+    while (operatorAndTermAt(p, &op_q, &c)) {
+        if (isMultiplicative(op_p) || !isMultiplicative(op_q)) {
+            a = applyOperator(op_p, a, b);
+            op_p = op_q;
+            b = c;
+        } else {
+            b = applyOperator(op_q, b, c);
+        }
+    }
+    current_target.kind = VAR_NUMBER | VAR_LITERAL;
+    return applyOperator(op_p, a, b);
 }
 
 int32_t ScriptSource::parseExpression() {
     DepthGuard guard(this);
-    const char* s = script_text.data();
-    skipBlanks(&read_position);
-    bool negate = false;
-    if (s[read_position] == '-') {
-        negate = true;
-        ++read_position;
-        skipBlanks(&read_position);
-    }
-    int32_t a = parseTerm();
-    if (negate) a = static_cast<int32_t>(0u - static_cast<uint32_t>(a));
-
-    int p, q;
-    int32_t b, c;
-    if (!readOperatorAndOperand(&p, &b)) return a;
-    // Two levels: a (p) b is held back while p is additive and q multiplicative.
-    while (readOperatorAndOperand(&q, &c)) {
-        if (isMultiplicative(p) || !isMultiplicative(q)) {
-            a = applyOperator(p, a, b);
-            p = q;
-            b = c;
-        } else {
-            b = applyOperator(q, b, c);
-        }
-    }
-    current_target.kind = VAR_NUMBER | VAR_LITERAL;
-    return applyOperator(p, a, b);
+    ScriptPosition p = read_position;
+    const int32_t value = expressionAt(p);
+    read_position = p;
+    return value;
 }
 
 int32_t ScriptSource::readNumber() {
