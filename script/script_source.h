@@ -239,6 +239,7 @@ private:
     const VariableSlot& readStringVariable();
     int32_t* arrayElement(const VariableRef& ref, int offset);
     void parseArrayReference(VariableRef* ref);
+    void arrayReferenceAt(ScriptPosition& p, VariableRef* ref);
     void beginArgument();
     int32_t operandAt(ScriptPosition& p);
     int32_t termAt(ScriptPosition& p);

@@ -160,20 +160,26 @@ int32_t* ScriptSource::arrayElement(const VariableRef& ref, int offset) {
 
 // "?n[e1][e2]...": the array number and its indexes (missing ones 0), into ref.
 void ScriptSource::parseArrayReference(VariableRef* ref) {
+    ScriptPosition p = read_position;
+    arrayReferenceAt(p, ref);
+    read_position = p;
+}
+
+void ScriptSource::arrayReferenceAt(ScriptPosition& p, VariableRef* ref) {
     const char* s = script_text.data();
-    ++read_position;  // '?'
-    skipBlanks(&read_position);
+    ++p;  // '?'
+    while (isBlank(s[p])) ++p;
     // Built apart from ref: the index expressions overwrite current_target, which ref may be.
     int32_t indexes[MAX_ARRAY_DIMENSIONS] = {};
     int count = 0;
-    const int32_t number = parseOperand();
-    skipBlanks(&read_position);
-    while (s[read_position] == '[') {
-        ++read_position;
-        int32_t index = parseExpression();
-        skipBlanks(&read_position);
-        if (s[read_position] != ']') scriptError(m::ARRAY_BRACKET_MISSING);
-        ++read_position;
+    const int32_t number = operandAt(p);
+    while (isBlank(s[p])) ++p;
+    while (s[p] == '[') {
+        ++p;
+        const int32_t index = expressionAt(p);
+        while (isBlank(s[p])) ++p;
+        if (s[p] != ']') scriptError(m::ARRAY_BRACKET_MISSING);
+        ++p;
         if (count == MAX_ARRAY_DIMENSIONS) scriptError(m::ARRAY_TOO_MANY_DIMENSIONS);
         indexes[count++] = index;
     }
@@ -301,6 +307,11 @@ inline int32_t ScriptSource::operandAt(ScriptPosition& p) {
         while (isBlank(s[p])) ++p;
         current_target.kind = VAR_NUMBER | VAR_LITERAL;
         return value;
+    }
+    if (c == '?') {
+        DepthGuard guard(this);
+        arrayReferenceAt(p, &current_target);
+        return *arrayElement(current_target, 0);
     }
     read_position = p;
     const int32_t value = parseOperand();
