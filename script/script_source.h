@@ -239,12 +239,18 @@ private:
     const VariableSlot& readStringVariable();
     int32_t* arrayElement(const VariableRef& ref, int offset);
     void parseArrayReference(VariableRef* ref);
-    void arrayReferenceAt(ScriptPosition& p, VariableRef* ref);
+    // The expression grammar on a position of its own: value and where it ended.
+    struct Parsed {
+        int32_t value;
+        ScriptPosition end;
+    };
+    ScriptPosition arrayReferenceAt(ScriptPosition p, VariableRef* ref);
     void beginArgument();
-    int32_t operandAt(ScriptPosition& p);
-    int32_t termAt(ScriptPosition& p);
-    bool operatorAndTermAt(ScriptPosition& p, int* op, int32_t* value);
-    int32_t expressionAt(ScriptPosition& p);
+    Parsed operandAt(ScriptPosition p);
+    Parsed termAt(ScriptPosition p);
+    int operatorAt(ScriptPosition* p) const;
+    Parsed operatorAndTermAt(ScriptPosition p, int* op);
+    Parsed expressionAt(ScriptPosition p);
     // One string operand: text points at its bytes (script, slot, alias or operand buffer).
     void parseStrOperand(const char** text, size_t* length);
     void putOperand(const char* text, size_t length);

@@ -160,33 +160,34 @@ int32_t* ScriptSource::arrayElement(const VariableRef& ref, int offset) {
 
 // "?n[e1][e2]...": the array number and its indexes (missing ones 0), into ref.
 void ScriptSource::parseArrayReference(VariableRef* ref) {
-    ScriptPosition p = read_position;
-    arrayReferenceAt(p, ref);
-    read_position = p;
+    read_position = arrayReferenceAt(read_position, ref);
 }
 
-void ScriptSource::arrayReferenceAt(ScriptPosition& p, VariableRef* ref) {
+// "?n[e1][e2]..." at p into ref; returns the position after it.
+ScriptPosition ScriptSource::arrayReferenceAt(ScriptPosition p, VariableRef* ref) {
     const char* s = script_text.data();
     ++p;  // '?'
     while (isBlank(s[p])) ++p;
     // Built apart from ref: the index expressions overwrite current_target, which ref may be.
     int32_t indexes[MAX_ARRAY_DIMENSIONS] = {};
     int count = 0;
-    const int32_t number = operandAt(p);
+    const Parsed number = operandAt(p);
+    p = number.end;
     while (isBlank(s[p])) ++p;
     while (s[p] == '[') {
-        ++p;
-        const int32_t index = expressionAt(p);
+        const Parsed index = expressionAt(p + 1);
+        p = index.end;
         while (isBlank(s[p])) ++p;
         if (s[p] != ']') scriptError(m::ARRAY_BRACKET_MISSING);
         ++p;
         if (count == MAX_ARRAY_DIMENSIONS) scriptError(m::ARRAY_TOO_MANY_DIMENSIONS);
-        indexes[count++] = index;
+        indexes[count++] = index.value;
     }
     ref->kind = VAR_ARRAY_ELEM;
-    ref->number = number;
+    ref->number = number.value;
     ref->index_count = count;
     std::memcpy(ref->indexes, indexes, sizeof indexes);
+    return p;
 }
 
 int32_t ScriptSource::parseArray(VariableRef* ref) {
@@ -290,7 +291,7 @@ int32_t ScriptSource::parseOperand() {
 // variables, numbers and operators, and they stay on the short paths here.
 
 // A numeric operand at p, which is not a blank.
-inline int32_t ScriptSource::operandAt(ScriptPosition& p) {
+inline ScriptSource::Parsed ScriptSource::operandAt(ScriptPosition p) {
     const char* s = script_text.data();
     const char c = s[p];
     if (c == '%' && isDigit(s[p + 1])) {
@@ -300,105 +301,111 @@ inline int32_t ScriptSource::operandAt(ScriptPosition& p) {
         current_target.kind = VAR_NUMBER;
         current_target.number = n;
         current_target.index_count = 0;
-        return variableAt(n).number;
+        return {variableAt(n).number, p};
     }
     if (isDigit(c)) {
         const int32_t value = readDigits(s, &p);
         while (isBlank(s[p])) ++p;
         current_target.kind = VAR_NUMBER | VAR_LITERAL;
-        return value;
+        return {value, p};
     }
     if (c == '?') {
         DepthGuard guard(this);
-        arrayReferenceAt(p, &current_target);
-        return *arrayElement(current_target, 0);
+        p = arrayReferenceAt(p, &current_target);
+        return {*arrayElement(current_target, 0), p};
     }
     read_position = p;
     const int32_t value = parseOperand();
-    p = read_position;
-    return value;
+    return {value, read_position};
 }
 
 // '(' expression ')' or a numeric operand, at p.
-inline int32_t ScriptSource::termAt(ScriptPosition& p) {
+inline ScriptSource::Parsed ScriptSource::termAt(ScriptPosition p) {
     const char* s = script_text.data();
     while (isBlank(s[p])) ++p;
     if (s[p] != '(') return operandAt(p);
-    ++p;
-    int32_t value;
+    Parsed inner;
     {
         DepthGuard guard(this);
-        value = expressionAt(p);
+        inner = expressionAt(p + 1);
     }
+    p = inner.end;
     while (isBlank(s[p])) ++p;
     if (s[p] != ')') scriptError(m::CLOSING_PARENTHESIS_MISSING);
-    ++p;
     current_target.kind = VAR_NUMBER | VAR_LITERAL;
-    return value;
+    return {inner.value, p + 1};
 }
 
-// An operator and the term after it. When the term reads nothing, the operator
-// is taken back: p stays before it and the expression ends there.
-inline bool ScriptSource::operatorAndTermAt(ScriptPosition& p, int* op, int32_t* value) {
+// The operator at p (after blanks): its code and the position after it, or
+// NO_OPERATOR.
+inline int ScriptSource::operatorAt(ScriptPosition* p) const {
     const char* s = script_text.data();
-    ScriptPosition q = p;
+    ScriptPosition q = *p;
     while (isBlank(s[q])) ++q;
     const char c = s[q];
     if (c == '+' || c == '-' || c == '*' || c == '/') {
-        *op = c;
-        ++q;
-    } else if (lowerAscii(c) == 'm' && lowerAscii(s[q + 1]) == 'o' && lowerAscii(s[q + 2]) == 'd' &&
-               (isBlank(s[q + 3]) || isDigit(s[q + 3]) || s[q + 3] == '$' || s[q + 3] == '%' || s[q + 3] == '?')) {
-        *op = MODULO;
-        q += 3;
-    } else {
-        return false;
+        *p = q + 1;
+        return c;
     }
-    const int kind_before = current_target.kind;
-    *value = termAt(q);
-    if (current_target.kind == VAR_NONE) {
-        current_target.kind = kind_before;
-        return false;
+    if (lowerAscii(c) == 'm' && lowerAscii(s[q + 1]) == 'o' && lowerAscii(s[q + 2]) == 'd' &&
+        (isBlank(s[q + 3]) || isDigit(s[q + 3]) || s[q + 3] == '$' || s[q + 3] == '%' || s[q + 3] == '?')) {
+        *p = q + 3;
+        return MODULO;
     }
-    p = q;
-    return true;
+    return NO_OPERATOR;
 }
 
-int32_t ScriptSource::expressionAt(ScriptPosition& p) {
+// An operator and the term after it. When the term reads nothing, the operator
+// is taken back: the expression ends before it (op = NO_OPERATOR).
+inline ScriptSource::Parsed ScriptSource::operatorAndTermAt(ScriptPosition p, int* op) {
+    ScriptPosition q = p;
+    *op = operatorAt(&q);
+    if (*op == NO_OPERATOR) return {0, p};
+    const int kind_before = current_target.kind;
+    const Parsed term = termAt(q);
+    if (current_target.kind == VAR_NONE) {
+        current_target.kind = kind_before;
+        *op = NO_OPERATOR;
+        return {0, p};
+    }
+    return term;
+}
+
+ScriptSource::Parsed ScriptSource::expressionAt(ScriptPosition p) {
     const char* s = script_text.data();
     while (isBlank(s[p])) ++p;
     bool negate = false;
     if (s[p] == '-') {
         negate = true;
         ++p;
-        while (isBlank(s[p])) ++p;
     }
-    int32_t a = termAt(p);
-    if (negate) a = static_cast<int32_t>(0u - static_cast<uint32_t>(a));
+    Parsed first = termAt(p);
+    int32_t a = negate ? static_cast<int32_t>(0u - static_cast<uint32_t>(first.value)) : first.value;
 
     int op_p, op_q;
-    int32_t b, c;
-    if (!operatorAndTermAt(p, &op_p, &b)) return a;
+    Parsed b = operatorAndTermAt(first.end, &op_p);
+    if (op_p == NO_OPERATOR) return {a, first.end};
     // Two levels: a (p) b is held back while p is additive and q multiplicative.
-    while (operatorAndTermAt(p, &op_q, &c)) {
+    for (;;) {
+        const Parsed c = operatorAndTermAt(b.end, &op_q);
+        if (op_q == NO_OPERATOR) break;
         if (isMultiplicative(op_p) || !isMultiplicative(op_q)) {
-            a = applyOperator(op_p, a, b);
+            a = applyOperator(op_p, a, b.value);
             op_p = op_q;
             b = c;
         } else {
-            b = applyOperator(op_q, b, c);
+            b = {applyOperator(op_q, b.value, c.value), c.end};
         }
     }
     current_target.kind = VAR_NUMBER | VAR_LITERAL;
-    return applyOperator(op_p, a, b);
+    return {applyOperator(op_p, a, b.value), b.end};
 }
 
 int32_t ScriptSource::parseExpression() {
     DepthGuard guard(this);
-    ScriptPosition p = read_position;
-    const int32_t value = expressionAt(p);
-    read_position = p;
-    return value;
+    const Parsed result = expressionAt(read_position);
+    read_position = result.end;
+    return result.value;
 }
 
 int32_t ScriptSource::readNumber() {
