@@ -139,6 +139,7 @@ void ScriptSource::resetText() {
     index_lines = 0;
     line_candidates.clear();
     label_lines.clear();
+    labels.clear();
 }
 
 void ScriptSource::loadScriptFromParts(const std::vector<std::pair<const uint8_t*, size_t>>& parts,
@@ -273,7 +274,17 @@ void ScriptSource::appendDecoded(uint8_t* data, size_t length, ScriptForm form, 
     case ScriptForm::KeyTable: {
         uint8_t table[256];
         for (int b = 0; b < 256; ++b) table[b] = key_table[b] ^ SCRIPT_BYTE_KEY;
-        for (size_t i = 0; i < length; ++i) data[i] = table[data[i]];
+        // Eight lookups per 64-bit load and store: byte-wise stores in place
+        // stall on the loads of the following bytes.
+        size_t i = 0;
+        for (; i + 8 <= length; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            uint64_t mapped = 0;
+            for (int k = 0; k < 8; ++k) mapped |= uint64_t(table[(word >> (8 * k)) & 0xFF]) << (8 * k);
+            std::memcpy(data + i, &mapped, 8);
+        }
+        for (; i < length; ++i) data[i] = table[data[i]];
         break;
     }
     }
@@ -427,13 +438,17 @@ void ScriptSource::noteLineStart(int p, int line, int upto) {
     const char* s = script_text.data();
     int q = p;
     while (q < upto && isBlank(s[q])) ++q;
-    if (q == upto) line_candidates.push_back({p, line});
-    else if (s[q] == '*') label_lines.push_back({q, line});
+    if (q == upto) {
+        line_candidates.push_back({p, line});
+    } else if (s[q] == '*') {
+        // Read the label while its line is still in the cache, when all of it is written.
+        if (std::memchr(s + q, '\n', static_cast<size_t>(upto - q))) addLabelAt(q, line);
+        else label_lines.push_back({q, line});
+    }
 }
 
 // The label entries from the noted line starts, then each entry's line count.
 void ScriptSource::resolveLabels() {
-    labels.clear();
     const char* s = script_text.data();
     const int end = script_length;
     auto consider = [&](int p, int line) {
@@ -443,8 +458,11 @@ void ScriptSource::resolveLabels() {
     if (end > 0) consider(0, 0);
     for (const auto& start : line_candidates)
         if (start.first < end) consider(start.first, start.second);
-    std::sort(label_lines.begin(), label_lines.end());
-    for (const auto& star : label_lines) addLabelAt(star.first, star.second);
+    if (!label_lines.empty()) {
+        for (const auto& star : label_lines) addLabelAt(star.first, star.second);
+        std::sort(labels.begin(), labels.end(),
+                  [](const LabelEntry& a, const LabelEntry& b) { return a.header < b.header; });
+    }
     const int total_lines = index_lines + ((end > 0 && s[end - 1] != '\n') ? 1 : 0);
     for (size_t k = 0; k < labels.size(); ++k) {
         const int next_line = k + 1 < labels.size() ? labels[k + 1].first_line : total_lines;
@@ -458,6 +476,7 @@ void ScriptSource::resolveLabels() {
 }
 
 void ScriptSource::indexLabels() {
+    labels.clear();
     index_scan = 0;
     index_lines = 0;
     line_candidates.clear();

@@ -162,7 +162,10 @@ public:
 
     // ---- Variables ------------------------------------------------------------
     // The slot of any variable number (4096 and above, and negatives, are created on first use).
-    VariableSlot& variableAt(int32_t n);
+    VariableSlot& variableAt(int32_t n) {
+        if (static_cast<uint32_t>(n) < static_cast<uint32_t>(FIXED_SLOTS)) return fixed_slots[static_cast<size_t>(n)];
+        return extendedSlot(n);
+    }
     // Argument readers: each clears token_flags, skips blanks (token_start there),
     // reads, skips blanks and a following ',' (COMMA_FOLLOWS).
     int32_t readNumber();
@@ -212,8 +215,21 @@ private:
     void resolveLabels();
     void readHeader();
     void finishLoading();
-    void skipBlanks(ScriptPosition* pos) const;
-    void finishArgument();
+    // The NUL padding after the script stops these at the end.
+    void skipBlanks(ScriptPosition* pos) const {
+        const char* s = script_text.data();
+        while (s[*pos] == ' ' || s[*pos] == '\t') ++*pos;
+    }
+    // Blanks, then an optional ',' (recorded) and the blanks after it.
+    void finishArgument() {
+        skipBlanks(&read_position);
+        if (script_text[static_cast<size_t>(read_position)] == ',') {
+            token_flags |= COMMA_FOLLOWS;
+            ++read_position;
+            skipBlanks(&read_position);
+        }
+    }
+    VariableSlot& extendedSlot(int32_t n);
     void readTextToken(ScriptPosition pos);
     void appendToken(const char* bytes, int length);
     void clearToken();
@@ -223,9 +239,18 @@ private:
     const VariableSlot& readStringVariable();
     int32_t* arrayElement(const VariableRef& ref, int offset);
     void parseArrayReference(VariableRef* ref);
+    // The expression grammar on a position of its own: value and where it ended.
+    struct Parsed {
+        int32_t value;
+        ScriptPosition end;
+    };
+    ScriptPosition arrayReferenceAt(ScriptPosition p, VariableRef* ref);
     void beginArgument();
-    int32_t parseTerm();
-    bool readOperatorAndOperand(int* op, int32_t* value);
+    Parsed operandAt(ScriptPosition p);
+    Parsed termAt(ScriptPosition p);
+    int operatorAt(ScriptPosition* p) const;
+    Parsed operatorAndTermAt(ScriptPosition p, int* op);
+    Parsed expressionAt(ScriptPosition p);
     // One string operand: text points at its bytes (script, slot, alias or operand buffer).
     void parseStrOperand(const char** text, size_t* length);
     void putOperand(const char* text, size_t length);

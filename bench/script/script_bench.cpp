@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "script/script_form.h"
 #include "script/script_source.h"
 
 namespace {
@@ -40,31 +41,6 @@ std::string generateScript() {
 
 uint8_t keyTableEntry(int v) { return static_cast<uint8_t>(v * 7 + 3); }
 
-std::string scrambled(const std::string& text, ScriptForm form) {
-    static const uint8_t rotating[5] = {0x3A, 0x61, 0xC2, 0x1F, 0x9E};
-    uint8_t inverse[256];
-    for (int v = 0; v < 256; ++v) inverse[keyTableEntry(v)] = static_cast<uint8_t>(v);
-    std::string out = text;
-    for (size_t i = 0; i < out.size(); ++i) {
-        uint8_t b = static_cast<uint8_t>(out[i]);
-        if (form == ScriptForm::ByteXor) b ^= 0x5D;
-        if (form == ScriptForm::RotatingXor) b ^= rotating[i % 5];
-        if (form == ScriptForm::KeyTable) b = inverse[b ^ 0x5D];
-        out[i] = static_cast<char>(b);
-    }
-    return out;
-}
-
-const char* fileOf(ScriptForm form) {
-    switch (form) {
-    case ScriptForm::Plain: return "0.txt";
-    case ScriptForm::ByteXor: return "nscript.dat";
-    case ScriptForm::RotatingXor: return "nscr_sec.dat";
-    case ScriptForm::KeyTable: return "nscript.___";
-    }
-    return "";
-}
-
 // One directory per form, made once and removed at exit.
 const std::string& gameDirectory(ScriptForm form) {
     static std::string dirs[4];
@@ -73,8 +49,10 @@ const std::string& gameDirectory(ScriptForm form) {
         static const std::string text = generateScript();
         char pattern[] = "/tmp/korvane-bench-XXXXXX";
         dir = mkdtemp(pattern);
-        std::string data = scrambled(text, form);
-        FILE* f = std::fopen((dir + "/" + fileOf(form)).c_str(), "wb");
+        uint8_t table[256];
+        for (int v = 0; v < 256; ++v) table[v] = keyTableEntry(v);
+        std::string data = scrambleScript(text, form, table);
+        FILE* f = std::fopen((dir + "/" + scriptFileName(form)).c_str(), "wb");
         std::fwrite(data.data(), 1, data.size(), f);
         std::fclose(f);
         std::atexit([] {
@@ -87,7 +65,7 @@ const std::string& gameDirectory(ScriptForm form) {
 
 void BM_ReadFileOnly(benchmark::State& state) {
     const ScriptForm form = static_cast<ScriptForm>(state.range(0));
-    const std::string path = gameDirectory(form) + "/" + fileOf(form);
+    const std::string path = gameDirectory(form) + "/" + scriptFileName(form);
     std::vector<char> buffer(SCRIPT_SIZE + 1);
     for (auto _ : state) {
         FILE* f = std::fopen(path.c_str(), "rb");
