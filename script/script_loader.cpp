@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/platform.h"
 #include "script/char_class.h"
 #include "script/script_messages.h"
@@ -13,8 +17,9 @@ namespace {
 
 // Zero bytes kept after the script so that a scan that looks a few bytes ahead
 // (the header items, two-byte characters) always reads inside the buffer.
-constexpr size_t SCRIPT_PADDING = 16;
+constexpr size_t SCRIPT_PADDING = 32;
 constexpr size_t READ_BLOCK = 64 * 1024;
+constexpr size_t BLOCK_SLACK = 32;  // readable bytes after a block's end, for 16-byte loads
 constexpr uint8_t ROTATING_KEY[5] = {0x3A, 0x61, 0xC2, 0x1F, 0x9E};
 
 using script_chars::isBlank;
@@ -42,7 +47,7 @@ FILE* openPlainPart(const std::string& directory, int i) {
 
 ScriptSource::ScriptSource() : fixed_slots(FIXED_SLOTS) {
     installKeyTable(nullptr);
-    script_text.assign(SCRIPT_PADDING, '\0');
+    resetText();
     labels.resize(1);  // the sentinel alone
     token_buffer[0] = token_copy[0] = held_text[0] = operand_buffer[0] = '\0';
     read_marks.assign(1, 0);
@@ -86,8 +91,7 @@ void ScriptSource::installKeyTable(const uint8_t* table) {
 int ScriptSource::loadScript(const std::string& directory) {
     namespace m = script_messages;
     script_directory = directory;
-    script_text.assign(SCRIPT_PADDING, '\0');
-    script_length = 0;
+    resetText();
 
     FILE* first = platformOpen((directory + "0.txt").c_str(), "rb");
     if (!first) first = platformOpen((directory + "00.txt").c_str(), "rb");
@@ -98,7 +102,7 @@ int ScriptSource::loadScript(const std::string& directory) {
             parts[i] = openPlainPart(directory, i);
             if (parts[i]) total += static_cast<size_t>(fileSize(parts[i])) + 1;
         }
-        script_text.reserve(total + SCRIPT_PADDING);
+        script_text.reserve(total + SCRIPT_PADDING, 0);
         for (FILE* part : parts) {
             if (!part) continue;
             readScriptSub(part, ScriptForm::Plain);
@@ -119,7 +123,7 @@ int ScriptSource::loadScript(const std::string& directory) {
             std::fputs(m::NO_SCRIPT_FILE, stderr);
             return -1;
         }
-        script_text.reserve(static_cast<size_t>(fileSize(file)) + 1 + SCRIPT_PADDING);
+        script_text.reserve(static_cast<size_t>(fileSize(file)) + 1 + SCRIPT_PADDING, 0);
         readScriptSub(file, form);
         std::fclose(file);
     }
@@ -127,19 +131,30 @@ int ScriptSource::loadScript(const std::string& directory) {
     return 0;
 }
 
+void ScriptSource::resetText() {
+    script_text.reserve(SCRIPT_PADDING, 0);
+    std::memset(script_text.data(), 0, SCRIPT_PADDING);
+    script_length = 0;
+    index_scan = 0;
+    index_lines = 0;
+    line_candidates.clear();
+    label_lines.clear();
+    labels.clear();
+}
+
 void ScriptSource::loadScriptFromParts(const std::vector<std::pair<const uint8_t*, size_t>>& parts,
                                        ScriptForm form) {
-    script_text.assign(SCRIPT_PADDING, '\0');
-    script_length = 0;
+    resetText();
+    std::vector<uint8_t> block;
     for (const auto& part : parts) {
         if (form == ScriptForm::KeyTable && !key_table_present) scriptError(script_messages::KEY_TABLE_MISSING);
         at_line_start = true;
         cr_pending = false;
         uint32_t key_index = 0;
-        std::vector<uint8_t> block;
         for (size_t done = 0; done < part.second; done += READ_BLOCK) {
             size_t n = std::min(READ_BLOCK, part.second - done);
             block.assign(part.first + done, part.first + done + n);
+            block.resize(n + BLOCK_SLACK);
             appendDecoded(block.data(), n, form, &key_index);
         }
         finishPart();
@@ -152,92 +167,167 @@ void ScriptSource::readScriptSub(FILE* file, ScriptForm form) {
     at_line_start = true;
     cr_pending = false;
     uint32_t key_index = 0;
-    std::vector<uint8_t> block(READ_BLOCK);
+    std::vector<uint8_t> block(READ_BLOCK + BLOCK_SLACK);
     size_t n;
     while ((n = std::fread(block.data(), 1, READ_BLOCK, file)) > 0) appendDecoded(block.data(), n, form, &key_index);
     finishPart();
 }
 
-// Descrambles a block in place and writes it through the line-end state machine:
-// CR LF and a lone CR both become one LF. The label count is taken from the
-// finished buffer (a '*' that is the first non-blank byte of a line), which
-// gives the count the byte-wise machine would.
+namespace {
+
+// The five-byte key repeated, so that a key for any phase can be loaded whole.
+struct RotatingStream {
+    uint8_t bytes[5 + 16 + 5];
+    RotatingStream() { for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = ROTATING_KEY[i % 5]; }
+};
+const RotatingStream rotating_stream;
+
+// One byte through the line-end rule: a CR followed by LF is dropped (the LF
+// follows), a lone CR becomes LF, a CR that ends the block waits for the next.
+inline void convertByte(const uint8_t* in, size_t i, size_t n, char c, char*& out, bool* cr_pending) {
+    if (c != '\r') {
+        *out++ = c;
+    } else if (i + 1 == n) {
+        *cr_pending = true;
+    } else if (in[i + 1] != '\n') {
+        *out++ = '\n';
+    }
+}
+
+// Descrambles in place. The XOR forms go 16 bytes at a time with the key
+// pattern at the right phase.
+void descramble(uint8_t* in, size_t n, const uint8_t* key, bool rotating, uint32_t phase) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + (rotating ? phase : 0)));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + i), _mm_xor_si128(v, k));
+        if (rotating) phase = phase == 4 ? 0 : phase + 1;  // 16 = 3 * 5 + 1
+    }
+#endif
+    for (size_t j = i; j < n; ++j) in[j] ^= key[rotating ? phase + (j - i) % 5 : 0];
+}
+
+// Line ends of decoded bytes: a chunk without CR is stored as it is; in one with
+// CRs the runs between them are stored whole. The input has BLOCK_SLACK readable
+// bytes after n and the output room for 16 bytes more than it receives.
+// Returns the end of the output.
+char* convertLineEnds(const uint8_t* in, size_t n, char* out, bool* cr_pending) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 < n; i += 16) {  // strictly inside: the byte after a chunk exists
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        if (crs == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+            out += 16;
+            continue;
+        }
+        unsigned from = 0;
+        while (crs != 0) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctz(crs));
+            crs &= crs - 1;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + from)));
+            out += at - from;
+            if (in[i + at + 1] != '\n') *out++ = '\n';  // a lone CR
+            from = at + 1;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + from)));
+        out += 16 - from;
+    }
+#endif
+    for (; i < n; ++i) convertByte(in, i, n, static_cast<char>(in[i]), out, cr_pending);
+    return out;
+}
+
+// Line feeds in 16 bytes (the mask of a comparison); no popcount instruction needed.
+inline int countBits16(unsigned mask) {
+    static const struct Table {
+        uint8_t bits[256];
+        Table() { for (int v = 0; v < 256; ++v) bits[v] = static_cast<uint8_t>((v & 1) + (v >> 1 & 1) + (v >> 2 & 1) + (v >> 3 & 1) + (v >> 4 & 1) + (v >> 5 & 1) + (v >> 6 & 1) + (v >> 7 & 1)); }
+    } table;
+    return table.bits[mask & 0xFF] + table.bits[mask >> 8 & 0xFF];
+}
+
+}  // namespace
+
+// Descrambles a block and writes it through the line-end state machine:
+// CR LF and a lone CR both become one LF.
 void ScriptSource::appendDecoded(uint8_t* data, size_t length, ScriptForm form, uint32_t* key_index) {
+    static const uint8_t no_key[32] = {};
+    uint8_t byte_key[32];
+    const uint8_t* key = no_key;
+    bool rotating = false;
     switch (form) {
     case ScriptForm::Plain:
         break;
     case ScriptForm::ByteXor:
-        for (size_t i = 0; i < length; ++i) data[i] ^= SCRIPT_BYTE_KEY;
+        std::memset(byte_key, SCRIPT_BYTE_KEY, sizeof byte_key);
+        key = byte_key;
         break;
-    case ScriptForm::RotatingXor: {
-        // A key stream long enough for any phase: XOR with it vectorises.
-        static const struct Stream {
-            uint8_t bytes[READ_BLOCK + 5];
-            Stream() { for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = ROTATING_KEY[i % 5]; }
-        } stream;
-        const uint8_t* key = stream.bytes + (*key_index % 5);
-        for (size_t i = 0; i < length; ++i) data[i] ^= key[i];
-        *key_index = static_cast<uint32_t>((*key_index + length) % 5);
+    case ScriptForm::RotatingXor:
+        key = rotating_stream.bytes;
+        rotating = true;
         break;
-    }
     case ScriptForm::KeyTable: {
         uint8_t table[256];
         for (int b = 0; b < 256; ++b) table[b] = key_table[b] ^ SCRIPT_BYTE_KEY;
-        for (size_t i = 0; i < length; ++i) data[i] = table[data[i]];
+        // Eight lookups per 64-bit load and store: byte-wise stores in place
+        // stall on the loads of the following bytes.
+        size_t i = 0;
+        for (; i + 8 <= length; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            uint64_t mapped = 0;
+            for (int k = 0; k < 8; ++k) mapped |= uint64_t(table[(word >> (8 * k)) & 0xFF]) << (8 * k);
+            std::memcpy(data + i, &mapped, 8);
+        }
+        for (; i < length; ++i) data[i] = table[data[i]];
         break;
     }
     }
 
-    // Room for every byte plus the line feed a pending CR may add.
-    size_t needed = static_cast<size_t>(script_length) + length + 2 + SCRIPT_PADDING;
-    if (script_text.size() < needed) script_text.resize(std::max(needed, script_text.size() * 2));
+    descramble(data, length, key, rotating, *key_index % 5);
+    if (rotating) *key_index = static_cast<uint32_t>((*key_index + length) % 5);
+
+    // Room for every byte, the line feed a pending CR may add, and the padding.
+    const size_t needed = static_cast<size_t>(script_length) + length + 2 + SCRIPT_PADDING;
+    if (script_text.capacity() < needed)
+        script_text.reserve(std::max(needed, script_text.capacity() * 2), static_cast<size_t>(script_length));
     char* out = script_text.data() + script_length;
-    const char* in = reinterpret_cast<const char*>(data);
-    const char* end = in + length;
-    if (cr_pending && in < end) {
+    if (cr_pending && length > 0) {
         cr_pending = false;
         *out++ = '\n';
-        if (*in == '\n') ++in;
+        if (data[0] == '\n') {  // CR LF split by the block boundary
+            ++data;
+            --length;
+        }
     }
-    while (in < end) {
-        const char* cr = static_cast<const char*>(std::memchr(in, '\r', static_cast<size_t>(end - in)));
-        const char* stop = cr ? cr : end;
-        std::memcpy(out, in, static_cast<size_t>(stop - in));
-        out += stop - in;
-        in = stop;
-        if (!cr) break;
-        ++in;  // the CR itself
-        if (in == end) { cr_pending = true; break; }
-        *out++ = '\n';
-        if (*in == '\n') ++in;
-    }
+    out = convertLineEnds(data, length, out, &cr_pending);
     script_length = static_cast<int>(out - script_text.data());
+    scanLines(script_length);
 }
 
 // End of one file: close a pending CR, then the extra line feed every part gets.
 void ScriptSource::finishPart() {
-    size_t needed = static_cast<size_t>(script_length) + 2 + SCRIPT_PADDING;
-    if (script_text.size() < needed) script_text.resize(needed);
+    const size_t needed = static_cast<size_t>(script_length) + 2 + SCRIPT_PADDING;
+    if (script_text.capacity() < needed) script_text.reserve(needed, static_cast<size_t>(script_length));
     if (cr_pending) script_text[script_length++] = '\n';
     cr_pending = false;
     script_text[script_length++] = '\n';
 }
 
 void ScriptSource::finishLoading() {
-    script_text.resize(static_cast<size_t>(script_length) + SCRIPT_PADDING);
-    std::fill(script_text.begin() + script_length, script_text.end(), '\0');
+    script_text.reserve(static_cast<size_t>(script_length) + SCRIPT_PADDING, static_cast<size_t>(script_length));
+    std::memset(script_text.data() + script_length, 0, SCRIPT_PADDING);
     read_marks.assign(static_cast<size_t>(script_length) / 8 + 1, 0);
-    label_count = 0;
-    const char* s = script_text.data();
-    const char* end = s + script_length;
-    for (const char* p = s; p < end;) {
-        while (p < end && isBlank(*p)) ++p;
-        if (p < end && *p == '*') ++label_count;
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        p = lf ? lf + 1 : end;
-    }
+    parse_depth = 0;  // a fatal error diverted by a test or the fuzzer may have left it raised
     readHeader();
-    indexLabels();
+    scanLines(script_length + 1);
+    resolveLabels();
+    label_count = indexedLabelCount();  // the label lines: those whose first non-blank byte is '*'
     token_start = read_position = 0;
 }
 
@@ -271,45 +361,128 @@ void ScriptSource::readHeader() {
 
 // ---- Label index -----------------------------------------------------------
 
-void ScriptSource::indexLabels() {
-    labels.clear();
+void ScriptBuffer::reserve(size_t n, size_t keep) {
+    if (n <= room) return;
+    std::unique_ptr<char[]> grown(new char[n]);
+    if (keep > 0) std::memcpy(grown.get(), bytes.get(), keep);
+    bytes = std::move(grown);
+    room = n;
+}
+
+// A label line: its entry with the name, where its body starts, and whether the
+// rest of the label line counts as one more line (text after the name).
+void ScriptSource::addLabelAt(ScriptPosition star, int line) {
     const char* s = script_text.data();
     const int end = script_length;
-    int line = 0;
-    int p = 0;
-    while (p < end) {
+    LabelEntry entry;
+    entry.header = star;
+    entry.first_line = line;
+    entry.line_count = 1;
+    int p = star + 1;
+    while (p < end && isBlank(s[p])) ++p;
+    while (p < end && isNameChar(s[p])) entry.name += lowerAscii(s[p++]);
+    while (p < end && isBlank(s[p])) ++p;
+    if (p >= end || s[p] == '\n') {
+        if (p < end) ++p;
         while (p < end && isBlank(s[p])) ++p;
-        if (p < end && s[p] == '*') {
-            LabelEntry entry;
-            entry.header = p;
-            entry.first_line = line;
-            entry.line_count = 1;
+    } else {
+        if (s[p] == ',') {
             ++p;
             while (p < end && isBlank(s[p])) ++p;
-            while (p < end && isNameChar(s[p])) entry.name += lowerAscii(s[p++]);
-            while (p < end && isBlank(s[p])) ++p;
-            if (p >= end || s[p] == '\n') {
-                if (p < end) ++p;
-                while (p < end && isBlank(s[p])) ++p;
-                ++line;
-                entry.body = p;
-                labels.push_back(std::move(entry));
-                continue;  // the next line is walked from its first non-blank byte
-            }
-            if (s[p] == ',') {
-                ++p;
-                while (p < end && isBlank(s[p])) ++p;
-            }
-            entry.body = p;
-            labels.push_back(std::move(entry));
-            // the rest of the label line counts as a line of its own (below)
         }
-        if (!labels.empty()) ++labels.back().line_count;
-        ++line;
-        const char* lf = static_cast<const char*>(std::memchr(s + p, '\n', static_cast<size_t>(end - p)));
-        p = lf ? static_cast<int>(lf - s) + 1 : end;
+        entry.line_count = 2;  // the rest of the label line is walked as a line of its own
+    }
+    entry.body = p;
+    labels.push_back(std::move(entry));
+}
+
+// Numbers the lines of script_text[index_scan, upto) and notes every line start
+// that begins with a blank or '*' (only those can be label lines). A line feed
+// is taken only once the byte after it has been written, so loading can run this
+// after every block while the block is still in the cache.
+void ScriptSource::scanLines(int upto) {
+    const char* s = script_text.data();
+    int i = index_scan;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), star = _mm_set1_epi8('*'), space = _mm_set1_epi8(' '),
+                  tab = _mm_set1_epi8('\t');
+    for (; i + 16 < upto; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        if (feeds == 0) continue;
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(next, star),
+                                             _mm_or_si128(_mm_cmpeq_epi8(next, space), _mm_cmpeq_epi8(next, tab)));
+        unsigned look = feeds & static_cast<unsigned>(_mm_movemask_epi8(special));
+        while (look != 0) {
+            const int bit = __builtin_ctz(look);
+            noteLineStart(i + bit + 1, index_lines + countBits16(feeds & ((2u << bit) - 1)), upto);
+            look &= look - 1;
+        }
+        index_lines += countBits16(feeds);
+    }
+#endif
+    for (; i + 1 < upto; ++i) {
+        if (s[i] != '\n') continue;
+        ++index_lines;
+        const char c = s[i + 1];
+        if (c == '*' || c == ' ' || c == '\t') noteLineStart(i + 1, index_lines, upto);
+    }
+    index_scan = i;
+}
+
+// A line start that begins with a blank or '*': a label line when its first
+// non-blank byte is '*'. Blanks that run up to the end of what is written are
+// looked at again when the index is finished.
+void ScriptSource::noteLineStart(int p, int line, int upto) {
+    const char* s = script_text.data();
+    int q = p;
+    while (q < upto && isBlank(s[q])) ++q;
+    if (q == upto) {
+        line_candidates.push_back({p, line});
+    } else if (s[q] == '*') {
+        // Read the label while its line is still in the cache, when all of it is written.
+        if (std::memchr(s + q, '\n', static_cast<size_t>(upto - q))) addLabelAt(q, line);
+        else label_lines.push_back({q, line});
+    }
+}
+
+// The label entries from the noted line starts, then each entry's line count.
+void ScriptSource::resolveLabels() {
+    const char* s = script_text.data();
+    const int end = script_length;
+    auto consider = [&](int p, int line) {
+        while (p < end && isBlank(s[p])) ++p;
+        if (p < end && s[p] == '*') label_lines.push_back({p, line});
+    };
+    if (end > 0) consider(0, 0);
+    for (const auto& start : line_candidates)
+        if (start.first < end) consider(start.first, start.second);
+    if (!label_lines.empty()) {
+        for (const auto& star : label_lines) addLabelAt(star.first, star.second);
+        std::sort(labels.begin(), labels.end(),
+                  [](const LabelEntry& a, const LabelEntry& b) { return a.header < b.header; });
+    }
+    const int total_lines = index_lines + ((end > 0 && s[end - 1] != '\n') ? 1 : 0);
+    for (size_t k = 0; k < labels.size(); ++k) {
+        const int next_line = k + 1 < labels.size() ? labels[k + 1].first_line : total_lines;
+        labels[k].line_count += next_line - labels[k].first_line - 1;
     }
     labels.emplace_back();  // sentinel: body NO_POSITION
+    line_candidates.clear();
+    line_candidates.shrink_to_fit();
+    label_lines.clear();
+    label_lines.shrink_to_fit();
+}
+
+void ScriptSource::indexLabels() {
+    labels.clear();
+    index_scan = 0;
+    index_lines = 0;
+    line_candidates.clear();
+    label_lines.clear();
+    scanLines(script_length + 1);  // the padding byte after the end is there to look at
+    resolveLabels();
 }
 
 int ScriptSource::findLabel(const char* name) {

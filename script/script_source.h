@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,22 @@
 constexpr int TOKEN_BUFFER_SIZE = 2048;  // token_buffer, token_copy, held_text
 constexpr int WIDE_DIGITS_MAX_WIDTH = 128;  // wider requests are written this wide
 constexpr int WIDE_DIGITS_BUFFER = 2 * WIDE_DIGITS_MAX_WIDTH + 1;
+
+// The script bytes: grown without zero-filling (the whole script passes through
+// it once), content kept on growth.
+class ScriptBuffer {
+public:
+    char* data() { return bytes.get(); }
+    const char* data() const { return bytes.get(); }
+    char& operator[](size_t i) { return bytes[i]; }
+    char operator[](size_t i) const { return bytes[i]; }
+    size_t capacity() const { return room; }
+    void reserve(size_t n, size_t keep);  // at least n bytes; the first keep survive
+
+private:
+    std::unique_ptr<char[]> bytes;
+    size_t room = 0;
+};
 
 class ScriptSource {
 public:
@@ -145,7 +162,10 @@ public:
 
     // ---- Variables ------------------------------------------------------------
     // The slot of any variable number (4096 and above, and negatives, are created on first use).
-    VariableSlot& variableAt(int32_t n);
+    VariableSlot& variableAt(int32_t n) {
+        if (static_cast<uint32_t>(n) < static_cast<uint32_t>(FIXED_SLOTS)) return fixed_slots[static_cast<size_t>(n)];
+        return extendedSlot(n);
+    }
     // Argument readers: each clears token_flags, skips blanks (token_start there),
     // reads, skips blanks and a following ',' (COMMA_FOLLOWS).
     int32_t readNumber();
@@ -188,10 +208,28 @@ private:
     // helpers defined in the .cpp files
     void appendDecoded(uint8_t* data, size_t length, ScriptForm form, uint32_t* key_index);
     void finishPart();
+    void resetText();
+    void addLabelAt(ScriptPosition star, int line);
+    void scanLines(int upto);
+    void noteLineStart(int p, int line, int upto);
+    void resolveLabels();
     void readHeader();
     void finishLoading();
-    void skipBlanks(ScriptPosition* pos) const;
-    void finishArgument();
+    // The NUL padding after the script stops these at the end.
+    void skipBlanks(ScriptPosition* pos) const {
+        const char* s = script_text.data();
+        while (s[*pos] == ' ' || s[*pos] == '\t') ++*pos;
+    }
+    // Blanks, then an optional ',' (recorded) and the blanks after it.
+    void finishArgument() {
+        skipBlanks(&read_position);
+        if (script_text[static_cast<size_t>(read_position)] == ',') {
+            token_flags |= COMMA_FOLLOWS;
+            ++read_position;
+            skipBlanks(&read_position);
+        }
+    }
+    VariableSlot& extendedSlot(int32_t n);
     void readTextToken(ScriptPosition pos);
     void appendToken(const char* bytes, int length);
     void clearToken();
@@ -201,9 +239,18 @@ private:
     const VariableSlot& readStringVariable();
     int32_t* arrayElement(const VariableRef& ref, int offset);
     void parseArrayReference(VariableRef* ref);
+    // The expression grammar on a position of its own: value and where it ended.
+    struct Parsed {
+        int32_t value;
+        ScriptPosition end;
+    };
+    ScriptPosition arrayReferenceAt(ScriptPosition p, VariableRef* ref);
     void beginArgument();
-    int32_t parseTerm();
-    bool readOperatorAndOperand(int* op, int32_t* value);
+    Parsed operandAt(ScriptPosition p);
+    Parsed termAt(ScriptPosition p);
+    int operatorAt(ScriptPosition* p) const;
+    Parsed operatorAndTermAt(ScriptPosition p, int* op);
+    Parsed expressionAt(ScriptPosition p);
     // One string operand: text points at its bytes (script, slot, alias or operand buffer).
     void parseStrOperand(const char** text, size_t* length);
     void putOperand(const char* text, size_t length);
@@ -217,11 +264,17 @@ private:
     FileLogQuery file_log_query;
 
     // Script buffer.
-    std::vector<char> script_text;  // script_length bytes, then NUL padding
+    ScriptBuffer script_text;  // script_length bytes, then NUL padding
     int script_length = 0;
     std::string script_directory;
     int label_count = 0;
     std::vector<LabelEntry> labels;
+    // Label indexing while loading: scanned up to index_scan, line feeds so far,
+    // line starts that begin with a blank or '*' {position, line}.
+    int index_scan = 0;
+    int index_lines = 0;
+    std::vector<std::pair<int, int>> line_candidates;
+    std::vector<std::pair<int, int>> label_lines;  // {'*' position, line}
     int script_resolution = 0;
     int32_t global_border = 200;
     uint8_t key_table[256];

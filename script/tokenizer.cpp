@@ -25,21 +25,6 @@ bool startsText(char c) {
 
 }  // namespace
 
-void ScriptSource::skipBlanks(ScriptPosition* pos) const {
-    const char* s = script_text.data();
-    while (isBlank(s[*pos])) ++*pos;  // the NUL padding stops it at the end
-}
-
-// Blanks, then an optional ',' (recorded) and the blanks after it.
-void ScriptSource::finishArgument() {
-    skipBlanks(&read_position);
-    if (script_text[read_position] == ',') {
-        token_flags |= COMMA_FOLLOWS;
-        ++read_position;
-        skipBlanks(&read_position);
-    }
-}
-
 void ScriptSource::addStringBuffer(char byte) {
     if (token_length >= TOKEN_BUFFER_SIZE - 1) scriptError(script_messages::STRING_BUFFER_FULL);
     token_buffer[token_length++] = byte;

@@ -55,8 +55,7 @@ struct ScriptSource::DepthGuard {
 
 // ---- Slots -------------------------------------------------------------------
 
-VariableSlot& ScriptSource::variableAt(int32_t n) {
-    if (n >= 0 && n < FIXED_SLOTS) return fixed_slots[static_cast<size_t>(n)];
+VariableSlot& ScriptSource::extendedSlot(int32_t n) {
     for (auto& entry : extended_slots)
         if (entry.first == n) return entry.second;
     extended_slots.emplace_back(n, VariableSlot());
@@ -144,13 +143,14 @@ int32_t* ScriptSource::arrayElement(const VariableRef& ref, int offset) {
     if (!decl) scriptError(m::ARRAY_NOT_DECLARED);
     int64_t position = 0;
     for (int i = 0; i < decl->dimension_count; ++i) {
+        const int32_t index = i < ref.index_count ? ref.indexes[i] : 0;  // not given: 0
         // A negative index is refused like one past the end.
-        if (ref.indexes[i] < 0 || ref.indexes[i] >= decl->sizes[i]) scriptError(m::ARRAY_INDEX_OUT_OF_RANGE);
-        position = position * decl->sizes[i] + ref.indexes[i];
+        if (index < 0 || index >= decl->sizes[i]) scriptError(m::ARRAY_INDEX_OUT_OF_RANGE);
+        position = position * decl->sizes[i] + index;
     }
     if (offset != 0) {
         const int last = decl->dimension_count - 1;
-        const int64_t moved = (last >= 0 ? int64_t(ref.indexes[last]) : 0) + offset;
+        const int64_t moved = (last >= 0 && last < ref.index_count ? int64_t(ref.indexes[last]) : 0) + offset;
         const int64_t last_size = last >= 0 ? decl->sizes[last] : 1;
         if (moved < 0 || moved >= last_size) scriptError(m::ARRAY_OFFSET_OUT_OF_RANGE);
         position += offset;
@@ -160,23 +160,34 @@ int32_t* ScriptSource::arrayElement(const VariableRef& ref, int offset) {
 
 // "?n[e1][e2]...": the array number and its indexes (missing ones 0), into ref.
 void ScriptSource::parseArrayReference(VariableRef* ref) {
+    read_position = arrayReferenceAt(read_position, ref);
+}
+
+// "?n[e1][e2]..." at p into ref; returns the position after it.
+ScriptPosition ScriptSource::arrayReferenceAt(ScriptPosition p, VariableRef* ref) {
     const char* s = script_text.data();
-    ++read_position;  // '?'
-    skipBlanks(&read_position);
-    VariableRef result;
-    result.number = parseOperand();
-    skipBlanks(&read_position);
-    while (s[read_position] == '[') {
-        ++read_position;
-        int32_t index = parseExpression();
-        skipBlanks(&read_position);
-        if (s[read_position] != ']') scriptError(m::ARRAY_BRACKET_MISSING);
-        ++read_position;
-        if (result.index_count == MAX_ARRAY_DIMENSIONS) scriptError(m::ARRAY_TOO_MANY_DIMENSIONS);
-        result.indexes[result.index_count++] = index;
+    ++p;  // '?'
+    while (isBlank(s[p])) ++p;
+    // Built apart from ref: the index expressions overwrite current_target, which ref may be.
+    int32_t indexes[MAX_ARRAY_DIMENSIONS] = {};
+    int count = 0;
+    const Parsed number = operandAt(p);
+    p = number.end;
+    while (isBlank(s[p])) ++p;
+    while (s[p] == '[') {
+        const Parsed index = expressionAt(p + 1);
+        p = index.end;
+        while (isBlank(s[p])) ++p;
+        if (s[p] != ']') scriptError(m::ARRAY_BRACKET_MISSING);
+        ++p;
+        if (count == MAX_ARRAY_DIMENSIONS) scriptError(m::ARRAY_TOO_MANY_DIMENSIONS);
+        indexes[count++] = index.value;
     }
-    result.kind = VAR_ARRAY_ELEM;
-    *ref = result;
+    ref->kind = VAR_ARRAY_ELEM;
+    ref->number = number.value;
+    ref->index_count = count;
+    std::memcpy(ref->indexes, indexes, sizeof indexes);
+    return p;
 }
 
 int32_t ScriptSource::parseArray(VariableRef* ref) {
@@ -203,28 +214,51 @@ void ScriptSource::beginArgument() {
     token_start = read_position;
 }
 
+namespace {
+
+// A run of decimal digits at p, 32-bit wrap-around; p is left after it.
+inline int32_t readDigits(const char* s, ScriptPosition* p) {
+    uint32_t number = 0;
+    ScriptPosition q = *p;
+    while (isDigit(s[q])) number = number * 10 + static_cast<uint32_t>(s[q++] - '0');
+    *p = q;
+    return static_cast<int32_t>(number);
+}
+
+}  // namespace
+
 int32_t ScriptSource::parseOperand() {
-    DepthGuard guard(this);
     const char* s = script_text.data();
-    skipBlanks(&read_position);
-    const char c = s[read_position];
+    ScriptPosition p = read_position;
+    while (isBlank(s[p])) ++p;
+    const char c = s[p];
     if (c == '%') {  // the value of the variable whose number the operand after it gives
-        ++read_position;
-        const int32_t n = parseOperand();
+        int32_t n;
+        if (isDigit(s[p + 1])) {  // the usual %12: no need to go round the grammar
+            ++p;
+            n = readDigits(s, &p);
+            while (isBlank(s[p])) ++p;
+            read_position = p;
+        } else {
+            DepthGuard guard(this);
+            read_position = p + 1;
+            n = parseOperand();
+        }
         current_target.kind = VAR_NUMBER;
         current_target.number = n;
         current_target.index_count = 0;
         return variableAt(n).number;
     }
-    if (c == '?') return parseArray(&current_target);
+    if (c == '?') {
+        DepthGuard guard(this);
+        read_position = p;
+        return parseArray(&current_target);
+    }
 
-    const ScriptPosition start = read_position;
-    ScriptPosition p = start;
+    const ScriptPosition start = p;
     int32_t value = 0;
     if (isDigit(c)) {
-        uint32_t number = 0;
-        while (isDigit(s[p])) number = number * 10 + static_cast<uint32_t>(s[p++] - '0');
-        value = static_cast<int32_t>(number);
+        value = readDigits(s, &p);
     } else if (isLetter(c) || c == '_') {
         while (isNameChar(s[p])) ++p;
         const size_t length = static_cast<size_t>(p - start);
@@ -243,85 +277,135 @@ int32_t ScriptSource::parseOperand() {
         value = found->value;
     } else {
         current_target.kind = VAR_NONE;
+        read_position = p;
         return 0;
     }
     current_target.kind = VAR_NUMBER | VAR_LITERAL;
+    while (isBlank(s[p])) ++p;
     read_position = p;
-    skipBlanks(&read_position);
     return value;
 }
 
-// '(' expression ')' or a numeric operand.
-int32_t ScriptSource::parseTerm() {
-    const char* s = script_text.data();
-    skipBlanks(&read_position);
-    if (s[read_position] != '(') return parseOperand();
-    ++read_position;
-    const int32_t value = parseExpression();
-    skipBlanks(&read_position);
-    if (s[read_position] != ')') scriptError(m::CLOSING_PARENTHESIS_MISSING);
-    ++read_position;
-    current_target.kind = VAR_NUMBER | VAR_LITERAL;
-    return value;
-}
+// The expression grammar works on a position of its own (p) and hands it to
+// read_position only around the general operand reader: most expressions are
+// variables, numbers and operators, and they stay on the short paths here.
 
-// An operator and the operand after it. When the operand reads nothing, the
-// operator is taken back and the expression ends before it.
-bool ScriptSource::readOperatorAndOperand(int* op, int32_t* value) {
+// A numeric operand at p, which is not a blank.
+inline ScriptSource::Parsed ScriptSource::operandAt(ScriptPosition p) {
     const char* s = script_text.data();
-    const ScriptPosition before = read_position;
-    ScriptPosition p = read_position;
-    skipBlanks(&p);
     const char c = s[p];
-    if (c == '+' || c == '-' || c == '*' || c == '/') {
-        *op = c;
+    if (c == '%' && isDigit(s[p + 1])) {
         ++p;
-    } else if (lowerAscii(c) == 'm' && lowerAscii(s[p + 1]) == 'o' && lowerAscii(s[p + 2]) == 'd' &&
-               (isBlank(s[p + 3]) || isDigit(s[p + 3]) || s[p + 3] == '$' || s[p + 3] == '%' || s[p + 3] == '?')) {
-        *op = MODULO;
-        p += 3;
-    } else {
-        return false;
+        const int32_t n = readDigits(s, &p);
+        while (isBlank(s[p])) ++p;
+        current_target.kind = VAR_NUMBER;
+        current_target.number = n;
+        current_target.index_count = 0;
+        return {variableAt(n).number, p};
+    }
+    if (isDigit(c)) {
+        const int32_t value = readDigits(s, &p);
+        while (isBlank(s[p])) ++p;
+        current_target.kind = VAR_NUMBER | VAR_LITERAL;
+        return {value, p};
+    }
+    if (c == '?') {
+        DepthGuard guard(this);
+        p = arrayReferenceAt(p, &current_target);
+        return {*arrayElement(current_target, 0), p};
     }
     read_position = p;
-    const int kind_before = current_target.kind;
-    *value = parseTerm();
-    if (current_target.kind == VAR_NONE) {
-        read_position = before;
-        current_target.kind = kind_before;
-        return false;
+    const int32_t value = parseOperand();
+    return {value, read_position};
+}
+
+// '(' expression ')' or a numeric operand, at p.
+inline ScriptSource::Parsed ScriptSource::termAt(ScriptPosition p) {
+    const char* s = script_text.data();
+    while (isBlank(s[p])) ++p;
+    if (s[p] != '(') return operandAt(p);
+    Parsed inner;
+    {
+        DepthGuard guard(this);
+        inner = expressionAt(p + 1);
     }
-    return true;
+    p = inner.end;
+    while (isBlank(s[p])) ++p;
+    if (s[p] != ')') scriptError(m::CLOSING_PARENTHESIS_MISSING);
+    current_target.kind = VAR_NUMBER | VAR_LITERAL;
+    return {inner.value, p + 1};
+}
+
+// The operator at p (after blanks): its code and the position after it, or
+// NO_OPERATOR.
+inline int ScriptSource::operatorAt(ScriptPosition* p) const {
+    const char* s = script_text.data();
+    ScriptPosition q = *p;
+    while (isBlank(s[q])) ++q;
+    const char c = s[q];
+    if (c == '+' || c == '-' || c == '*' || c == '/') {
+        *p = q + 1;
+        return c;
+    }
+    if (lowerAscii(c) == 'm' && lowerAscii(s[q + 1]) == 'o' && lowerAscii(s[q + 2]) == 'd' &&
+        (isBlank(s[q + 3]) || isDigit(s[q + 3]) || s[q + 3] == '$' || s[q + 3] == '%' || s[q + 3] == '?')) {
+        *p = q + 3;
+        return MODULO;
+    }
+    return NO_OPERATOR;
+}
+
+// An operator and the term after it. When the term reads nothing, the operator
+// is taken back: the expression ends before it (op = NO_OPERATOR).
+inline ScriptSource::Parsed ScriptSource::operatorAndTermAt(ScriptPosition p, int* op) {
+    ScriptPosition q = p;
+    *op = operatorAt(&q);
+    if (*op == NO_OPERATOR) return {0, p};
+    const int kind_before = current_target.kind;
+    const Parsed term = termAt(q);
+    if (current_target.kind == VAR_NONE) {
+        current_target.kind = kind_before;
+        *op = NO_OPERATOR;
+        return {0, p};
+    }
+    return term;
+}
+
+ScriptSource::Parsed ScriptSource::expressionAt(ScriptPosition p) {
+    const char* s = script_text.data();
+    while (isBlank(s[p])) ++p;
+    bool negate = false;
+    if (s[p] == '-') {
+        negate = true;
+        ++p;
+    }
+    Parsed first = termAt(p);
+    int32_t a = negate ? static_cast<int32_t>(0u - static_cast<uint32_t>(first.value)) : first.value;
+
+    int op_p, op_q;
+    Parsed b = operatorAndTermAt(first.end, &op_p);
+    if (op_p == NO_OPERATOR) return {a, first.end};
+    // Two levels: a (p) b is held back while p is additive and q multiplicative.
+    for (;;) {
+        const Parsed c = operatorAndTermAt(b.end, &op_q);
+        if (op_q == NO_OPERATOR) break;
+        if (isMultiplicative(op_p) || !isMultiplicative(op_q)) {
+            a = applyOperator(op_p, a, b.value);
+            op_p = op_q;
+            b = c;
+        } else {
+            b = {applyOperator(op_q, b.value, c.value), c.end};
+        }
+    }
+    current_target.kind = VAR_NUMBER | VAR_LITERAL;
+    return {applyOperator(op_p, a, b.value), b.end};
 }
 
 int32_t ScriptSource::parseExpression() {
     DepthGuard guard(this);
-    const char* s = script_text.data();
-    skipBlanks(&read_position);
-    bool negate = false;
-    if (s[read_position] == '-') {
-        negate = true;
-        ++read_position;
-        skipBlanks(&read_position);
-    }
-    int32_t a = parseTerm();
-    if (negate) a = static_cast<int32_t>(0u - static_cast<uint32_t>(a));
-
-    int p, q;
-    int32_t b, c;
-    if (!readOperatorAndOperand(&p, &b)) return a;
-    // Two levels: a (p) b is held back while p is additive and q multiplicative.
-    while (readOperatorAndOperand(&q, &c)) {
-        if (isMultiplicative(p) || !isMultiplicative(q)) {
-            a = applyOperator(p, a, b);
-            p = q;
-            b = c;
-        } else {
-            b = applyOperator(q, b, c);
-        }
-    }
-    current_target.kind = VAR_NUMBER | VAR_LITERAL;
-    return applyOperator(p, a, b);
+    const Parsed result = expressionAt(read_position);
+    read_position = result.end;
+    return result.value;
 }
 
 int32_t ScriptSource::readNumber() {

@@ -225,8 +225,8 @@ TEST(VariableRef, TargetsWithAndWithoutReferencePrefix) {
     for (const Expect& e : expected) {
         s.readVariableRef();
         EXPECT_EQ(s.currentTarget().kind, e.kind);
-        if (e.kind != VAR_NONE) EXPECT_EQ(s.currentTarget().number, e.number);
         if (e.kind == VAR_NONE) break;
+        EXPECT_EQ(s.currentTarget().number, e.number);
     }
     EXPECT_EQ(std::string(s.scriptText() + s.readPosition()), "12, i\n");
 }

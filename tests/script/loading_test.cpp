@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "script/script_form.h"
 #include "script/script_source.h"
 #include "tests/script/script_fixture.h"
 #include "tests/support/game_fixture.h"
@@ -20,21 +22,9 @@ std::string loaded(const ScriptSource& s) { return std::string(s.scriptText(), s
 uint8_t testKey(int v) { return static_cast<uint8_t>(v * 7 + 3); }  // a permutation
 
 std::string scramble(const std::string& text, ScriptForm form) {
-    static const uint8_t rotating[5] = {0x3A, 0x61, 0xC2, 0x1F, 0x9E};
-    uint8_t inverse[256];
-    for (int v = 0; v < 256; ++v) inverse[testKey(v)] = static_cast<uint8_t>(v);
-    std::string out = text;
-    for (size_t i = 0; i < out.size(); ++i) {
-        uint8_t b = static_cast<uint8_t>(out[i]);
-        switch (form) {
-        case ScriptForm::Plain: break;
-        case ScriptForm::ByteXor: b ^= 0x5D; break;
-        case ScriptForm::RotatingXor: b ^= rotating[i % 5]; break;
-        case ScriptForm::KeyTable: b = inverse[b ^ 0x5D]; break;
-        }
-        out[i] = static_cast<char>(b);
-    }
-    return out;
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v) table[v] = testKey(v);
+    return scrambleScript(text, form, table);
 }
 
 void installTestKey(ScriptSource& s) {
@@ -56,24 +46,23 @@ TEST(ScriptLoading, PartsAreJoinedWithLineEndsNormalisedAndOneExtraLineFeedEach)
     EXPECT_EQ(s.labelCount(), 2);
 }
 
-TEST(ScriptLoading, OneDigitNameWinsOverTwoDigitName) {
-    GameDir dir;
-    dir.writeFile("0.txt", "a");
-    dir.writeFile("00.txt", "b");
-    dir.writeFile("1.txt", "c");
-    dir.writeFile("01.txt", "d");
-    ScriptSource s;
-    ASSERT_EQ(s.loadScript(enginePath(dir)), 0);
-    EXPECT_EQ(loaded(s), "a\nc\n");
-}
-
-TEST(ScriptLoading, TwoDigitFirstPartIsFound) {
-    GameDir dir;
-    dir.writeFile("00.txt", "b");
-    dir.writeFile("10.txt", "k");
-    ScriptSource s;
-    ASSERT_EQ(s.loadScript(enginePath(dir)), 0);
-    EXPECT_EQ(loaded(s), "b\nk\n");
+TEST(ScriptLoading, WhichFilesMakeTheScript) {
+    struct File { const char* name; std::string bytes; };
+    struct Case { std::vector<File> files; const char* text; };
+    const Case cases[] = {
+        {{{"0.txt", "a"}, {"00.txt", "b"}, {"1.txt", "c"}, {"01.txt", "d"}}, "a\nc\n"},  // one digit wins
+        {{{"00.txt", "b"}, {"10.txt", "k"}}, "b\nk\n"},
+        {{{"nscript.dat", scramble("dat", ScriptForm::ByteXor)}, {"nscr_sec.dat", scramble("sec", ScriptForm::RotatingXor)}},
+         "sec\n"},
+        {{{"nscript.dat", scramble("dat", ScriptForm::ByteXor)}, {"0.txt", "plain"}}, "plain\n"},
+    };
+    for (const Case& c : cases) {
+        GameDir dir;
+        for (const File& f : c.files) dir.writeFile(f.name, f.bytes);
+        ScriptSource s;
+        ASSERT_EQ(s.loadScript(enginePath(dir)), 0);
+        EXPECT_EQ(loaded(s), c.text);
+    }
 }
 
 TEST(ScriptLoading, EveryScrambledFormDecodes) {
@@ -90,24 +79,6 @@ TEST(ScriptLoading, EveryScrambledFormDecodes) {
         EXPECT_EQ(loaded(s), "*define\nmov %0,1\n*start\n\x82\xa0\x82\xa2@\n\n");
         EXPECT_EQ(s.labelCount(), 2);
     }
-}
-
-TEST(ScriptLoading, ScrambledFilesAreTriedInOrder) {
-    GameDir dir;
-    dir.writeFile("nscript.dat", scramble("dat", ScriptForm::ByteXor));
-    dir.writeFile("nscr_sec.dat", scramble("sec", ScriptForm::RotatingXor));
-    ScriptSource s;
-    ASSERT_EQ(s.loadScript(enginePath(dir)), 0);
-    EXPECT_EQ(loaded(s), "sec\n");
-}
-
-TEST(ScriptLoading, PlainPartsWinOverScrambledFile) {
-    GameDir dir;
-    dir.writeFile("nscript.dat", scramble("dat", ScriptForm::ByteXor));
-    dir.writeFile("0.txt", "plain");
-    ScriptSource s;
-    ASSERT_EQ(s.loadScript(enginePath(dir)), 0);
-    EXPECT_EQ(loaded(s), "plain\n");
 }
 
 TEST(ScriptLoading, RotatingKeyRunsAcrossReadBlocks) {

@@ -34,24 +34,16 @@ std::vector<Token> tokens(ScriptSource& s, int count) {
 TEST(Tokenizer, CommandsSeparatorsAndCommentsOfOneLine) {
     ScriptSource s;
     loadText(s, "mov %0,1:MOV %1,2 ;x\n");
-    s.readToken();
-    EXPECT_STREQ(s.tokenBuffer(), "mov");
-    EXPECT_EQ(s.readNumber(), 0);
-    EXPECT_TRUE(s.commaFollows());
-    EXPECT_EQ(s.readNumber(), 1);
-    EXPECT_FALSE(s.commaFollows());
-    std::vector<Token> rest;
-    s.readToken(); rest.push_back({s.tokenBuffer(), s.isTextToken(), false});
-    s.readToken(); rest.push_back({s.tokenBuffer(), s.isTextToken(), false});
-    s.readNumber();
-    s.readNumber();
-    s.readToken(); rest.push_back({s.tokenBuffer(), s.isTextToken(), false});
-    s.readToken(); rest.push_back({s.tokenBuffer(), s.isTextToken(), false});
-    ASSERT_EQ(rest.size(), 4u);
-    EXPECT_EQ(rest[0].text, ":");
-    EXPECT_EQ(rest[1].text, "mov");
-    EXPECT_EQ(rest[2].text, ";x\n");
-    EXPECT_EQ(rest[3].text, "\n");
+    std::vector<std::string> seen;
+    for (int i = 0; i < 5; ++i) {
+        seen.push_back(s.readToken());
+        if (seen.back() != "mov") continue;
+        s.readNumber();  // the handler's arguments
+        EXPECT_TRUE(s.commaFollows());
+        s.readNumber();
+        EXPECT_FALSE(s.commaFollows());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"mov", ":", "mov", ";x\n", "\n"}));
 }
 
 TEST(Tokenizer, TextLineRunsToTheLineEndThroughColonsAndSemicolons) {

@@ -1,0 +1,130 @@
+// Loading a 16 MB script in each stored form, side by side with just reading
+// the same file into memory; and the cost of the two common argument readers.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "script/script_form.h"
+#include "script/script_source.h"
+
+namespace {
+
+constexpr size_t SCRIPT_SIZE = 16u << 20;
+
+// A script shaped like a game's: labels, commands with arguments, Shift_JIS
+// text lines with click waits, comments; CR LF line ends as authored on Windows.
+std::string generateScript() {
+    static const char* const lines[] = {
+        "mov %0,1:add %1,%0*2",
+        "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\x81\x41\x90\xa2\x8a\x45\x81\x42@",
+        "if %0 == 1 goto *label_x",
+        "bg \"image\\bg01.jpg\",10",
+        "; a comment line",
+        "\x8d\xa1\x93\xfa\x82\xcd\x82\xa2\x82\xa2\x93\x56\x8b\x43\x82\xbe\x81\x42\\",
+        "lsp 10,\":a/2,0,3;sprite.png\",100,200",
+        "  select \"yes\",*yes,\"no\",*no",
+    };
+    std::string text = ";mode800,value500\r\n*define\r\ngame\r\n";
+    for (size_t n = 0; text.size() < SCRIPT_SIZE; ++n) {
+        if (n % 40 == 0) text += "*label" + std::to_string(n / 40) + "\r\n";
+        text += lines[n % 8];
+        text += "\r\n";
+    }
+    text.resize(SCRIPT_SIZE);
+    return text;
+}
+
+uint8_t keyTableEntry(int v) { return static_cast<uint8_t>(v * 7 + 3); }
+
+// One directory per form, made once and removed at exit.
+const std::string& gameDirectory(ScriptForm form) {
+    static std::string dirs[4];
+    std::string& dir = dirs[static_cast<int>(form)];
+    if (dir.empty()) {
+        static const std::string text = generateScript();
+        char pattern[] = "/tmp/korvane-bench-XXXXXX";
+        dir = mkdtemp(pattern);
+        uint8_t table[256];
+        for (int v = 0; v < 256; ++v) table[v] = keyTableEntry(v);
+        std::string data = scrambleScript(text, form, table);
+        FILE* f = std::fopen((dir + "/" + scriptFileName(form)).c_str(), "wb");
+        std::fwrite(data.data(), 1, data.size(), f);
+        std::fclose(f);
+        std::atexit([] {
+            for (const std::string& d : dirs)
+                if (!d.empty()) std::system(("rm -rf '" + d + "'").c_str());
+        });
+    }
+    return dir;
+}
+
+void BM_ReadFileOnly(benchmark::State& state) {
+    const ScriptForm form = static_cast<ScriptForm>(state.range(0));
+    const std::string path = gameDirectory(form) + "/" + scriptFileName(form);
+    std::vector<char> buffer(SCRIPT_SIZE + 1);
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
+        std::fclose(f);
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SCRIPT_SIZE));
+}
+
+void BM_LoadScript(benchmark::State& state) {
+    const ScriptForm form = static_cast<ScriptForm>(state.range(0));
+    const std::string directory = gameDirectory(form) + "\\";
+    ScriptSource source;
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v) table[v] = keyTableEntry(v);
+    source.installKeyTable(table);
+    for (auto _ : state) {
+        if (source.loadScript(directory) != 0) state.SkipWithError("no script");
+        benchmark::DoNotOptimize(source.scriptText());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SCRIPT_SIZE));
+    state.counters["labels"] = source.indexedLabelCount();
+}
+
+// Forms: 0 Plain, 1 ByteXor, 2 RotatingXor, 3 KeyTable.
+BENCHMARK(BM_ReadFileOnly)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadScript)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The argument readers, on a source whose variables and array are set up.
+struct ReaderSource {
+    ScriptSource source;
+    explicit ReaderSource(const std::string& text) {
+        source.loadScriptFromParts({{reinterpret_cast<const uint8_t*>(text.data()), text.size()}}, ScriptForm::Plain);
+        const int32_t sizes[] = {9, 9};
+        source.declareArray(0, sizes, 2);
+        for (int n = 0; n < 4; ++n) source.variableAt(n).number = n + 1;
+        source.variableAt(1).setText("xyz");
+    }
+};
+
+void BM_ReadNumber(benchmark::State& state) {
+    static ReaderSource r("%1 + %2 * 3 - ?0[%3][2]\n");
+    for (auto _ : state) {
+        r.source.setPosition(0);
+        benchmark::DoNotOptimize(r.source.readNumber());
+    }
+}
+
+void BM_ReadStr(benchmark::State& state) {
+    static ReaderSource r("\"abc\" + $1\n");
+    for (auto _ : state) {
+        r.source.setPosition(0);
+        benchmark::DoNotOptimize(r.source.readStr());
+    }
+}
+
+BENCHMARK(BM_ReadNumber);
+BENCHMARK(BM_ReadStr);
+
+}  // namespace

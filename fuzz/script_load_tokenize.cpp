@@ -1,0 +1,100 @@
+// Loads arbitrary bytes as a script (the first byte picks the form), then reads
+// it the way the execution loop and the command handlers do: tokens, numeric and
+// string arguments, assignment targets, label lookups. Fatal script errors jump
+// back here instead of ending the process.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "script/script_source.h"
+
+// The engine library is built without coverage instrumentation, so the code
+// under test is compiled into this target, where the fuzzer can see which
+// branches an input reaches. The library's copies are then never linked in.
+#include "script/color.cpp"
+#include "script/key_table.cpp"
+#include "script/script_loader.cpp"
+#include "script/tokenizer.cpp"
+#include "script/variables.cpp"
+
+namespace {
+
+std::jmp_buf fatal_escape;
+
+ScriptSource& source() {
+    static ScriptSource* s = [] {
+        auto* created = new ScriptSource;
+        created->setFatalExit([] { std::longjmp(fatal_escape, 1); });
+        created->setFileLogQuery([](const char* name) { return name[0] == 'a'; });
+        return created;
+    }();
+    return *s;
+}
+
+void prepare(ScriptSource& s) {
+    s.resetAll();
+    const int32_t sizes[] = {10, 3};
+    s.declareArray(0, sizes, 2);
+    s.addNumberAlias("num", 5);
+    s.addTextAlias("str", "text");
+    s.setClickstr("\x81\x42\x81\x41");
+    s.setReadHistoryOn(true);
+    s.setIntLimit(2, -5, 5);
+}
+
+// Reads what a command might read after the token, chosen by the token's bytes.
+void readArguments(ScriptSource& s, const char* token) {
+    const unsigned choice = static_cast<unsigned char>(token[0]) + static_cast<unsigned>(std::strlen(token));
+    for (int argument = 0; argument < 4; ++argument) {
+        switch ((choice + static_cast<unsigned>(argument)) % 5) {
+        case 0: s.readNumber(); break;
+        case 1: s.readStr(); break;
+        case 2:
+            s.readVariableRef();
+            if (s.currentTarget().kind & (VAR_NUMBER | VAR_ARRAY_ELEM)) s.setInt(s.currentTarget(), 1, argument);
+            break;
+        case 3: s.readName(); break;
+        case 4: s.nextWordIs("to"); s.readNumber(); break;
+        }
+        if (!s.commaFollows()) break;
+    }
+    s.skipCommandRest();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    ScriptSource& s = source();
+    const ScriptForm form = static_cast<ScriptForm>(data[0] % 4);
+    static const uint8_t* key = [] {
+        static uint8_t table[256];
+        for (int v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(v ^ 0xA5);
+        return table;
+    }();
+    s.installKeyTable(data[0] & 4 ? key : nullptr);
+    if (setjmp(fatal_escape) != 0) return 0;
+
+    s.loadScriptFromParts({{data + 1, size - 1}}, form);
+    prepare(s);
+    for (int i = 0; i < s.indexedLabelCount(); ++i) {
+        const LabelEntry& label = s.labelAt(i);
+        (void)s.lineInLabel(label.body);
+        (void)s.addressOfLine(label.first_line + label.line_count);
+        (void)s.findLabel(label.name.c_str());
+    }
+    for (int steps = 0; steps < 20000 && !s.atEnd(); ++steps) {
+        const ScriptPosition before = s.readPosition();
+        const char* token = s.readToken();
+        if (s.isTextToken()) {
+            for (const char* p = token; *p; ++p) (void)s.clickstrMatch(p, steps & 1);
+        } else if ((token[0] >= 'a' && token[0] <= 'z') || token[0] == '_') {
+            readArguments(s, token);
+        } else if (token[0] == '\0') {
+            s.skipCommandRest();
+        }
+        if (s.readPosition() == before) s.skipLines(1);
+    }
+    return 0;
+}
