@@ -23,7 +23,12 @@ HandlerResult ScriptParser::returnCommand() {
     if (!inSubroutine()) parseError(RETURN_NOT_IN_GOSUB);
     CallFrame frame = call_stack.back();
     moveTo(frame.return_position);
-    const char* target = script_source.readStr();
+    // Nothing but the end of the command follows in most returns; an operand
+    // there would read as the empty text.
+    ScriptPosition pos = script_source.readPosition();
+    char next = script_source.scriptText()[pos];
+    bool operand = pos < script_source.scriptLength() && next != '\n' && next != ':' && next != ';';
+    const char* target = operand ? script_source.readStr() : "";
     if (target[0] == '*') jumpToLabel(target + 1);
     else script_source.setPosition(frame.return_position);
     call_stack.pop_back();
@@ -187,6 +192,8 @@ HandlerResult ScriptParser::forCommand() {
     }
     break_pending = loopStartsBroken(start, frame.limit, frame.step);
     frame.return_position = script_source.readPosition();
+    frame.return_label = &script_source.labelContaining(frame.return_position);
+    frame.return_line = script_source.lineInLabel(frame.return_position);
     return Continue;
 }
 
@@ -198,7 +205,12 @@ HandlerResult ScriptParser::nextCommand() {
         script_source.storeNumber(n, wrapAdd(script_source.variableAt(n).number, frame.step));
         if (loopGoesOn(script_source.variableAt(n).number, frame.limit, frame.step)) {
             script_source.setPosition(frame.return_position);
-            moveTo(frame.return_position);
+            if (frame.return_label) {
+                current_label = frame.return_label;
+                current_line = frame.return_line;
+            } else {
+                moveTo(frame.return_position);
+            }
             return Continue;
         }
     }
@@ -220,7 +232,7 @@ HandlerResult ScriptParser::breakCommand() {
 
 HandlerResult ScriptParser::skipCommand() {
     int32_t n = script_source.readNumber();
-    int64_t line = static_cast<int64_t>(current_label.first_line) + current_line + n;
+    int64_t line = static_cast<int64_t>(current_label->first_line) + current_line + n;
     if (line < 0) line = 0;
     if (line > INT32_MAX) line = INT32_MAX;
     ScriptPosition pos = script_source.addressOfLine(static_cast<int>(line));

@@ -1,10 +1,16 @@
 #include "commands/script_parser.h"
 
+#include <cstring>
+
 #include "commands/command_messages.h"
 
-ScriptParser::ScriptParser() : call_stack(1) {
+namespace {
+const LabelEntry NO_LABEL;  // current until the first jump
+}  // namespace
+
+ScriptParser::ScriptParser() : current_label(&NO_LABEL), call_stack(1) {
     script_source.setErrorPosition([this](std::string* label, int* line) {
-        *label = current_label.name;
+        *label = current_label->name;
         *line = current_line;
     });
     script_source.setLabelLogHook([this](int label_index) { logLabel(label_index); });
@@ -43,16 +49,19 @@ void ScriptParser::nextToken() {
 }
 
 void ScriptParser::moveTo(ScriptPosition position) {
-    current_label = script_source.labelContaining(position);
+    current_label = &script_source.labelContaining(position);
     current_line = script_source.lineInLabel(position);
 }
 
-void ScriptParser::jumpToLabel(const char* name) {
-    const LabelEntry& entry = script_source.lookupLabel(name);
-    current_label = entry;
-    current_line = script_source.lineInLabel(entry.body);
+void ScriptParser::enterLabelBody(const LabelEntry& entry) {
+    current_label = &entry;
+    // The body is on the label line or at the start of the next one: line 0 or 1.
+    const char* header = script_source.scriptText() + entry.header;
+    current_line = memchr(header, '\n', static_cast<size_t>(entry.body - entry.header)) ? 1 : 0;
     script_source.setPosition(entry.body);
 }
+
+void ScriptParser::jumpToLabel(const char* name) { enterLabelBody(script_source.lookupLabel(name)); }
 
 void ScriptParser::callSubroutine(const char* name, ScriptPosition return_position, bool hold_text) {
     CallFrame frame;
@@ -84,8 +93,9 @@ HandlerResult ScriptParser::Parseline() {
     if (script_source.isTextToken()) return NoMatch;
 
     const char* name = token;
+    int length = script_source.tokenLength();
     bool built_in_only = name[0] == '_';
-    if (built_in_only) ++name;
+    if (built_in_only) ++name, --length;
     if (!isLowerLetter(name[0])) return NoMatch;
     if (!built_in_only) {
         for (const UserCommand& command : user_commands[name[0] - 'a']) {
@@ -94,6 +104,6 @@ HandlerResult ScriptParser::Parseline() {
             return Continue;
         }
     }
-    const CommandRow<ScriptParser>* row = findCommand(COMMAND_TABLE_0, COMMAND_TABLE_0_INDEX, name);
+    const CommandRow<ScriptParser>* row = findCommand(COMMAND_TABLE_0, COMMAND_TABLE_0_INDEX, name, length);
     return row ? (this->*row->handler)() : NoMatch;
 }

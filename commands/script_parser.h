@@ -32,6 +32,10 @@ struct CallFrame {
     int32_t limit = 0;                   // For: the "to" value
     int32_t step = 1;                    // For: the "step" value
     bool holds_text = false;             // Label: called from inside a text line (held with holdText)
+    // For: label and line of the return position, found once when the loop
+    // starts (null when not known, as for frames read from a saved game).
+    const LabelEntry* return_label = nullptr;
+    int return_line = 0;
 };
 
 // A command declared by the script: defsub (runs the label of that name) or
@@ -48,7 +52,7 @@ public:
     ScriptParser& operator=(const ScriptParser&) = delete;
 
     ScriptSource& scriptSource() { return script_source; }
-    const LabelEntry& currentLabel() const { return current_label; }
+    const LabelEntry& currentLabel() const { return *current_label; }
     int currentLine() const { return current_line; }
     ExecPhase execPhase() const { return exec_phase; }
     size_t callDepth() const { return call_stack.size() - 1; }  // frames above the root
@@ -214,6 +218,8 @@ protected:
     const char* readLabel();
     // Makes the label and line of a script position current.
     void moveTo(ScriptPosition position);
+    // Makes a label of the index current at its body.
+    void enterLabelBody(const LabelEntry& entry);
     // Refuses a definition-section command in the Game phase.
     void requireDefinePhase(const char* message);
     bool inSubroutine() const { return call_stack.size() > 1 && call_stack.back().kind == FrameKind::Label; }
@@ -221,8 +227,9 @@ protected:
 
     ScriptSource script_source;
 
-    // Execution state of the loop.
-    LabelEntry current_label;
+    // Execution state of the loop. The label index never changes after loading,
+    // so the current label is referred to, not copied.
+    const LabelEntry* current_label;
     int current_line = 0;                    // label line = 0
     ScriptPosition tilde_mark = NO_POSITION; // right after the last '~'
     bool break_pending = false;              // a break skips tokens up to a "next"

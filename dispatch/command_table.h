@@ -23,11 +23,12 @@ struct LetterIndex {
 template <class Owner>
 struct CommandRow {
     const char* name;
+    int length;  // of name, so most rows are passed over without reading the name
     HandlerResult (Owner::*handler)();
 };
 
 // A row whose name and handler come from one identifier, so they cannot drift apart.
-#define KORVANE_COMMAND(Owner, name) CommandRow<Owner>{#name, &Owner::name##Command}
+#define KORVANE_COMMAND(Owner, name) CommandRow<Owner>{#name, sizeof(#name) - 1, &Owner::name##Command}
 
 inline bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
 
@@ -44,15 +45,24 @@ LetterIndex buildLetterIndex(const CommandRow<Owner>* rows, int count) {
     return index;
 }
 
-// The row for name (which begins with a letter a-z), or null.
+// The row for name (length bytes, beginning with a letter a-z), or null.
+template <class Owner>
+const CommandRow<Owner>* findCommand(const CommandRow<Owner>* rows, const LetterIndex& index,
+                                     const char* name, int length) {
+    const LetterRange& range = index.ranges[name[0] - 'a'];
+    for (int i = range.first; i <= range.last; ++i) {
+        if (rows[i].length != length) continue;
+        int k = 1;  // the whole range shares the first letter
+        while (k < length && rows[i].name[k] == name[k]) ++k;
+        if (k == length) return &rows[i];
+    }
+    return nullptr;
+}
+
 template <class Owner>
 const CommandRow<Owner>* findCommand(const CommandRow<Owner>* rows, const LetterIndex& index,
                                      const char* name) {
-    const LetterRange& range = index.ranges[name[0] - 'a'];
-    for (int i = range.first; i <= range.last; ++i) {
-        if (strcmp(rows[i].name, name) == 0) return &rows[i];
-    }
-    return nullptr;
+    return findCommand(rows, index, name, static_cast<int>(strlen(name)));
 }
 
 // The voice short forms: "v" or "dv" followed by a digit.

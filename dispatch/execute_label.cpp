@@ -8,7 +8,7 @@ using namespace command_messages;
 
 void KorvaneLabel::executeLabel() {
     for (;;) {
-        while (current_line < current_label.line_count) {
+        while (current_line < current_label->line_count) {
             if (stop_requested) return;
             const char* token = script_source.tokenBuffer();
             // Past the end of the script text a label's line count can still be
@@ -36,27 +36,34 @@ void KorvaneLabel::executeLabel() {
                 skip_flags &= ~SKIP_ON;  // skipping stops at the first unread token
             }
 
-            HandlerResult r = Parseline();
-            if (r == NoMatch) r = dispatchEngineCommand();
+            // The line feed is most tokens; both stages would pass it on to the
+            // same result, so it is answered here.
+            HandlerResult r;
+            if (token[0] == '\n' && token[1] == '\0' && !script_source.isTextToken()) {
+                r = Continue | EndOfLine;
+            } else {
+                r = Parseline();
+                if (r == NoMatch) r = dispatchEngineCommand();
+            }
 
             if (r & (SkipLine | EndOfLine)) {
                 if (r & SkipLine) script_source.skipLines(1);
-                if (++current_line >= current_label.line_count) break;
+                if (++current_line >= current_label->line_count) break;
             }
             if (r & EndOfText) endOfText();
             if (!(r & KeepToken)) nextToken();
         }
         if (stop_requested) return;
 
-        current_label = script_source.nextLabel(current_label.name.c_str());
+        current_label = &script_source.nextLabel(current_label->name.c_str());
         current_line = 0;
-        if (current_label.body == NO_POSITION) {
+        if (current_label->body == NO_POSITION) {
             fputs(END_OF_SCRIPT, stderr);
             endCommand();
             return;
         }
         // The label line runs as line 0: its '*' does nothing, its line feed counts.
-        script_source.setPosition(current_label.header);
+        script_source.setPosition(current_label->header);
         nextToken();
     }
 }
@@ -69,7 +76,7 @@ HandlerResult KorvaneLabel::dispatchEngineCommand() {
     }
     const char* token = script_source.tokenBuffer();
     if (isLowerLetter(token[0])) {
-        const CommandRow<KorvaneLabel>* row = findCommand(COMMAND_TABLE_1, COMMAND_TABLE_1_INDEX, token);
+        const CommandRow<KorvaneLabel>* row = findCommand(COMMAND_TABLE_1, COMMAND_TABLE_1_INDEX, token, script_source.tokenLength());
         if (row) return (this->*row->handler)();
     }
     if (token[0] == '\n' && token[1] == '\0') return Continue | EndOfLine;

@@ -102,7 +102,7 @@ TEST(CommandTables, EveryRowIsFoundUnderItsOwnName) {
 
 TEST(LetterIndex, RangesCoverEachLetterAndEmptyLettersRunNoRows) {
     const CommandRow<Dummy> rows[] = {
-        {"zeta", &Dummy::first}, {"beta", &Dummy::first}, {"bar", &Dummy::first}, {"alpha", &Dummy::first}};
+        {"zeta", 4, &Dummy::first}, {"beta", 4, &Dummy::first}, {"bar", 3, &Dummy::first}, {"alpha", 5, &Dummy::first}};
     LetterIndex index = buildLetterIndex(rows, 4);
     EXPECT_EQ(index.ranges['z' - 'a'].first, 0);
     EXPECT_EQ(index.ranges['z' - 'a'].last, 0);
@@ -117,7 +117,7 @@ TEST(LetterIndex, RangesCoverEachLetterAndEmptyLettersRunNoRows) {
 }
 
 TEST(LetterIndex, TheFirstRowOfARepeatedNameWins) {
-    const CommandRow<Dummy> rows[] = {{"nsa", &Dummy::first}, {"next", &Dummy::first}, {"nsa", &Dummy::second}};
+    const CommandRow<Dummy> rows[] = {{"nsa", 3, &Dummy::first}, {"next", 4, &Dummy::first}, {"nsa", 3, &Dummy::second}};
     LetterIndex index = buildLetterIndex(rows, 3);
     const CommandRow<Dummy>* row = findCommand(rows, index, "nsa");
     ASSERT_NE(row, nullptr);

@@ -1,0 +1,70 @@
+// A compute-only game: a for loop of 1,000,000 iterations whose body runs mov,
+// add, inc, an if with a comparison, a gosub/return and an itoa, so 8 commands
+// per iteration (mov add inc if gosub return itoa next) go through the tokenizer,
+// both dispatch stages, the argument readers and the stores.
+//
+// Instructions per command: run under callgrind with collection limited to the
+// loop, e.g.
+//   valgrind --tool=callgrind --toggle-collect='KorvaneLabel::executeLabel()'
+//            bench_dispatch --benchmark_filter=ComputeLoop
+// (one command line) and divide the total by 8,000,000.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "startup/korvane_label.h"
+
+namespace {
+
+const char* const SCRIPT =
+    "*define\n"
+    "game\n"
+    "*start\n"
+    "for %0 = 1 to 1000000\n"
+    "mov %1, %0\n"
+    "add %2, 3\n"
+    "inc %3\n"
+    "if %1 > 0 gosub *sub\n"
+    "itoa $0, %1\n"
+    "next\n"
+    "end\n"
+    "*sub\n"
+    "return\n";
+
+constexpr int COMMANDS_PER_RUN = 8 * 1000000;
+
+void ComputeLoop(benchmark::State& state) {
+    std::string dir = (std::filesystem::temp_directory_path() / ("korvane-bench-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(dir);
+    FILE* f = fopen((dir + "/0.txt").c_str(), "wb");
+    fputs(SCRIPT, f);
+    fclose(f);
+
+    for (auto _ : state) {
+        KorvaneLabel engine;
+        engine.setResourceRoot(dir);
+        bool ended = false;
+        engine.setProcessExit([&ended](int) { ended = true; });
+        if (engine.initEngine() != 0) {
+            state.SkipWithError("the script did not load");
+            break;
+        }
+        engine.executeLabel();
+        if (!ended || engine.scriptSource().variableAt(3).number != 1000000) {
+            state.SkipWithError("the loop did not run to its end");
+            break;
+        }
+    }
+    state.counters["commands"] = benchmark::Counter(static_cast<double>(COMMANDS_PER_RUN) * state.iterations(),
+                                                    benchmark::Counter::kIsRate);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+BENCHMARK(ComputeLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
