@@ -33,35 +33,72 @@ bool readSpbSize(FILE* file, uint32_t position, const uint8_t* key_table, uint32
     return true;
 }
 
+// What a difference code k (0..127) adds to the running value: odd codes add
+// (k >> 1) + 1, even ones subtract k >> 1.
+struct SpbDeltas {
+    uint8_t add[128];
+    SpbDeltas() {
+        for (int k = 0; k < 128; ++k) add[k] = static_cast<uint8_t>((k & 1) ? (k >> 1) + 1 : -(k >> 1));
+    }
+};
+const SpbDeltas SPB_DELTAS;
+
+// One group of four values through request(), for the end of the data, where
+// any request may come back as -1.
+uint8_t* decodeSpbGroupChecked(BitCursor& bits, uint8_t* p, uint8_t& c) {
+    int n = bits.request(3);
+    if (n == 0) {
+        p[0] = p[1] = p[2] = p[3] = c;
+        return p + 4;
+    }
+    int m = n == 7 ? bits.request(1) + 1 : n + 2;
+    for (int i = 0; i < 4; ++i) {
+        if (m == 8) {
+            c = static_cast<uint8_t>(bits.request(8));
+        } else {
+            int k = bits.request(m);
+            // At the end of the data k is -1: odd, and (-1 >> 1) + 1 adds nothing.
+            if (k & 1)
+                c = static_cast<uint8_t>(c + (k >> 1) + 1);
+            else
+                c = static_cast<uint8_t>(c - (k >> 1));
+        }
+        *p++ = c;
+    }
+    return p;
+}
+
 // One colour plane in stored order; the plane holds at least count + 4 values
-// because the last group of four may overrun.
-void decodeSpbPlane(BitReader& bits, uint8_t* plane, size_t count) {
+// because the last group of four may overrun. The running value is kept in 8
+// bits: only its low byte is ever stored.
+void decodeSpbPlane(BitCursor& bits, uint8_t* plane, size_t count) {
     uint8_t* p = plane;
     uint8_t* const end = plane + count;
-    // The running value is kept in 8 bits: only its low byte is ever stored.
     uint8_t c = static_cast<uint8_t>(bits.request(8));
     *p++ = c;
+    // A group takes at most 3 + 1 + 4 * 8 bits.
     while (p < end) {
-        int n = bits.request(3);
-        if (n == 0) {
-            p[0] = p[1] = p[2] = p[3] = c;
-            p += 4;
+        if (!bits.ensure(36)) {
+            p = decodeSpbGroupChecked(bits, p, c);
             continue;
         }
-        int m = n == 7 ? bits.request(1) + 1 : n + 2;
-        for (int i = 0; i < 4; ++i) {
-            if (m == 8) {
-                c = static_cast<uint8_t>(bits.request(8));
-            } else {
-                int k = bits.request(m);
-                // At the end of the data k is -1: odd, and -1 >> 1 + 1 adds nothing.
-                if (k & 1)
-                    c = static_cast<uint8_t>(c + (k >> 1) + 1);
-                else
-                    c = static_cast<uint8_t>(c - (k >> 1));
-            }
-            *p++ = c;
+        int n = bits.take(3);
+        if (n == 0) {
+            p[0] = p[1] = p[2] = p[3] = c;
+        } else if (n == 6) {
+            p[0] = static_cast<uint8_t>(bits.take(8));
+            p[1] = static_cast<uint8_t>(bits.take(8));
+            p[2] = static_cast<uint8_t>(bits.take(8));
+            p[3] = c = static_cast<uint8_t>(bits.take(8));
+        } else {
+            int m = n == 7 ? bits.take(1) + 1 : n + 2;
+            const uint8_t* add = SPB_DELTAS.add;
+            p[0] = c = static_cast<uint8_t>(c + add[bits.take(m)]);
+            p[1] = c = static_cast<uint8_t>(c + add[bits.take(m)]);
+            p[2] = c = static_cast<uint8_t>(c + add[bits.take(m)]);
+            p[3] = c = static_cast<uint8_t>(c + add[bits.take(m)]);
         }
+        p += 4;
     }
 }
 
@@ -111,6 +148,7 @@ uint32_t spbDecode(FILE* file, uint32_t position, const uint8_t* key_table, Deco
     uint32_t total = spbBitmapLength(width, height);
     if (total == 0 || total > capacity) return 0;
     state.bits.reset(file, key_table);
+    BitCursor bits(state.bits);
     writeBmpHeader(out, width, height, total);
 
     size_t count = size_t(width) * height;
@@ -127,7 +165,7 @@ uint32_t spbDecode(FILE* file, uint32_t position, const uint8_t* key_table, Deco
         for (uint32_t y = 0; y < height; ++y) memset(pixels + y * stride + width * 3, 0, width & 3);
 
     for (int p = 0; p < 3; ++p) {
-        decodeSpbPlane(state.bits, plane, count);
+        decodeSpbPlane(bits, plane, count);
         // Stored rows run from the top of the picture (the last bitmap row) down,
         // alternately left to right and right to left.
         const uint8_t* v = plane;
@@ -147,32 +185,56 @@ uint32_t lzssDecode(FILE* file, uint32_t position, uint32_t decoded_length, cons
                     DecodeState& state, uint8_t* out) {
     if (fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0) return 0;
     state.bits.reset(file, key_table);
-    BitReader& bits = state.bits;
-    uint8_t* ring = state.decode_buffer.data();  // at least 512 bytes
-    // A well-formed stream never reads 239..255 before writing them; zero keeps
-    // damaged streams deterministic.
-    memset(ring, 0, 256);
-    unsigned r = 239;
+    BitCursor bits(state.bits);
+    // The 256-byte ring always holds the last 256 bytes stored, at positions
+    // that start from 239; before that it holds zeros (positions 239..255 are
+    // never read by a well-formed stream before they are written; zero keeps a
+    // damaged one deterministic). So a copy from ring position i is a copy from
+    // the output at a fixed distance back, reading zero before the output's
+    // start: the ring itself need not be kept.
     uint32_t count = 0;
     while (count < decoded_length) {
-        if (bits.request(1)) {  // 1, or -1 at the end: a literal
-            int c = bits.request(8);
-            if (c == -1) break;
-            out[count++] = static_cast<uint8_t>(c);
-            ring[r] = static_cast<uint8_t>(c);
-            r = (r + 1) & 0xFF;
+        int flag, i, j;
+        if (bits.ensure(13)) {
+            flag = bits.take(1);
+            if (flag) {
+                out[count++] = static_cast<uint8_t>(bits.take(8));
+                continue;
+            }
+            i = bits.take(8);
+            j = bits.take(4);
         } else {
-            int i = bits.request(8);
-            int j = bits.request(4);
+            flag = bits.request(1);
+            if (flag) {  // 1, or -1 at the end: a literal
+                int c = bits.request(8);
+                if (c == -1) break;
+                out[count++] = static_cast<uint8_t>(c);
+                continue;
+            }
+            i = bits.request(8);
+            j = bits.request(4);
             if (i == -1 || j == -1) break;
-            uint32_t n = std::min<uint32_t>(uint32_t(j) + 2, decoded_length - count);
+        }
+        // The write position is (239 + count) mod 256; ring[i] holds the byte
+        // stored `distance` bytes ago (1..256).
+        uint32_t distance = ((239 + count - uint32_t(i)) & 0xFF);
+        if (distance == 0) distance = 256;
+        uint32_t n = std::min<uint32_t>(uint32_t(j) + 2, decoded_length - count);
+        if (count >= distance) {
+            const uint8_t* from = out + count - distance;
+            uint8_t* to = out + count;
+            if (distance >= n) {
+                memcpy(to, from, n);
+            } else {
+                for (uint32_t k = 0; k < n; ++k) to[k] = from[k];  // overlapping: byte by byte
+            }
+        } else {
             for (uint32_t k = 0; k < n; ++k) {
-                uint8_t c = ring[(i + k) & 0xFF];
-                out[count++] = c;
-                ring[r] = c;
-                r = (r + 1) & 0xFF;
+                uint32_t at = count + k;
+                out[at] = at >= distance ? out[at - distance] : 0;
             }
         }
+        count += n;
     }
     return count;
 }

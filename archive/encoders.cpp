@@ -2,6 +2,7 @@
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -136,7 +137,7 @@ std::string lzssEncode(const std::string& input, const uint8_t* inverse_key) {
     constexpr size_t PRELUDE = 239, WINDOW = 256, MIN_MATCH = 2, MAX_MATCH = 17;
     const size_t n = input.size();
     std::vector<uint8_t> data(PRELUDE + n, 0);
-    memcpy(data.data() + PRELUDE, input.data(), n);
+    std::copy(input.begin(), input.end(), data.begin() + PRELUDE);
     const size_t total = data.size();
 
     // Longest match (and its distance) at every input position, through chains
