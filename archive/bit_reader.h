@@ -71,6 +71,11 @@ public:
         count_ -= n;
         return static_cast<int>((bits_ >> count_) & ((1u << n) - 1));
     }
+    // The next n bits (1..32, available after ensure()) without taking them.
+    inline uint32_t peek(int n) const {
+        return static_cast<uint32_t>((bits_ >> (count_ - n)) & ((uint64_t(1) << n) - 1));
+    }
+    inline void skip(int n) { count_ -= n; }
 
 private:
     inline bool refill(int n) {

@@ -76,27 +76,43 @@ void decodeSpbPlane(BitCursor& bits, uint8_t* plane, size_t count) {
     uint8_t* const end = plane + count;
     uint8_t c = static_cast<uint8_t>(bits.request(8));
     *p++ = c;
-    // A group takes at most 3 + 1 + 4 * 8 bits.
+    const uint8_t* add = SPB_DELTAS.add;
+    // A group takes at most 3 + 1 + 4 * 8 bits; with that many at hand the
+    // group is read as its code and then its four values in one piece.
     while (p < end) {
         if (!bits.ensure(36)) {
             p = decodeSpbGroupChecked(bits, p, c);
             continue;
         }
-        int n = bits.take(3);
+        uint32_t head = bits.peek(4);
+        uint32_t n = head >> 1;
         if (n == 0) {
+            bits.skip(3);
             p[0] = p[1] = p[2] = p[3] = c;
         } else if (n == 6) {
-            p[0] = static_cast<uint8_t>(bits.take(8));
-            p[1] = static_cast<uint8_t>(bits.take(8));
-            p[2] = static_cast<uint8_t>(bits.take(8));
-            p[3] = c = static_cast<uint8_t>(bits.take(8));
+            bits.skip(3);
+            uint32_t v = bits.peek(32);
+            bits.skip(32);
+            p[0] = static_cast<uint8_t>(v >> 24);
+            p[1] = static_cast<uint8_t>(v >> 16);
+            p[2] = static_cast<uint8_t>(v >> 8);
+            p[3] = c = static_cast<uint8_t>(v);
         } else {
-            int m = n == 7 ? bits.take(1) + 1 : n + 2;
-            const uint8_t* add = SPB_DELTAS.add;
-            p[0] = c = static_cast<uint8_t>(c + add[bits.take(m)]);
-            p[1] = c = static_cast<uint8_t>(c + add[bits.take(m)]);
-            p[2] = c = static_cast<uint8_t>(c + add[bits.take(m)]);
-            p[3] = c = static_cast<uint8_t>(c + add[bits.take(m)]);
+            int m;
+            if (n == 7) {
+                m = static_cast<int>(head & 1) + 1;
+                bits.skip(4);
+            } else {
+                m = static_cast<int>(n) + 2;
+                bits.skip(3);
+            }
+            uint32_t v = bits.peek(4 * m);
+            bits.skip(4 * m);
+            const uint32_t mask = (1u << m) - 1;
+            p[0] = c = static_cast<uint8_t>(c + add[v >> (3 * m)]);
+            p[1] = c = static_cast<uint8_t>(c + add[(v >> (2 * m)) & mask]);
+            p[2] = c = static_cast<uint8_t>(c + add[(v >> m) & mask]);
+            p[3] = c = static_cast<uint8_t>(c + add[v & mask]);
         }
         p += 4;
     }
@@ -151,32 +167,44 @@ uint32_t spbDecode(FILE* file, uint32_t position, const uint8_t* key_table, Deco
     BitCursor bits(state.bits);
     writeBmpHeader(out, width, height, total);
 
-    size_t count = size_t(width) * height;
-    if (state.decode_buffer.size() < count + 4) {
+    // All three planes are decoded first, then woven into pixels row by row.
+    const size_t count = size_t(width) * height;
+    const size_t plane_size = count + 4;
+    if (state.decode_buffer.size() < 3 * plane_size) {
         state.decode_buffer = std::vector<uint8_t>();
-        state.decode_buffer.resize(count + 4);
+        state.decode_buffer.resize(3 * plane_size);
     }
-    uint8_t* plane = state.decode_buffer.data();
+    uint8_t* planes[3];
+    for (int p = 0; p < 3; ++p) {
+        planes[p] = state.decode_buffer.data() + p * plane_size;
+        decodeSpbPlane(bits, planes[p], count);
+    }
+    // Stored rows run from the top of the picture (the last bitmap row) down,
+    // alternately left to right and right to left; plane p is byte p of a pixel
+    // (blue, green, red). Padding is never part of a plane; it is kept zero so
+    // the bitmap is the same whatever the buffer held.
     const size_t stride = size_t(width) * 3 + (width & 3);
     uint8_t* pixels = out + BMP_HEADER_SIZE;
-    // Padding is never part of a plane; keep it zero so the bitmap is the same
-    // whatever the buffer held.
-    if (width & 3)
-        for (uint32_t y = 0; y < height; ++y) memset(pixels + y * stride + width * 3, 0, width & 3);
-
-    for (int p = 0; p < 3; ++p) {
-        decodeSpbPlane(bits, plane, count);
-        // Stored rows run from the top of the picture (the last bitmap row) down,
-        // alternately left to right and right to left.
-        const uint8_t* v = plane;
-        for (uint32_t y = 0; y < height; ++y) {
-            uint8_t* row = pixels + size_t(height - 1 - y) * stride + p;
-            if ((y & 1) == 0) {
-                for (uint32_t x = 0; x < width; ++x) row[x * 3] = *v++;
-            } else {
-                for (uint32_t x = width; x-- > 0;) row[x * 3] = *v++;
+    const uint8_t *b = planes[0], *g = planes[1], *r = planes[2];
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = pixels + size_t(height - 1 - y) * stride;
+        if ((y & 1) == 0) {
+            for (uint32_t x = 0; x < width; ++x) {
+                row[3 * x] = b[x];
+                row[3 * x + 1] = g[x];
+                row[3 * x + 2] = r[x];
+            }
+        } else {
+            for (uint32_t x = 0, i = width - 1; x < width; ++x, --i) {
+                row[3 * i] = b[x];
+                row[3 * i + 1] = g[x];
+                row[3 * i + 2] = r[x];
             }
         }
+        for (uint32_t pad = 0; pad < (width & 3); ++pad) row[3 * width + pad] = 0;
+        b += width;
+        g += width;
+        r += width;
     }
     return total;
 }
