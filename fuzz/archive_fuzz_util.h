@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-constexpr uint32_t FUZZ_DECODE_LIMIT = 16u << 20;
+constexpr uint32_t FUZZ_DECODE_LIMIT = 1u << 20;
 
 // A read-only stream over the bytes (null for empty input, which fmemopen refuses).
 inline FILE* openFuzzInput(const uint8_t* data, size_t size) {

@@ -1,5 +1,5 @@
 // The LZSS decoder on arbitrary data, with the decoded length taken from the
-// first three bytes (up to 16 MB) and the stream from the rest.
+// first three bytes (up to 1 MB) and the stream from the rest.
 #include <cstdint>
 #include <vector>
 

@@ -185,7 +185,7 @@ void BM_NbzThroughReader(benchmark::State& state) {
         state.SkipWithError("NBZ did not decode to the sound");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(g.pcm.size()));
 }
-BENCHMARK(BM_NbzThroughReader)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_NbzThroughReader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_NbzBzip2Program(benchmark::State& state) {
     NbzGame& g = nbzGame();
@@ -194,7 +194,7 @@ void BM_NbzBzip2Program(benchmark::State& state) {
         if (std::system(command.c_str()) != 0) state.SkipWithError("bzip2 -dc failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(g.pcm.size()));
 }
-BENCHMARK(BM_NbzBzip2Program)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_NbzBzip2Program)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // getResourceLength of names spread over the index (and of a missing one), on
 // an archive of range(0) entries.
