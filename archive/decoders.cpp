@@ -221,48 +221,51 @@ uint32_t lzssDecode(FILE* file, uint32_t position, uint32_t decoded_length, cons
     // the output at a fixed distance back, reading zero before the output's
     // start: the ring itself need not be kept.
     uint32_t count = 0;
-    while (count < decoded_length) {
-        int flag, i, j;
-        if (bits.ensure(13)) {
-            flag = bits.take(1);
-            if (flag) {
-                out[count++] = static_cast<uint8_t>(bits.take(8));
-                continue;
-            }
-            i = bits.take(8);
-            j = bits.take(4);
-        } else {
-            flag = bits.request(1);
-            if (flag) {  // 1, or -1 at the end: a literal
-                int c = bits.request(8);
-                if (c == -1) break;
-                out[count++] = static_cast<uint8_t>(c);
-                continue;
-            }
-            i = bits.request(8);
-            j = bits.request(4);
-            if (i == -1 || j == -1) break;
-        }
-        // The write position is (239 + count) mod 256; ring[i] holds the byte
-        // stored `distance` bytes ago (1..256).
-        uint32_t distance = ((239 + count - uint32_t(i)) & 0xFF);
+    // A copy from ring position i, j + 2 bytes long, cut at the decoded length.
+    // The write position is (239 + count) mod 256, so ring[i] holds the byte
+    // stored `distance` bytes ago (1..256), or zero before the output's start.
+    auto copy = [&](uint32_t i, uint32_t j) {
+        uint32_t distance = (239 + count - i) & 0xFF;
         if (distance == 0) distance = 256;
-        uint32_t n = std::min<uint32_t>(uint32_t(j) + 2, decoded_length - count);
+        uint32_t n = std::min<uint32_t>(j + 2, decoded_length - count);
+        uint8_t* to = out + count;
         if (count >= distance) {
-            const uint8_t* from = out + count - distance;
-            uint8_t* to = out + count;
-            if (distance >= n) {
+            const uint8_t* from = to - distance;
+            if (distance >= n)
                 memcpy(to, from, n);
-            } else {
+            else
                 for (uint32_t k = 0; k < n; ++k) to[k] = from[k];  // overlapping: byte by byte
-            }
         } else {
-            for (uint32_t k = 0; k < n; ++k) {
-                uint32_t at = count + k;
-                out[at] = at >= distance ? out[at - distance] : 0;
-            }
+            for (uint32_t k = 0; k < n; ++k) to[k] = count + k >= distance ? out[count + k - distance] : 0;
         }
         count += n;
+    };
+    while (count < decoded_length) {
+        // With 52 bits at hand, four tokens (of at most 13 bits) need no checks.
+        if (bits.ensure(52)) {
+            for (int t = 0; t < 4 && count < decoded_length; ++t) {
+                uint32_t token = bits.peek(13);
+                if (token & 0x1000) {  // flag 1: a literal
+                    out[count++] = static_cast<uint8_t>(token >> 4);
+                    bits.skip(9);
+                } else {
+                    bits.skip(13);
+                    copy((token >> 4) & 0xFF, token & 0xF);
+                }
+            }
+            continue;
+        }
+        // Near the end of the data every request may come back as -1.
+        if (bits.request(1)) {  // 1, or -1 at the end: a literal
+            int c = bits.request(8);
+            if (c == -1) break;
+            out[count++] = static_cast<uint8_t>(c);
+            continue;
+        }
+        int i = bits.request(8);
+        int j = bits.request(4);
+        if (i == -1 || j == -1) break;
+        copy(uint32_t(i), uint32_t(j));
     }
     return count;
 }

@@ -16,6 +16,7 @@
 #include "archive/encoders.h"
 #include "archive/key_table.h"
 #include "archive/nsa_reader.h"
+#include "tests/archive/archive_test_util.h"  // header-only picture and noise builders
 
 namespace {
 
@@ -25,21 +26,6 @@ uint32_t noiseAt(uint32_t seed) {
     seed ^= seed >> 15;
     seed *= 0x846ca68b;
     return seed ^ (seed >> 16);
-}
-
-std::string bitmap(uint32_t w, uint32_t h, uint32_t (*pixel)(uint32_t, uint32_t)) {
-    const uint32_t stride = w * 3 + (w & 3);
-    std::string bmp(54 + size_t(h) * stride, '\0');
-    writeBmpHeader(reinterpret_cast<uint8_t*>(&bmp[0]), w, h, static_cast<uint32_t>(bmp.size()));
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            uint32_t rgb = pixel(x, y);
-            size_t at = 54 + size_t(h - 1 - y) * stride + x * 3;
-            bmp[at] = static_cast<char>(rgb);
-            bmp[at + 1] = static_cast<char>(rgb >> 8);
-            bmp[at + 2] = static_cast<char>(rgb >> 16);
-        }
-    return bmp;
 }
 
 uint8_t clamp8(double v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
@@ -79,40 +65,42 @@ const uint8_t* identity() {
 }
 
 const std::string& picture(int which) {
-    static const std::string photo = bitmap(640, 480, photoPixel);
-    static const std::string flat = bitmap(640, 480, flatPixel);
+    static const std::string photo = archive_test::bitmap(640, 480, photoPixel);
+    static const std::string flat = archive_test::bitmap(640, 480, flatPixel);
     return which == 0 ? photo : flat;
 }
 
-void BM_SpbDecode(benchmark::State& state) {
+// Decodes one of the two pictures, coded by `encode`, again and again; the rate
+// is of decoded bytes.
+template <typename Encode, typename Decode>
+void decodePicture(benchmark::State& state, const char* kind, Encode encode, Decode decode) {
     const std::string& bmp = picture(static_cast<int>(state.range(0)));
-    MemoryFile coded(spbEncode(bmp, nullptr));
+    MemoryFile coded(encode(bmp));
     DecodeState work;
     std::vector<uint8_t> out(bmp.size());
-    for (auto _ : state) {
-        uint32_t n = spbDecode(coded.file, 0, identity(), work, out.data(), static_cast<uint32_t>(out.size()));
-        benchmark::DoNotOptimize(n);
-    }
-    if (memcmp(out.data(), bmp.data(), bmp.size()) != 0) state.SkipWithError("SPB did not decode to the picture");
+    for (auto _ : state) benchmark::DoNotOptimize(decode(coded.file, work, out));
+    if (memcmp(out.data(), bmp.data(), bmp.size()) != 0)
+        state.SkipWithError((std::string(kind) + " did not decode to the picture").c_str());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bmp.size()));
     state.SetLabel(std::string(state.range(0) == 0 ? "photo" : "flat") + ", coded " +
                    std::to_string(coded.bytes.size()) + " bytes");
+}
+
+void BM_SpbDecode(benchmark::State& state) {
+    decodePicture(
+        state, "SPB", [](const std::string& bmp) { return spbEncode(bmp, nullptr); },
+        [](FILE* f, DecodeState& work, std::vector<uint8_t>& out) {
+            return spbDecode(f, 0, identity(), work, out.data(), static_cast<uint32_t>(out.size()));
+        });
 }
 BENCHMARK(BM_SpbDecode)->Arg(0)->Arg(1);
 
 void BM_LzssDecode(benchmark::State& state) {
-    const std::string& bmp = picture(static_cast<int>(state.range(0)));
-    MemoryFile coded(lzssEncode(bmp, nullptr));
-    DecodeState work;
-    std::vector<uint8_t> out(bmp.size());
-    for (auto _ : state) {
-        uint32_t n = lzssDecode(coded.file, 0, static_cast<uint32_t>(bmp.size()), identity(), work, out.data());
-        benchmark::DoNotOptimize(n);
-    }
-    if (memcmp(out.data(), bmp.data(), bmp.size()) != 0) state.SkipWithError("LZSS did not decode to the picture");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bmp.size()));
-    state.SetLabel(std::string(state.range(0) == 0 ? "photo" : "flat") + ", coded " +
-                   std::to_string(coded.bytes.size()) + " bytes");
+    decodePicture(
+        state, "LZSS", [](const std::string& bmp) { return lzssEncode(bmp, nullptr); },
+        [](FILE* f, DecodeState& work, std::vector<uint8_t>& out) {
+            return lzssDecode(f, 0, static_cast<uint32_t>(out.size()), identity(), work, out.data());
+        });
 }
 BENCHMARK(BM_LzssDecode)->Arg(0)->Arg(1);
 

@@ -9,6 +9,7 @@
 #include "tests/archive/archive_test_util.h"
 
 using archive_test::Bits;
+using archive_test::bmpHeader;
 using archive_test::MemoryFile;
 
 namespace {
@@ -40,24 +41,6 @@ std::string decodeSpb(const std::string& data, const uint8_t* key = identity()) 
     uint32_t n = spbDecode(f.get(), AT, key, state, reinterpret_cast<uint8_t*>(&out[0]), length);
     EXPECT_EQ(n, length);
     return out;
-}
-
-std::string bmpHeader(uint32_t w, uint32_t h, uint32_t total) {
-    std::string s(54, '\0');
-    auto le32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
-    };
-    s[0] = 'B';
-    s[1] = 'M';
-    le32(2, total);
-    le32(10, 54);
-    le32(14, 40);
-    le32(18, w);
-    le32(22, h);
-    s[26] = 1;
-    s[28] = 24;
-    le32(34, total - 54);
-    return s;
 }
 
 std::string bytes(std::initializer_list<int> values) {
