@@ -12,7 +12,7 @@ class IndexStream {
 public:
     IndexStream(FILE* file, const uint8_t* key_table) : file_(file), key_(key_table) {}
     bool byte(uint8_t* out) {
-        int c = getc(file_);
+        int c = getc_unlocked(file_);
         if (c == EOF) return false;
         *out = key_[c];
         return true;

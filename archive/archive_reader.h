@@ -61,8 +61,9 @@ public:
     // Decoded length of the named resource; 0 means not found.
     virtual uint32_t getResourceLength(const char* name) = 0;
     // Stores the decoded bytes into buffer (at least getResourceLength(name) bytes;
-    // never more than that is written) and, when found and location is not null,
-    // where they came from. Number of bytes stored; 0 means not found.
+    // never more than that is written) and, when location is not null, where
+    // they came from (a SarReader stores SOURCE_SAR even when nothing was found).
+    // Number of bytes stored; 0 means not found.
     virtual uint32_t readResource(const char* name, unsigned char* buffer, int* location) = 0;
 
 protected:

@@ -29,8 +29,9 @@ void writeBmpHeader(uint8_t* out, uint32_t width, uint32_t height, uint32_t tota
 uint32_t spbDecodedLength(FILE* file, uint32_t position, const uint8_t* key_table);
 uint32_t nbzDecodedLength(FILE* file, uint32_t position, const uint8_t* key_table);
 
-// Work space a reader keeps across decodes: the bit reader and the plane / ring
-// buffer (grown, never shrunk).
+// Work space a reader keeps across decodes: the bit reader's block and the
+// buffer the SPB decoder holds its three colour planes in (grown, never
+// shrunk). LZSS copies straight from its output and needs no ring of its own.
 struct DecodeState {
     BitReader bits;
     std::vector<uint8_t> decode_buffer = std::vector<uint8_t>(512);

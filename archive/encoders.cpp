@@ -2,6 +2,7 @@
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -133,25 +134,46 @@ std::string lzssEncode(const std::string& input, const uint8_t* inverse_key) {
     // The ring starts as 239 zeros with the writes beginning after them, so the
     // history is the input preceded by 239 zeros; the 17 ring bytes before those
     // are undefined and never referred to.
-    constexpr size_t PRELUDE = 239, WINDOW = 256, MIN_MATCH = 2, MAX_MATCH = 17;
+    constexpr size_t PRELUDE = 239, WINDOW = 256, MIN_MATCH = 2, MAX_MATCH = 17, MAX_CHAIN = 64;
+    // The input is parsed a block at a time (copies never cross a block's end),
+    // so that the work arrays stay small whatever the file's size.
+    constexpr size_t BLOCK = 1 << 20;
     const size_t n = input.size();
     std::vector<uint8_t> data(PRELUDE + n, 0);
-    memcpy(data.data() + PRELUDE, input.data(), n);
+    std::copy(input.begin(), input.end(), data.begin() + PRELUDE);
     const size_t total = data.size();
 
-    // Longest match (and its distance) at every input position, through chains
-    // of earlier positions with the same two leading bytes.
-    std::vector<uint8_t> best_length(n, 0);
-    std::vector<uint16_t> best_distance(n, 0);
-    std::vector<int32_t> head(65536, -1);
-    std::vector<int32_t> previous(total, -1);
+    // Chains of earlier positions with the same two leading bytes; only the last
+    // 256 matter, so the links live in a ring of 512.
+    std::vector<int64_t> head(65536, -1);
+    int64_t previous[512];
+    size_t inserted = 0;  // every position below this is in the chains
     auto hash = [&](size_t q) { return (size_t(data[q]) << 8) | data[q + 1]; };
-    for (size_t q = 0; q + 1 < total; ++q) {
-        if (q >= PRELUDE) {
-            size_t limit = total - q < MAX_MATCH ? total - q : MAX_MATCH;
-            size_t best = 0, best_d = 0;
-            int chain = 0;
-            for (int32_t c = head[hash(q)]; c >= 0 && q - size_t(c) <= WINDOW && chain < 64; c = previous[c], ++chain) {
+    auto insertUpTo = [&](size_t q) {
+        for (; inserted < q && inserted + 1 < total; ++inserted) {
+            size_t h = hash(inserted);
+            previous[inserted & 511] = head[h];
+            head[h] = static_cast<int64_t>(inserted);
+        }
+    };
+
+    std::vector<uint8_t> best_length, choice;
+    std::vector<uint16_t> best_distance;
+    std::vector<uint64_t> cost;
+    BitWriter out(inverse_key);
+    for (size_t start = 0; start < n; start += BLOCK) {
+        const size_t m = std::min(BLOCK, n - start);
+        best_length.assign(m, 0);
+        best_distance.assign(m, 0);
+        // Longest match (and its distance) at every position of the block.
+        for (size_t i = 0; i < m; ++i) {
+            const size_t q = PRELUDE + start + i;
+            insertUpTo(q);
+            if (q + 1 >= total) break;
+            const size_t limit = std::min(MAX_MATCH, m - i);
+            size_t best = 0, best_d = 0, chain = 0;
+            for (int64_t c = head[hash(q)]; c >= 0 && q - size_t(c) <= WINDOW && chain < MAX_CHAIN;
+                 c = previous[c & 511], ++chain) {
                 size_t len = 0;
                 while (len < limit && data[size_t(c) + len] == data[q + len]) ++len;
                 if (len > best) {
@@ -161,43 +183,38 @@ std::string lzssEncode(const std::string& input, const uint8_t* inverse_key) {
                 }
             }
             if (best >= MIN_MATCH) {
-                best_length[q - PRELUDE] = static_cast<uint8_t>(best);
-                best_distance[q - PRELUDE] = static_cast<uint16_t>(best_d);
+                best_length[i] = static_cast<uint8_t>(best);
+                best_distance[i] = static_cast<uint16_t>(best_d);
             }
         }
-        size_t h = hash(q);
-        previous[q] = head[h];
-        head[h] = static_cast<int32_t>(q);
-    }
 
-    // Fewest bits to the end from every position: a literal costs 9 bits, a copy
-    // of any length up to the longest match 13.
-    std::vector<uint64_t> cost(n + 1, 0);
-    std::vector<uint8_t> choice(n, 0);  // 0: literal, else copy length
-    for (size_t i = n; i-- > 0;) {
-        cost[i] = 9 + cost[i + 1];
-        choice[i] = 0;
-        for (size_t len = MIN_MATCH; len <= best_length[i]; ++len) {
-            if (13 + cost[i + len] < cost[i]) {
-                cost[i] = 13 + cost[i + len];
-                choice[i] = static_cast<uint8_t>(len);
+        // Fewest bits to the block's end from every position: a literal costs 9
+        // bits, a copy of any length up to the longest match 13.
+        cost.assign(m + 1, 0);
+        choice.assign(m, 0);  // 0: literal, else copy length
+        for (size_t i = m; i-- > 0;) {
+            cost[i] = 9 + cost[i + 1];
+            for (size_t len = MIN_MATCH; len <= best_length[i]; ++len) {
+                if (13 + cost[i + len] < cost[i]) {
+                    cost[i] = 13 + cost[i + len];
+                    choice[i] = static_cast<uint8_t>(len);
+                }
             }
         }
-    }
 
-    BitWriter out(inverse_key);
-    for (size_t i = 0; i < n;) {
-        if (choice[i] == 0) {
-            out.put(1, 1);
-            out.byte(static_cast<uint8_t>(input[i]));
-            ++i;
-        } else {
-            // Ring position of the source: the write position (239 + i) minus the distance.
-            uint32_t position = static_cast<uint32_t>((PRELUDE + i - best_distance[i]) & 0xFF);
-            out.put(0, 1);
-            out.put(position, 8);
-            out.put(choice[i] - MIN_MATCH, 4);
-            i += choice[i];
+        for (size_t i = 0; i < m;) {
+            if (choice[i] == 0) {
+                out.put(1, 1);
+                out.byte(static_cast<uint8_t>(input[start + i]));
+                ++i;
+            } else {
+                // Ring position of the source: the write position minus the distance.
+                uint32_t position = static_cast<uint32_t>((PRELUDE + start + i - best_distance[i]) & 0xFF);
+                out.put(0, 1);
+                out.put(position, 8);
+                out.put(choice[i] - MIN_MATCH, 4);
+                i += choice[i];
+            }
         }
     }
     return out.finish();

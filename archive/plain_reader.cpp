@@ -1,5 +1,7 @@
 #include "archive/plain_reader.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "archive/key_table.h"
@@ -86,6 +88,12 @@ FILE* PlainReader::openLooseFile(const char* name, CompressionKind* kind, uint32
     path_buffer.append(converted);
     FILE* file = platformOpen(path_buffer.c_str(), "rb");
     if (!file) return nullptr;
+    // fopen() opens directories too; only regular files are resources.
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+        fclose(file);
+        return nullptr;
+    }
     *kind = COMPRESSION_NONE;
     *length = 0;
     if (converted.size() >= 3) {

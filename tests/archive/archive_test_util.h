@@ -53,25 +53,33 @@ private:
     FILE* file_;
 };
 
+// The 54-byte header of a 24-bit bottom-up bitmap, written out field by field
+// (independently of the decoder's own header writer).
+inline std::string bmpHeader(uint32_t w, uint32_t h, uint32_t total) {
+    std::string s(54, '\0');
+    auto le32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    s[0] = 'B';
+    s[1] = 'M';
+    le32(2, total);
+    le32(10, 54);
+    le32(14, 40);
+    le32(18, w);
+    le32(22, h);
+    s[26] = 1;
+    s[28] = 24;
+    le32(34, total - 54);
+    return s;
+}
+
 // A 24-bit bottom-up bitmap as the SPB decoder writes one; pixel(x, y) gives
 // 0xRRGGBB for picture row y counted from the top.
 template <typename PixelFn>
 std::string bitmap(uint32_t w, uint32_t h, PixelFn pixel) {
     const uint32_t stride = w * 3 + (w & 3);
-    std::string bmp(54 + size_t(h) * stride, '\0');
-    auto le32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    le32(2, static_cast<uint32_t>(bmp.size()));
-    le32(10, 54);
-    le32(14, 40);
-    le32(18, w);
-    le32(22, h);
-    bmp[26] = 1;
-    bmp[28] = 24;
-    le32(34, static_cast<uint32_t>(bmp.size() - 54));
+    std::string bmp = bmpHeader(w, h, static_cast<uint32_t>(54 + size_t(h) * stride));
+    bmp.resize(54 + size_t(h) * stride, '\0');
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
             uint32_t rgb = pixel(x, y);

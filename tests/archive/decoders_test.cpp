@@ -9,6 +9,7 @@
 #include "tests/archive/archive_test_util.h"
 
 using archive_test::Bits;
+using archive_test::bmpHeader;
 using archive_test::MemoryFile;
 
 namespace {
@@ -42,24 +43,6 @@ std::string decodeSpb(const std::string& data, const uint8_t* key = identity()) 
     return out;
 }
 
-std::string bmpHeader(uint32_t w, uint32_t h, uint32_t total) {
-    std::string s(54, '\0');
-    auto le32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
-    };
-    s[0] = 'B';
-    s[1] = 'M';
-    le32(2, total);
-    le32(10, 54);
-    le32(14, 40);
-    le32(18, w);
-    le32(22, h);
-    s[26] = 1;
-    s[28] = 24;
-    le32(34, total - 54);
-    return s;
-}
-
 std::string bytes(std::initializer_list<int> values) {
     std::string s;
     for (int v : values) s.push_back(static_cast<char>(v));
@@ -69,8 +52,9 @@ std::string bytes(std::initializer_list<int> values) {
 TEST(BitReader, TakesBitsMostSignificantFirstThroughTheKeyTable) {
     auto table = archive_test::scrambleTable();
     MemoryFile f(archive_test::scrambled(bytes({0xA5, 0x0F}), table));
-    BitReader bits;
-    bits.reset(f.get(), table.data());
+    BitReader reader;
+    reader.reset(f.get(), table.data());
+    BitCursor bits(reader);
     EXPECT_EQ(bits.request(1), 1);
     EXPECT_EQ(bits.request(3), 2);
     EXPECT_EQ(bits.request(0), 0);
@@ -82,8 +66,9 @@ TEST(BitReader, TakesBitsMostSignificantFirstThroughTheKeyTable) {
 
 TEST(BitReader, ARequestThatRunsOutLosesItsBitsAndEveryLaterOne) {
     MemoryFile f(bytes({0xFF}));
-    BitReader bits;
-    bits.reset(f.get(), identity());
+    BitReader reader;
+    reader.reset(f.get(), identity());
+    BitCursor bits(reader);
     EXPECT_EQ(bits.request(4), 15);
     EXPECT_EQ(bits.request(8), -1);
     EXPECT_EQ(bits.request(1), -1);
@@ -92,8 +77,9 @@ TEST(BitReader, ARequestThatRunsOutLosesItsBitsAndEveryLaterOne) {
 TEST(BitReader, ReadsAcrossBlockBoundaries) {
     std::string data = archive_test::noise(3 * BitReader::BLOCK_SIZE + 5, 7);
     MemoryFile f(data);
-    BitReader bits;
-    bits.reset(f.get(), identity());
+    BitReader reader;
+    reader.reset(f.get(), identity());
+    BitCursor bits(reader);
     // Alternate widths so that requests straddle bytes and blocks.
     size_t bit = 0, total = data.size() * 8;
     for (int n = 1; bit + 8 <= total; n = n % 8 + 1) {
@@ -267,6 +253,119 @@ TEST(NbzDecoder, OnlyThePrefixPassesThroughTheKeyTableAndAWarningIsPrinted) {
 TEST(NbzDecoder, ALengthBeyondAnyRealSoundIsRejected) {
     MemoryFile f(atThree(nbz(0xFFFFFFF0u, "x")));
     EXPECT_EQ(nbzDecodedLength(f.get(), AT, identity()), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The decoders written the slow, literal way: one bit at a time, a real ring.
+// The production decoders take bits in bulk and copy LZSS matches from their
+// output; on any input both must give the same bytes.
+class ReferenceBits {
+public:
+    explicit ReferenceBits(const std::string& data) : data_(data) {}
+    int request(int n) {
+        int result = 0;
+        for (int i = 0; i < n; ++i) {
+            if (mask_ == 0) {
+                if (position_ == data_.size()) return -1;
+                byte_ = static_cast<uint8_t>(data_[position_++]);
+                mask_ = 0x80;
+            }
+            result = (result << 1) | ((byte_ & mask_) ? 1 : 0);
+            mask_ >>= 1;
+        }
+        return result;
+    }
+
+private:
+    const std::string& data_;
+    size_t position_ = 0;
+    uint8_t byte_ = 0;
+    int mask_ = 0;
+};
+
+std::string referenceLzss(const std::string& data, uint32_t length) {
+    ReferenceBits bits(data);
+    uint8_t ring[256] = {};
+    int r = 239;
+    std::string out;
+    while (out.size() < length) {
+        if (bits.request(1)) {
+            int c = bits.request(8);
+            if (c == -1) break;
+            out.push_back(static_cast<char>(c));
+            ring[r] = static_cast<uint8_t>(c);
+            r = (r + 1) & 255;
+        } else {
+            int i = bits.request(8), j = bits.request(4);
+            if (i == -1 || j == -1) break;
+            for (int k = 0; k <= j + 1 && out.size() < length; ++k) {
+                uint8_t c = ring[(i + k) & 255];
+                out.push_back(static_cast<char>(c));
+                ring[r] = c;
+                r = (r + 1) & 255;
+            }
+        }
+    }
+    return out;
+}
+
+std::string referenceSpb(const std::string& data) {
+    uint32_t w = uint8_t(data[0]) << 8 | uint8_t(data[1]), h = uint8_t(data[2]) << 8 | uint8_t(data[3]);
+    std::string rest = data.substr(4);
+    ReferenceBits bits(rest);
+    uint32_t stride = w * 3 + (w & 3);
+    std::string pixels(size_t(h) * stride, '\0');
+    for (int p = 0; p < 3; ++p) {
+        std::vector<int> v;
+        int c = bits.request(8);
+        v.push_back(c);
+        while (v.size() < size_t(w) * h) {
+            int n = bits.request(3);
+            if (n == 0) {
+                for (int i = 0; i < 4; ++i) v.push_back(c);
+                continue;
+            }
+            int m = n == 7 ? bits.request(1) + 1 : n + 2;
+            for (int i = 0; i < 4; ++i) {
+                if (m == 8) {
+                    c = bits.request(8);
+                } else {
+                    int k = bits.request(m);
+                    c = (k & 1) ? c + (k >> 1) + 1 : c - (k >> 1);
+                }
+                v.push_back(c);
+            }
+        }
+        size_t at = 0;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t i = 0; i < w; ++i) {
+                uint32_t x = (y & 1) ? w - 1 - i : i;
+                pixels[size_t(h - 1 - y) * stride + x * 3 + p] = static_cast<char>(v[at++] & 0xFF);
+            }
+    }
+    return bmpHeader(w, h, static_cast<uint32_t>(54 + pixels.size())) + pixels;
+}
+
+TEST(LzssDecoder, AgreesWithALiteralRingDecoderOnArbitraryStreams) {
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        // Bias towards copies so that overlaps and the ring's zero start are common.
+        std::string data = archive_test::noise(1 + seed * 7 % 900, seed);
+        for (size_t i = 0; i < data.size(); i += 3) data[i] = static_cast<char>(data[i] & 0x7F);
+        uint32_t length = seed * 13 % 2500;
+        ASSERT_EQ(decodeLzss(data, length), referenceLzss(data, length)) << "seed " << seed;
+    }
+}
+
+TEST(SpbDecoder, AgreesWithABitByBitDecoderOnArbitraryData) {
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        uint16_t w = static_cast<uint16_t>(1 + seed % 23), h = static_cast<uint16_t>(1 + seed / 7 % 11);
+        std::string body = archive_test::noise(seed * 5 % 700, seed);  // often shorter than the picture needs
+        std::string data = bytes({w >> 8, w & 0xFF, h >> 8, h & 0xFF}) + body;
+        ASSERT_EQ(decodeSpb(data), referenceSpb(data)) << "seed " << seed;
+    }
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ TEST(LzssEncoder, EveryKindOfInputReadsBackUnchanged) {
         {"period near the window", repeated(archive_test::noise(255, 2), 20) + repeated(archive_test::noise(256, 3), 20)},
         {"period beyond the window", repeated(archive_test::noise(300, 4), 10)},
         {"mixed", archive_test::noise(1000, 5) + std::string(3000, 'q') + repeated("0123456789", 500)},
+        {"longer than a megabyte", repeated(archive_test::noise(50, 6) + std::string(30, 'r'), 14000)},
     };
     for (bool scramble : {false, true}) {
         Keys keys(scramble);

@@ -58,6 +58,29 @@ TEST(SarReader, NamesMatchWithoutCaseAndWithEitherSeparator) {
     EXPECT_EQ(fetch(reader, "\x82\x61.txt"), "sjis");
 }
 
+TEST(SarReader, OfEqualNamesInOneArchiveTheFirstInTheIndexWins) {
+    Game game;
+    std::vector<PackedEntry> entries;
+    for (int i = 0; i < 50; ++i) entries.push_back(entry("n" + std::to_string(i), std::to_string(i)));
+    entries.push_back(entry("Twin.txt", "first"));
+    entries.push_back(entry("twin.TXT", "second"));
+    entries.push_back(entry("TWIN.TXT", "third"));
+    game.writeFile("a.sar", archiveBytes(entries, INDEX_SAR));
+    SarReader reader(game.root().c_str(), nullptr);
+    ASSERT_EQ(reader.openArchive("a.sar", 0), 0);
+    EXPECT_EQ(fetch(reader, "twin.txt"), "first");
+    EXPECT_EQ(fetch(reader, "n49"), "49");
+}
+
+TEST(SarReader, DirectoriesAreNotLooseFiles) {
+    Game game;
+    game.writeFile("image/x.bmp", "x");
+    game.writeFile("a.sar", archiveBytes({entry("image", "the entry")}, INDEX_SAR));
+    SarReader reader(game.root().c_str(), nullptr);
+    ASSERT_EQ(reader.openArchive("a.sar", 0), 0);
+    EXPECT_EQ(fetch(reader, "image"), "the entry");
+}
+
 TEST(SarReader, LooseFilesComeFirstThenArchivesInOpeningOrder) {
     Game game;
     game.writeFile("one.sar", archiveBytes({entry("same.txt", "from one"), entry("only1.txt", "1")}, INDEX_SAR));
