@@ -1,4 +1,6 @@
 // The environment file "envdata": the player's preferences across runs.
+#include <cstdio>
+
 #include "startup/korvane_label.h"
 
 void KorvaneLabel::loadEnvironment() {
@@ -29,8 +31,9 @@ void KorvaneLabel::saveEnvironment() {
     save_buffer.beginWriting();
     writeEnvironment(save_buffer, current);
     // The preferences are a convenience: a game directory that cannot take
-    // them still plays.
-    writeBufferToGameFile(save_buffer, resource_root, ENVIRONMENT_FILE);
+    // them still plays, but the player is told they were not kept.
+    if (!writeBufferToGameFile(save_buffer, resource_root, ENVIRONMENT_FILE))
+        fprintf(stderr, ENVIRONMENT_WRITE_FAILED_MESSAGE);
 }
 
 void KorvaneLabel::enterFullscreen() {

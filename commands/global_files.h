@@ -16,6 +16,7 @@
 constexpr const char* GLOBALS_FILE = "gloval.sav";
 constexpr const char* GLOBALS_FALLBACK_FILE = "global.sav";
 constexpr const char* ENVIRONMENT_FILE = "envdata";
+constexpr const char* ENVIRONMENT_WRITE_FAILED_MESSAGE = "can't write envdata\n";
 constexpr const char* GLOBALS_WRITE_FAILED_MESSAGE = "can't open gloval.sav for writing\n";
 // "ＭＳ ゴシック" in Shift_JIS: the font name when the file gives none.
 constexpr const char* ENVIRONMENT_DEFAULT_FONT_NAME =

@@ -203,7 +203,7 @@ struct BlockedCase {
 
 TEST(PersistentFiles, WritesThatFailAreReportedAndLeaveTheOldFileAlone) {
     const BlockedCase cases[] = {
-        {"", "envdata", 0, ""},
+        {"", "envdata", 0, "can't write envdata\n"},
         {"kidokuskip", "kidoku.dat", 0, "can't write kidoku.dat\n"},
         {"labellog", "NScrllog.dat", 255, "can't write NScrllog.dat\n"},
         {"filelog", "NScrflog.dat", 255, "can't write NScrflog.dat\n"},
@@ -229,7 +229,7 @@ TEST(PersistentFiles, ReadOnlyGameDirectoryStillPlays) {
     chmod(game.path().c_str(), 0755);
     EXPECT_EQ(r.exit_status, 0) << r.err;
     if (geteuid() != 0) {
-        EXPECT_EQ(r.err, "can't write kidoku.dat\n");
+        EXPECT_EQ(r.err, "can't write envdata\ncan't write kidoku.dat\n");
         EXPECT_FALSE(game.exists("envdata"));
     }
 }
