@@ -7,6 +7,7 @@
 #include <new>
 
 #include "graphics/graphics_messages.h"
+#include "graphics/picture_guard.h"
 
 unsigned char* ReadBuffer::acquire(uint32_t length, std::unique_ptr<unsigned char[]>& temporary) {
     read_bytes_estimate += uint32_t(uint64_t(length) * 6 / 5);
@@ -45,7 +46,7 @@ SDL_Surface* PictureLoader::readPictureFile(const std::string& name, int* source
     SDL_Surface* picture = nullptr;
     if (buffer) {
         uint32_t got = reader->readResource(name.c_str(), buffer, source_kind);
-        SDL_RWops* rw = SDL_RWFromMem(buffer, int(got));
+        SDL_RWops* rw = gifLooksDecodable(buffer, got) ? SDL_RWFromMem(buffer, int(got)) : nullptr;
         if (rw) {
             picture = IMG_Load_RW(rw, 0);
             size_t dot = name.rfind('.');

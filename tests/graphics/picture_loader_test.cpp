@@ -270,3 +270,31 @@ TEST(ReadBuffer, GrowsTowardTheMeanAndUsesOneOffBuffersForLargerFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PictureLoader, GifsTheDecoderCannotTakeAreRefusedBeforeDecoding) {
+    std::vector<std::string> gifs;
+    for (int field : {0, 1}) {
+        std::string gif = graphics_test::gif1x1();
+        // Image descriptor at 19: separator, x, y, width, height.
+        gif[size_t(24 + 2 * field)] = '\0';
+        gifs.push_back(gif);
+        gif[size_t(24 + 2 * field)] = '\x40';  // 16385 wide or high
+        gif[size_t(25 + 2 * field)] = '\x40';
+        gifs.push_back(gif);
+    }
+    // An extension whose sub-blocks run past the end of the data.
+    gifs.push_back(graphics_test::gif1x1().substr(0, 19) + "!\xF9\x04\x01\x00");
+    // Image data cut off before its terminator.
+    gifs.push_back(graphics_test::gif1x1().substr(0, 32));
+    for (const std::string& gif : gifs) {
+        Loader l;
+        l.reader.files["z.gif"] = gif;
+        SpriteInfo sp;
+        EXPECT_EQ(l.build(sp, ":c;z.gif"), format(MSG_CANT_LOAD_FILE, "z.gif"));
+        EXPECT_EQ(sp.image, nullptr);
+    }
+}
+
+}  // namespace
