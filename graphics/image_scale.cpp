@@ -12,6 +12,26 @@ typedef uint16_t Lanes8 __attribute__((vector_size(16)));
 typedef uint16_t Lanes4 __attribute__((vector_size(8)));
 typedef uint8_t Bytes4 __attribute__((vector_size(4)));
 
+// Exact n / d for 32-bit n by one multiplication: with m = ceil(2^64 / d) the
+// error m x d - 2^64 stays below d, too small to reach the next integer.
+class Divider {
+public:
+    void set(uint64_t d) {
+        d_ = d;
+        m_ = d > 1 ? ~uint64_t(0) / d + 1 : 0;
+    }
+    uint64_t divisor() const { return d_; }
+    uint32_t divide(uint64_t n) const {
+        if (d_ <= 1) return uint32_t(n);
+        if (n > 0xFFFFFFFFu) return uint32_t(n / d_);
+        return uint32_t((unsigned __int128)n * m_ >> 64);
+    }
+
+private:
+    uint64_t d_ = 1;
+    uint64_t m_ = 0;
+};
+
 // Truncated mean of every channel over a window of MX x MY source pixels,
 // clipped to the picture, with running sums in both directions.
 void boxAverage(ScaleWork& w, const ArgbView& src, int mx, int my, uint32_t* out) {
@@ -19,27 +39,41 @@ void boxAverage(ScaleWork& w, const ArgbView& src, int mx, int my, uint32_t* out
     w.column_sums.assign(size_t(sw) * 4, 0);
     w.column_counts.assign(size_t(sw), 0);
     uint32_t* sums = w.column_sums.data();
-    auto addRow = [&](int y, int sign) {
+    uint32_t rows = 0;  // every column holds the same number of rows
+    auto addRow = [&](int y, bool add) {
         const uint32_t* row = src.row(y);
         for (int x = 0; x < sw; x++) {
             uint32_t p = row[x];
-            for (int c = 0; c < 4; c++) sums[x * 4 + c] += uint32_t(sign) * ((p >> (8 * c)) & 0xFF);
-            w.column_counts[size_t(x)] += uint32_t(sign);
+            uint32_t* s = sums + size_t(x) * 4;
+            if (add) {
+                s[0] += p & 0xFF;
+                s[1] += (p >> 8) & 0xFF;
+                s[2] += (p >> 16) & 0xFF;
+                s[3] += p >> 24;
+            } else {
+                s[0] -= p & 0xFF;
+                s[1] -= (p >> 8) & 0xFF;
+                s[2] -= (p >> 16) & 0xFF;
+                s[3] -= p >> 24;
+            }
         }
+        rows = add ? rows + 1 : rows - 1;
     };
     const int up = my / 2, down = my - my / 2 - 1;
     const int left = mx / 2, right = mx - mx / 2 - 1;
-    for (int y = 0; y <= down && y < sh; y++) addRow(y, 1);
+    for (int y = 0; y <= down && y < sh; y++) addRow(y, true);
+    Divider divider;
     for (int y = 0; y < sh; y++) {
         if (y > 0) {
-            if (y + down < sh) addRow(y + down, 1);
-            if (y - up - 1 >= 0) addRow(y - up - 1, -1);
+            if (y + down < sh) addRow(y + down, true);
+            if (y - up - 1 >= 0) addRow(y - up - 1, false);
         }
+        for (int x = 0; x < sw; x++) w.column_counts[size_t(x)] = rows;
         uint64_t acc[4] = {0, 0, 0, 0};
-        uint64_t count = 0;
+        uint64_t columns = 0;
         for (int x = 0; x <= right && x < sw; x++) {
             for (int c = 0; c < 4; c++) acc[c] += sums[x * 4 + c];
-            count += w.column_counts[size_t(x)];
+            columns++;
         }
         uint32_t* dst = out + size_t(y) * size_t(sw);
         for (int x = 0; x < sw; x++) {
@@ -47,16 +81,17 @@ void boxAverage(ScaleWork& w, const ArgbView& src, int mx, int my, uint32_t* out
                 int in = x + right, gone = x - left - 1;
                 if (in < sw) {
                     for (int c = 0; c < 4; c++) acc[c] += sums[in * 4 + c];
-                    count += w.column_counts[size_t(in)];
+                    columns++;
                 }
                 if (gone >= 0) {
                     for (int c = 0; c < 4; c++) acc[c] -= sums[gone * 4 + c];
-                    count -= w.column_counts[size_t(gone)];
+                    columns--;
                 }
             }
-            uint32_t p = 0;
-            for (int c = 0; c < 4; c++) p |= uint32_t(acc[c] / count) << (8 * c);
-            dst[x] = p;
+            uint64_t count = columns * rows;
+            if (count != divider.divisor()) divider.set(count);
+            dst[x] = divider.divide(acc[0]) | divider.divide(acc[1]) << 8 | divider.divide(acc[2]) << 16 |
+                     divider.divide(acc[3]) << 24;
         }
     }
 }
