@@ -18,6 +18,7 @@ GraphicsState::GraphicsState()
     : sprites(new SpriteInfo[SPRITE_COUNT]),
       transformed_sprites(new SpriteInfo[TRANSFORMED_SPRITE_COUNT]) {
     for (int i = 0; i < TRANSFORMED_SPRITE_COUNT; i++) transformed_sprites[i].transformed = true;
+    pictures.scale_work = &scale_work;
 }
 
 bool GraphicsState::createSurfaces(int width, int height) {

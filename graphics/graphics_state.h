@@ -8,6 +8,7 @@
 
 #include "graphics/blend.h"
 #include "graphics/image_import.h"
+#include "graphics/picture_loader.h"
 #include "graphics/sprite_info.h"
 #include "graphics/surface.h"
 #include "graphics/update_region.h"
@@ -98,6 +99,9 @@ struct GraphicsState {
 
     int default_transparency = TOP_LEFT;
     ScaleWork scale_work;
+    // Reads and decodes pictures into records; the engine sets its reader,
+    // scale, rescale_disabled, file log and text-sprite builder.
+    PictureLoader pictures;
 
     DisplayContext* context = nullptr;  // none: the defaults of DisplayContext
 

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "archive/archive_reader.h"
-#include "graphics/graphics_state.h"
 #include "graphics/image_import.h"
 #include "graphics/sprite_info.h"
 #include "graphics/surface.h"
