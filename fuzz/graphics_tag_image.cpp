@@ -14,25 +14,9 @@
 #include "graphics/image_import.h"
 #include "graphics/picture_loader.h"
 #include "graphics/tag_syntax.h"
+#include "tests/graphics/picture_fixtures.h"
 
 namespace {
-
-class OnePictureReader : public ArchiveReader {
-public:
-    std::string bytes;
-    int openArchive(const char*, int) override { return 0; }
-    int closeArchives() override { return 0; }
-    const char* getReaderKind() override { return "direct"; }
-    int getEntryCount() override { return 0; }
-    void registerExtension(const char*, CompressionKind) override {}
-    ArchiveEntry getFileByIndex(uint32_t) override { return ArchiveEntry{}; }
-    uint32_t getResourceLength(const char*) override { return uint32_t(bytes.size()); }
-    uint32_t readResource(const char*, unsigned char* buffer, int* location) override {
-        std::memcpy(buffer, bytes.data(), bytes.size());
-        if (location) *location = SOURCE_DIRECTORY;
-        return uint32_t(bytes.size());
-    }
-};
 
 class PlainNumbers : public TagArgumentReader {
 public:
@@ -122,14 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     uint64_t claimed = claimedPixels(picture);
     if (claimed > 0 && claimed <= 4u * 1024 * 1024) {
-        static OnePictureReader reader;
+        static graphics_test::MemoryReader reader;
         static PictureLoader loader;
-        reader.bytes = picture;
+        reader.files.clear();
         loader.reader = &reader;
         loader.scale_num = 424;
         loader.scale_den = 640;
         if (!sp.image_file || sp.image_file->empty()) sp.image_file = std::string("fuzz.jpg");
         if (sp.transparency == MASK) sp.mask_file = std::string("mask.bmp");
+        reader.files[*sp.image_file] = picture;
+        if (sp.mask_file) reader.files[*sp.mask_file] = picture;
         loader.buildImage(sp);
     } else {
         // Raw pixels: two bytes of size, one of flags, then the pixels.

@@ -24,5 +24,5 @@ struct ScaleWork {
 void scaleImage(ScaleWork& work, const ArgbView& source, uint32_t* dest, int dest_w, int dest_h);
 
 // A '>W,H,#RRGGBB...' description as an opaque picture of vertical stripes. An
-// empty picture when W or H is 0.
+// empty picture when W or H is 0, a side is over 16383 or the area over 2^24.
 ArgbImage makeStripes(const std::string& description);

@@ -185,6 +185,11 @@ void scaleImage(ScaleWork& w, const ArgbView& src, uint32_t* dest, int dw, int d
     d_bottom[dw - 1] = s_bottom[sw - 1];
 }
 
+namespace {
+constexpr int MAX_STRIPES_SIDE = 16383;
+constexpr int64_t MAX_STRIPES_PIXELS = int64_t(1) << 24;
+}  // namespace
+
 ArgbImage makeStripes(const std::string& d) {
     size_t pos = 1;  // after '>'
     auto digitsUntilComma = [&]() {
@@ -217,6 +222,11 @@ ArgbImage makeStripes(const std::string& d) {
         skipBlanks();
     }
     ArgbImage out;
+    // A picture no surface could hold is no picture, rather than gigabytes
+    // of stripes.
+    if (width > MAX_STRIPES_SIDE || height > MAX_STRIPES_SIDE ||
+        int64_t(width) * height > MAX_STRIPES_PIXELS)
+        return out;
     if (!out.create(width, height)) return out;
     size_t n = colours.size();
     for (int y = 0; y < height; y++) {

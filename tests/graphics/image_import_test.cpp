@@ -63,29 +63,21 @@ TEST(ImportImage, KeyedModesMakeMatchingPixelsTransparent) {
     }
 }
 
-TEST(ImportImage, OpaqueAndPaletteIgnoreTheAlphaChannel) {
-    ArgbImage pic = picture(3, 3, [](int x, int y) { return makeArgb(uint32_t(x * 40), 10, uint32_t(y * 100), 255); });
-    for (int mode : {OPAQUE, PALETTE}) {
+TEST(ImportImage, AlphaChannelCountsOnlyForAlphaAndText) {
+    // A runs 0, 100, 200 along the row; colours vary too.
+    ArgbImage pic = picture(3, 2, [](int x, int y) { return makeArgb(uint32_t(x * 100), 10, uint32_t(y * 100), 255); });
+    struct Case {
+        int mode;
+        bool channel_alpha;
+    } cases[] = {{OPAQUE, false}, {PALETTE, false}, {ALPHA, true}, {TEXT, true}, {99, false}};
+    for (const Case& c : cases) {
         SpriteInfo sp;
         sp.cell_count = 1;
-        sp.transparency = mode;
+        sp.transparency = c.mode;
         ArgbView v = pic.view();
         importImage(sp, &v, nullptr, true);
-        for (int i = 0; i < 9; i++) EXPECT_EQ(sp.alpha[i], 255);
-        EXPECT_EQ(pixelAt(sp, 2, 2), rgbTo565(10, 200, 255));
-    }
-}
-
-TEST(ImportImage, AlphaChannelAndTextTakeA) {
-    ArgbImage pic = picture(3, 1, [](int x, int) { return makeArgb(uint32_t(x * 100), 1, 2, 3); });
-    for (int mode : {ALPHA, TEXT}) {
-        SpriteInfo sp;
-        sp.cell_count = 1;
-        sp.transparency = mode;
-        ArgbView v = pic.view();
-        importImage(sp, &v, nullptr, true);
-        EXPECT_EQ(alphaAt(sp, 0, 0), 0);
-        EXPECT_EQ(alphaAt(sp, 2, 0), 200);
+        for (int x = 0; x < 3; x++) EXPECT_EQ(alphaAt(sp, x, 1), c.channel_alpha ? x * 100 : 255) << c.mode;
+        EXPECT_EQ(pixelAt(sp, 2, 1), rgbTo565(10, 100, 255)) << c.mode;
     }
 }
 
@@ -278,6 +270,9 @@ TEST(MakeStripes, DividesTheWidthAmongTheColours) {
     EXPECT_EQ(three.row(1)[3], 0xFF040506u);  // 1 x 10 / 3 = 3
     EXPECT_EQ(three.row(1)[6], 0xFF070809u);  // 2 x 10 / 3 = 6
     EXPECT_TRUE(makeStripes(">0,5,#FFFFFF").empty());
+    EXPECT_TRUE(makeStripes(">99999999999,99999999999,#FFFFFF").empty());
+    EXPECT_TRUE(makeStripes(">16000,16000,#FFFFFF").empty());
+    EXPECT_EQ(makeStripes(">16383,2,#FFFFFF").width(), 16383);
 }
 
 }  // namespace
