@@ -103,7 +103,7 @@ ArgbImage PictureLoader::loadPicture(const std::optional<std::string>& name, boo
     return rescale(std::move(picture), source_kind);
 }
 
-void PictureLoader::buildImage(SpriteInfo& sp, const void* font) {
+void PictureLoader::buildImage(SpriteInfo& sp, const TextFont* font) {
     sp.dropImage();
     sp.absolute = true;
     if (sp.transparency == TEXT) {
@@ -117,4 +117,9 @@ void PictureLoader::buildImage(SpriteInfo& sp, const void* font) {
     if (picture.empty()) return;
     ArgbView pic = picture.view(), mask_view = mask.view();
     importImage(sp, &pic, mask.empty() ? nullptr : &mask_view, has_alpha);
+}
+
+Surface16 surface16Of(SDL_Surface* s) {
+    if (!s || s->format->BytesPerPixel != 2) return Surface16{};
+    return Surface16{static_cast<uint16_t*>(s->pixels), s->w, s->h, s->pitch / 2};
 }

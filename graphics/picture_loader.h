@@ -28,9 +28,13 @@ struct ReadBuffer {
     unsigned char* acquire(uint32_t length, std::unique_ptr<unsigned char[]>& temporary);
 };
 
-// Draws a text sprite's picture. The text subsystem supplies it; until then
-// text sprites stay without a picture.
-using TextSpriteBuilder = std::function<void(SpriteInfo& sprite, const void* font)>;
+struct TextFont;  // the text subsystem's font and layout record
+
+// Draws a text sprite's picture (allocateImage, then the text blended in with
+// blendGlyphIntoSprite). The text subsystem supplies it; until it does, text
+// sprites stay without a picture. font: the TextFont to use, none for
+// sentence_font.
+using TextSpriteBuilder = std::function<void(SpriteInfo& sprite, const TextFont* font)>;
 
 class PictureLoader {
 public:
@@ -50,7 +54,7 @@ public:
     ScaleWork* scale_work = nullptr;  // the engine's; a private one when none
 
     // font: the TextFont for text sprites, none for sentence_font.
-    void buildImage(SpriteInfo& sprite, const void* font = nullptr);
+    void buildImage(SpriteInfo& sprite, const TextFont* font = nullptr);
     // A working-format picture, scaled to the device; empty when none.
     ArgbImage loadPicture(const std::optional<std::string>& name, bool* has_alpha);
     // A decoded picture in whatever format it came; null on failure.
@@ -61,3 +65,6 @@ private:
     ScaleWork own_scale_work_;
     ArgbImage rescale(ArgbImage picture, int source_kind);
 };
+
+// A view of a 16-bit SDL surface's pixels (software surfaces need no lock).
+Surface16 surface16Of(SDL_Surface* surface);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/graphics_messages.h"
+#include "graphics/graphics_state.h"
 #include "graphics/picture_loader.h"
 #include "graphics/tag_syntax.h"
 #include "picture_fixtures.h"
@@ -235,7 +236,7 @@ TEST(PictureLoader, FileLogHearsEveryPictureRead) {
 TEST(PictureLoader, TextSpritesGoToTheTextBuilder) {
     Loader l;
     int calls = 0;
-    l.loader.text_sprite_builder = [&](SpriteInfo& sp, const void*) {
+    l.loader.text_sprite_builder = [&](SpriteInfo& sp, const TextFont*) {
         calls++;
         sp.allocateImage(2, 2);
     };
@@ -295,6 +296,30 @@ TEST(PictureLoader, GifsTheDecoderCannotTakeAreRefusedBeforeDecoding) {
         EXPECT_EQ(l.build(sp, ":c;z.gif"), format(MSG_CANT_LOAD_FILE, "z.gif"));
         EXPECT_EQ(sp.image, nullptr);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScreenView, PresentsIntoAnSdlSurfaceWithPaddedRows) {
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 5, 3, 16, 0xF800, 0x07E0, 0x001F, 0);
+    ASSERT_NE(s, nullptr);
+    Surface16 view = surface16Of(s);
+    EXPECT_EQ(view.pitch, s->pitch / 2);
+    GraphicsState g;
+    ASSERT_TRUE(g.createSurfaces(5, 3));
+    g.background.cell_count = 1;
+    g.background.allocateImage(5, 3);
+    g.background.fillImage(255, 0, 0, 255);
+    g.screen = view;
+    g.presentRect(ClipRect{0, 0, 5, 3}, REFRESH_SCENE);
+    const uint16_t* row2 = reinterpret_cast<const uint16_t*>(static_cast<uint8_t*>(s->pixels) + 2 * s->pitch);
+    EXPECT_EQ(row2[4], 0xF800);
+    SDL_FreeSurface(s);
+    SDL_Surface* deep = SDL_CreateRGBSurface(SDL_SWSURFACE, 2, 2, 32, 0, 0, 0, 0);
+    EXPECT_EQ(surface16Of(deep).pixels, nullptr);  // only 16-bit surfaces
+    SDL_FreeSurface(deep);
 }
 
 }  // namespace
