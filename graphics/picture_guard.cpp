@@ -42,7 +42,10 @@ bool gifLooksDecodable(const unsigned char* d, size_t size) {
             unsigned char flags = d[pos + 8];
             pos += 9;
             if (flags & 0x80) pos += 3u * (2u << (flags & 7));
-            return skipSubBlocks(d, size, pos + 1) != 0;  // after the LZW code size
+            // The decoder shifts by the LZW code size unchecked; codes are at
+            // most 12 bits, so the size is at most 11.
+            if (pos >= size || d[pos] < 1 || d[pos] > 11) return false;
+            return skipSubBlocks(d, size, pos + 1) != 0;
         }
         // Any other byte is skipped, as the decoder skips it.
     }

@@ -6,7 +6,8 @@
 
 // False for GIF data that SDL_image 1.2 cannot be trusted with: an image of
 // zero width or height or a side over 16383 pixels (it writes through a null
-// surface), or blocks cut off by the end of the data before the first image is
-// complete (it reads on past the end forever). True for every other GIF and for
+// surface), an LZW code size outside 1..11 (it shifts by it unchecked), or
+// blocks cut off by the end of the data before the first image is complete (it
+// reads on past the end forever). True for every other GIF and for
 // anything that is not a GIF.
 bool gifLooksDecodable(const unsigned char* data, size_t size);

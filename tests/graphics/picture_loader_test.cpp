@@ -287,6 +287,10 @@ TEST(PictureLoader, GifsTheDecoderCannotTakeAreRefusedBeforeDecoding) {
     }
     // An extension whose sub-blocks run past the end of the data.
     gifs.push_back(graphics_test::gif1x1().substr(0, 19) + "!\xF9\x04\x01\x00");
+    // An LZW code size no GIF can have.
+    std::string wide_codes = graphics_test::gif1x1();
+    wide_codes[29] = '\x47';
+    gifs.push_back(wide_codes);
     // Image data cut off before its terminator.
     gifs.push_back(graphics_test::gif1x1().substr(0, 32));
     for (const std::string& gif : gifs) {
