@@ -262,3 +262,34 @@ TEST(AnimationClock, ShortestClockWinsAndHiddenCursorPresentsWithoutIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ComposeScreen, RelativeLayersFollowTheWritingPosition) {
+    struct Writing : DisplayContext {
+        int textWaitKind() const override { return 1; }
+        IntPoint writingPosition() const override { return {5, 3}; }
+        bool textgosubSet() const override { return gosub; }
+        bool gosub = false;
+    } writing;
+    Scene s;
+    s.g.context = &writing;
+    SpriteInfo& cursor = s.g.cursors[0];
+    solid(cursor, 0x0C00, 1, 1, 2, 2);
+    cursor.absolute = false;
+    s.g.composeScreen(s.g.composite, nullptr, REFRESH_SCENE | REFRESH_CURSOR);
+    EXPECT_EQ(s.g.composite.row(4)[6], 0x0C00);
+    EXPECT_EQ(s.g.composite.row(1)[1], 0x0001);
+    s.g.hideWaitCursor(1);
+    ASSERT_EQ(s.updates.size(), 1u);
+    EXPECT_EQ(s.updates[0].x, 6);
+    EXPECT_EQ(s.updates[0].y, 4);
+    // With a textgosub label the cursor is neither drawn nor hidden.
+    writing.gosub = true;
+    s.g.hideWaitCursor(1);
+    EXPECT_EQ(s.updates.size(), 1u);
+    s.g.composeScreen(s.g.composite, nullptr, REFRESH_SCENE | REFRESH_CURSOR);
+    EXPECT_EQ(s.g.composite.row(4)[6], 0x0001);
+}
+
+}  // namespace
