@@ -47,7 +47,7 @@ HandlerResult ScriptParser::arcCommand() {
     name = name.substr(0, name.find('|'));
     const char* kind = archive_reader ? archive_reader->getReaderKind() : "direct";
     if (std::strcmp(kind, "direct") == 0) {
-        archive_reader = std::make_unique<SarReader>(startup->resource_root.c_str(), keyTableOrNull());
+        installReader(std::make_unique<SarReader>(startup->resource_root.c_str(), keyTableOrNull()));
     } else if (std::strcmp(kind, "sar") != 0) {
         return Continue;  // an NSA reader takes no further archives
     }
@@ -56,8 +56,8 @@ HandlerResult ScriptParser::arcCommand() {
 }
 
 HandlerResult ScriptParser::nsaFamily() {
-    archive_reader = std::make_unique<NsaReader>(settings.nsa_variant, startup->resource_root.c_str(),
-                                                 keyTableOrNull());
+    installReader(
+        std::make_unique<NsaReader>(settings.nsa_variant, startup->resource_root.c_str(), keyTableOrNull()));
     const char* directory = settings.nsa_directory ? settings.nsa_directory->c_str() : nullptr;
     if (archive_reader->openArchive(directory, SOURCE_NSA) != 0) fputs(NSA_OPEN_FAILED, stderr);
     return Continue;
@@ -424,8 +424,13 @@ HandlerResult ScriptParser::kidokumodeCommand() {
 // ---- Start-up ------------------------------------------------------------------
 
 void ScriptParser::openPlainReader() {
-    archive_reader = std::make_unique<PlainReader>(startup->resource_root.c_str(), keyTableOrNull());
+    installReader(std::make_unique<PlainReader>(startup->resource_root.c_str(), keyTableOrNull()));
     archive_reader->openArchive(nullptr, 0);
+}
+
+void ScriptParser::installReader(std::unique_ptr<ArchiveReader> reader) {
+    archive_reader = std::move(reader);
+    if (reader_changed) reader_changed(archive_reader.get());
 }
 
 int ScriptParser::openGame() {

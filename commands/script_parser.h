@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <functional>
 #include <memory>
 
 #include "archive/archive_reader.h"
@@ -135,6 +136,9 @@ public:
     const EnvironmentData& environmentData() const { return environment; }
     const DeviceGeometry& deviceGeometry() const { return geometry; }
     ArchiveReader* archiveReader() { return archive_reader.get(); }
+    // Told of every new resource reader, so the loaders that keep a pointer
+    // to the current one follow it.
+    std::function<void(ArchiveReader*)> reader_changed;
     // The effect a display command asks for: kind [, duration [, image]].
     // Only a kind of 2 or more names a user effect; one that was never
     // defined ends the process.
@@ -144,6 +148,8 @@ public:
     // Loose files of the game directory as the only resources (the reader
     // the archive commands start from).
     void openPlainReader();
+    // Makes reader the current resource reader.
+    void installReader(std::unique_ptr<ArchiveReader> reader);
     // The key table from the --key-exe file, installed into the script source.
     void createKeyTable(const std::string& path);
 

@@ -22,9 +22,21 @@ GraphicsState::GraphicsState()
 }
 
 bool GraphicsState::createSurfaces(int width, int height) {
-    bool ok = composite.create(width, height) && scene_without_text.create(width, height) &&
-              effect_source.create(width, height) && effect_target.create(width, height);
-    if (!ok) return false;
+    for (OwnedSurface16& s : owned_surfaces)
+        if (!s.create(width, height)) return false;
+    return useSurfaces(owned_surfaces[0], owned_surfaces[1], owned_surfaces[2], owned_surfaces[3]);
+}
+
+bool GraphicsState::useSurfaces(const Surface16& composite_surface, const Surface16& scene,
+                                const Surface16& source, const Surface16& target) {
+    composite = composite_surface;
+    scene_without_text = scene;
+    effect_source = source;
+    effect_target = target;
+    return createTextLayer(composite.w, composite.h);
+}
+
+bool GraphicsState::createTextLayer(int width, int height) {
     text_layer.cell_count = 1;
     if (!text_layer.allocateImage(width, height)) return false;
     text_layer.fillImage(0, 0, 0, 0);

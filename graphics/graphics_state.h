@@ -58,8 +58,12 @@ struct GraphicsState {
     GraphicsState(const GraphicsState&) = delete;
     GraphicsState& operator=(const GraphicsState&) = delete;
 
-    // Creates the composition surfaces and the text layer for the device screen.
+    // Creates the composition surfaces (owned here) and the text layer.
     bool createSurfaces(int width, int height);
+    // Composes on the engine's work surfaces instead (all four of one size),
+    // and creates the text layer for them.
+    bool useSurfaces(const Surface16& composite, const Surface16& scene_without_text,
+                     const Surface16& effect_source, const Surface16& effect_target);
     // Settings of composition back to their reset values.
     void resetComposition();
 
@@ -76,10 +80,11 @@ struct GraphicsState {
     std::unique_ptr<SpriteInfo> number_displays[NUMBER_DISPLAY_COUNT];
 
     Surface16 screen;  // the display's pixels; the engine points it at its video surface
-    OwnedSurface16 composite;
-    OwnedSurface16 scene_without_text;
-    OwnedSurface16 effect_source;
-    OwnedSurface16 effect_target;
+    // Views of the work surfaces: owned_surfaces or the engine's.
+    Surface16 composite;
+    Surface16 scene_without_text;
+    Surface16 effect_source;
+    Surface16 effect_target;
     // Tells the display that a rectangle of `screen` changed (SDL_UpdateRect).
     std::function<void(const ClipRect&)> update_display;
 
@@ -117,6 +122,8 @@ struct GraphicsState {
     void hideWaitCursor(int kind);
 
 private:
+    bool createTextLayer(int width, int height);
+    OwnedSurface16 owned_surfaces[4];
     const DisplayContext& ctx() const;
     DisplayContext& ctx();
     void colourPasses(const Surface16& surface, const ClipRect& clip);

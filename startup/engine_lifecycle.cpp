@@ -11,6 +11,10 @@ using namespace init_messages;
 
 KorvaneLabel::KorvaneLabel() {
     startup = this;
+    reader_changed = [this](ArchiveReader* reader) { graphics.pictures.reader = reader; };
+    graphics.pictures.file_log = [this](const char* name) {
+        if (settings.file_log_enabled) file_log.add(name);
+    };
     random.seed(static_cast<uint32_t>(time(nullptr)));
 }
 
@@ -29,7 +33,7 @@ int KorvaneLabel::initEngine() {
     settings.underline_position = geometry.device_height - 1;
     setCaptions(media_state, DEFAULT_CAPTION);
     openAudio(media_state, io);
-    if (!createWorkSurfaces(media_state, geometry)) return -1;
+    if (!createWorkSurfaces(media_state, geometry) || !attachGraphics()) return -1;
     const std::string font_file = fontFilePath(*this);
     if (cd_audio_enabled) openCdDrive(media_state, cd_drive_index, io);
     media_state.start_time = SDL_GetTicks();
@@ -40,6 +44,19 @@ int KorvaneLabel::initEngine() {
     if (!text_font) return -1;
     loadEnvironment();
     return 0;
+}
+
+bool KorvaneLabel::attachGraphics() {
+    graphics.screen = surface16Of(media_state.screen);
+    graphics.update_display = [this](const ClipRect& r) {
+        SDL_UpdateRect(media_state.screen, r.x, r.y, r.w, r.h);
+    };
+    graphics.pictures.scale_num = geometry.scale_num;
+    graphics.pictures.scale_den = geometry.scale_den;
+    graphics.pictures.rescale_disabled = rescale_disabled;
+    return graphics.screen.pixels &&
+           graphics.useSurfaces(surface16Of(media_state.composite), surface16Of(media_state.scene_without_text),
+                                surface16Of(media_state.effect_source), surface16Of(media_state.effect_target));
 }
 
 HandlerResult KorvaneLabel::defineresetCommand() {

@@ -7,6 +7,7 @@
 
 #include "commands/compute_ops.h"
 #include "commands/script_parser.h"
+#include "graphics/graphics_state.h"
 #include "startup/engine_media.h"
 #include "startup/startup_settings.h"
 
@@ -51,6 +52,7 @@ public:
     void loadEnvironment();
     void saveEnvironment();
     const MediaState& media() const { return media_state; }
+    GraphicsState& graphicsState() { return graphics; }
     TTF_Font* textFont() const { return text_font; }
 
     // Command table 1 handlers.
@@ -77,8 +79,13 @@ private:
     // Switches the display to full screen when it is not (the player's preference).
     void enterFullscreen();
 
+    // Points the pictures and the composition at the device screen and the
+    // work surfaces, with the device scale.
+    bool attachGraphics();
+
     MediaState media_state;
     TTF_Font* text_font = nullptr;  // the sentence font at the device scale
+    GraphicsState graphics;
 
     ProcessExit process_exit;
     bool stop_requested = false;

@@ -113,7 +113,7 @@ struct PixmanLayer {
     bool turned = false;
 };
 
-pixman_image_t* wrap565(const OwnedSurface16& s) {
+pixman_image_t* wrap565(const Surface16& s) {
     return pixman_image_create_bits(PIXMAN_r5g6b5, s.w, s.h, reinterpret_cast<uint32_t*>(s.pixels), s.pitch * 2);
 }
 

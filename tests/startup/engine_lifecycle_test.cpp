@@ -195,3 +195,33 @@ TEST(EngineLifecycle, GameClearsTheVariablesBelowTheBorder) {
 }
 
 }  // namespace
+
+TEST(EngineStart, PicturesAndCompositionReachTheDeviceScreen) {
+    EngineSession s;
+    s.writeScript("*define\nnsa\ngame\n*start\nend\n");
+    ASSERT_EQ(s.start(), 0);
+    KorvaneLabel& e = s.engine();
+    GraphicsState& g = e.graphicsState();
+    EXPECT_EQ(g.screen.pixels, static_cast<uint16_t*>(e.media().screen->pixels));
+    EXPECT_EQ(g.composite.pixels, static_cast<uint16_t*>(e.media().composite->pixels));
+    EXPECT_EQ(g.composite.w, 424);
+    EXPECT_EQ(g.effect_target.h, 318);
+    EXPECT_EQ(g.pictures.scale_num, e.deviceGeometry().scale_num);
+    EXPECT_EQ(g.pictures.rescale_disabled, e.rescale_disabled);
+    ASSERT_NE(g.pictures.reader, nullptr);
+    EXPECT_EQ(g.pictures.reader, e.archiveReader());
+
+    // A composed scene lands on the screen: a red background everywhere.
+    g.background.cell_count = 1;
+    ASSERT_TRUE(g.background.allocateImage(424, 318));
+    g.background.fillImage(255, 0, 0, 255);
+    g.background.shown = true;
+    g.composeScreen(g.screen, nullptr, REFRESH_SCENE);
+    EXPECT_EQ(g.screen.row(317)[423], 0xF800);
+
+    // The archive commands replace the reader; the loader follows it.
+    ASSERT_TRUE(s.run());
+    KorvaneLabel& after = s.engine();
+    EXPECT_STREQ(after.archiveReader()->getReaderKind(), "nsa");
+    EXPECT_EQ(after.graphicsState().pictures.reader, after.archiveReader());
+}
