@@ -8,7 +8,15 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "archive/archive_reader.h"
+#include "commands/define_settings.h"
+#include "commands/global_files.h"
 #include "commands/name_log.h"
+#include "save/save_buffer.h"
+#include "startup/device_scale.h"
+#include "startup/startup_settings.h"
 #include "dispatch/command_table.h"
 #include "dispatch/handler_result.h"
 #include "script/script_source.h"
@@ -122,6 +130,89 @@ public:
     HandlerResult textgosubCommand();
     HandlerResult timeCommand();
 
+    // ---- Definition-section settings (commands/define_*.cpp) ----------------
+    const DefineSettings& defineSettings() const { return settings; }
+    const EnvironmentData& environmentData() const { return environment; }
+    const DeviceGeometry& deviceGeometry() const { return geometry; }
+    ArchiveReader* archiveReader() { return archive_reader.get(); }
+    // The effect a display command asks for: kind [, duration [, image]].
+    // Only a kind of 2 or more names a user effect; one that was never
+    // defined ends the process.
+    const EffectEntry& readEffectArgs();
+    // The first resource reader and the script (start-up).
+    int openGame();
+    // Loose files of the game directory as the only resources (the reader
+    // the archive commands start from).
+    void openPlainReader();
+    // The key table from the --key-exe file, installed into the script source.
+    void createKeyTable(const std::string& path);
+
+    HandlerResult arcCommand();
+    HandlerResult automodeCommand();
+    HandlerResult clickstrCommand();
+    HandlerResult clickvoiceCommand();
+    HandlerResult defaultfontCommand();
+    HandlerResult defaultspeedCommand();
+    HandlerResult defmp3volCommand();
+    HandlerResult defsevolCommand();
+    HandlerResult defvoicevolCommand();
+    HandlerResult effectCommand();
+    HandlerResult effectblankCommand();
+    HandlerResult effectcutCommand();
+    HandlerResult filelogCommand();
+    HandlerResult globalonCommand();
+    HandlerResult humanzCommand();
+    HandlerResult kidokumodeCommand();
+    HandlerResult kidokuskipCommand();
+    HandlerResult labellogCommand();
+    HandlerResult linepageCommand();
+    HandlerResult linepage2Command();
+    HandlerResult lookbackcolorCommand();
+    HandlerResult lookbackspCommand();
+    HandlerResult maxkaisoupageCommand();
+    HandlerResult menuselectcolorCommand();
+    HandlerResult menuselectvoiceCommand();
+    HandlerResult menusetwindowCommand();
+    HandlerResult mode_extCommand();
+    HandlerResult mode_sayaCommand();
+    HandlerResult ns2Command();
+    HandlerResult ns3Command();
+    HandlerResult nsaCommand();
+    HandlerResult nsadirCommand();
+    HandlerResult pagetagCommand();
+    HandlerResult rmenuCommand();
+    HandlerResult roffCommand();
+    HandlerResult rubyoffCommand();
+    HandlerResult rubyonCommand();
+    HandlerResult sarCommand();
+    HandlerResult savenameCommand();
+    HandlerResult savenumberCommand();
+    HandlerResult selectcolorCommand();
+    HandlerResult selectvoiceCommand();
+    HandlerResult shadedistanceCommand();
+    HandlerResult soundpressplginCommand();
+    HandlerResult spiCommand();
+    HandlerResult transmodeCommand();
+    HandlerResult underlineCommand();
+    HandlerResult usewheelCommand();
+    HandlerResult useescspcCommand();
+    HandlerResult versionstrCommand();
+    HandlerResult windowbackCommand();
+    HandlerResult windowchipCommand();
+    HandlerResult windoweffectCommand();
+    HandlerResult zenkakkoCommand();
+
+    // ---- Files that outlive the run (commands/global_*.cpp) -----------------
+    // The global variables from "gloval.sav" (or "global.sav"), when one reads.
+    void loadGlobals();
+    // "gloval.sav" when globalon was given; a failed write ends the process.
+    void saveGlobals();
+    // The log files and the read history, each when its command was given.
+    void saveLogs();
+    // Read history on, with the marks of "kidoku.dat".
+    void loadReadHistory();
+    void saveReadHistory();
+
 protected:
     // A label operand: its text without the first character (the '*').
     const char* readLabel();
@@ -145,10 +236,6 @@ protected:
     ExecPhase exec_phase = ExecPhase::Define;
     int text_offset = 0;                     // where text processing goes on inside token_buffer
 
-    // Read-history skip stop settings (the definition commands set them).
-    bool kidokuskip_on = false;
-    bool kidokumode_on = false;
-
     std::vector<UserCommand> user_commands[26];  // per initial letter, in definition order
     std::vector<CallFrame> call_stack;           // [0] is the root, never removed
 
@@ -162,6 +249,29 @@ protected:
     // Labels already put into the label log, by label index: jumps run often,
     // and the log's own lookup compares names.
     std::vector<bool> label_logged;
+
+    // Definition-section settings and the engine state they need.
+    const StartupSettings* startup = &default_startup;  // the engine's own, once it exists
+    StartupSettings default_startup;
+    DefineSettings settings;
+    EnvironmentData environment;  // preferences kept in "envdata"
+    DeviceGeometry geometry;
+    std::unique_ptr<ArchiveReader> archive_reader;
+    EffectEntry command_effect;  // the effect read from a display command's arguments
+    SaveBuffer save_buffer;      // save files and the files of global_files.h
+
+    // Refusals of definition-section commands in the Game phase.
+    void requireDefinePhaseTwoPart();  // "[token]; not in the define section"
+    RgbColor readColorArgument();
+    RgbColor colorFromText(const char* text);
+    // kind [, duration [, image]] into entry; true when a duration was given.
+    bool readEffectEntry(EffectEntry& entry);
+    const uint8_t* keyTableOrNull() const {
+        return script_source.keyTablePresent() ? script_source.keyTable() : nullptr;
+    }
+    HandlerResult nsaFamily();
+    HandlerResult pluginCommand();
+    HandlerResult flagCommand(bool& flag, const char* refusal);
 
 private:
     HandlerResult movFamily(int count);

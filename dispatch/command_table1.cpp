@@ -14,12 +14,14 @@ const CommandRow<KorvaneLabel> COMMAND_TABLE_1[] = {
     ROW(split),        // split text, delimiter, targets...: fields into variables
     ROW(rnd2),         // rnd2 %v, lo, hi: random in lo..hi
     ROW(rnd),          // rnd %v, n: random in 0..n-1
+    ROW(reset),        // reset: the game section again from *start
     ROW(jumpf),        // jumpf: on after the next '~'
     ROW(jumpb),        // jumpb: back to the last '~' passed
     ROW(getversion),   // getversion %v: the interpreter's version
     ROW(game),         // game: end of the definition section, on to *start
     ROW(end),          // end: save what outlives the process and stop
     ROW(definereset),  // definereset: everything back, on to *define
+    ROW(caption),      // caption text: the window's title
 };
 
 #undef ROW

@@ -31,7 +31,8 @@ void KorvaneLabel::executeLabel() {
                 nextToken();
                 continue;
             }
-            if (kidokuskip_on && (skip_flags & SKIP_ON) && kidokumode_on && !script_source.tokenWasRead()) {
+            if (settings.kidoku_skip && (skip_flags & SKIP_ON) && environment.kidokumode &&
+                !script_source.tokenWasRead()) {
                 skip_flags &= ~SKIP_ON;  // skipping stops at the first unread token
             }
 

@@ -1,40 +1,103 @@
 // Construction, start-up, and the commands that start and stop the game.
-//
-// TO BE COMPLETED by engine initialisation: initEngine here only loads the
-// script and enters the definition section; the multimedia layer, the device
-// screen, the font, the environment file, the state of the other subsystems in
-// definereset and game, and the persistent files written by end are still to
-// come. The execution loop relies only on what is here.
+#include <cstdio>
 #include <ctime>
 
+#include <SDL_mixer.h>
+
+#include "startup/init_messages.h"
 #include "startup/korvane_label.h"
 
+using namespace init_messages;
+
 KorvaneLabel::KorvaneLabel() {
+    startup = this;
     random.seed(static_cast<uint32_t>(time(nullptr)));
 }
 
 int KorvaneLabel::initEngine() {
-    if (script_source.loadScript(resource_root) != 0) return -1;
+    const MediaStreams io{stdout, stderr};
+    if (key_source_path) createKeyTable(*key_source_path);
+    if (openGame() != 0) return -1;
+    geometry = baseGeometry(script_source.scriptResolution());
+
+    if (!startSdl(io)) return -1;
+    if (cd_audio_enabled && !startCdrom(io)) return -1;
+    startJoystick(media_state, io);
+    SDL_ShowCursor(SDL_DISABLE);
+    if (!startFontRenderer(io)) return -1;
+    if (!setVideoMode(media_state, geometry, start_fullscreen, io)) return -1;
+    settings.underline_position = geometry.device_height - 1;
+    setCaptions(media_state, DEFAULT_CAPTION);
+    openAudio(media_state, io);
+    if (!createWorkSurfaces(media_state, geometry)) return -1;
+    const std::string font_file = fontFilePath(*this);
+    if (cd_audio_enabled) openCdDrive(media_state, cd_drive_index, io);
+    media_state.start_time = SDL_GetTicks();
+
     defineresetCommand();
     nextToken();
+    text_font = openFontAtScale(font_file, SENTENCE_FONT_SIZE, geometry, io);
+    if (!text_font) return -1;
+    loadEnvironment();
     return 0;
 }
 
 HandlerResult KorvaneLabel::defineresetCommand() {
     script_source.resetAll();
+    file_log.clear();
     resetParser();
+    readLogFile(label_log, resource_root);
+    settings.reset(geometry.device_height);
+    openPlainReader();
+    resetGameState();
+    loadGlobals();
     jumpToLabel("define");
     return Continue;
 }
 
 HandlerResult KorvaneLabel::gameCommand() {
     exec_phase = ExecPhase::Game;
+    // The click-wait cursors are loaded here, so their files belong in the file log.
+    if (settings.file_log_enabled)
+        for (const char* name : CLICK_WAIT_CURSOR_FILES) file_log.add(name);
     script_source.resetGameVariables();
     jumpToLabel("start");
     return Continue;
 }
 
+HandlerResult KorvaneLabel::resetCommand() {
+    resetGameState();
+    jumpToLabel("start");
+    return Continue;
+}
+
+void KorvaneLabel::resetGameState() {
+    script_source.resetGameVariables();
+    clearCallStack();
+    // The skip modes of the game stop; one-page skipping is the player's preference.
+    skip_flags &= ONE_PAGE;
+}
+
 HandlerResult KorvaneLabel::endCommand() {
+    shutdown();
     exitProcess(0);
     return Continue;
+}
+
+HandlerResult KorvaneLabel::captionCommand() {
+    setCaptions(media_state, script_source.readStr());
+    return Continue;
+}
+
+void KorvaneLabel::savePersistentData() {
+    saveEnvironment();
+    saveGlobals();
+    saveLogs();
+    saveReadHistory();
+}
+
+void KorvaneLabel::shutdown() {
+    savePersistentData();
+    closeCdDrive(media_state);
+    if (media_state.audio_ready) Mix_HaltMusic();
 }

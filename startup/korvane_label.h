@@ -7,6 +7,7 @@
 
 #include "commands/compute_ops.h"
 #include "commands/script_parser.h"
+#include "startup/engine_media.h"
 #include "startup/startup_settings.h"
 
 // Skip modes of skip_flags.
@@ -39,13 +40,28 @@ public:
     void setSkipFlags(int flags) { skip_flags = flags; }
     void seedRandom(uint32_t seed) { random.seed(seed); }
 
+    // Start, restart and stop (startup/engine_lifecycle.cpp).
+    // The part of reset, definereset and loading a game that they share.
+    void resetGameState();
+    // Everything that outlives the process, in its order (also after each save).
+    void savePersistentData();
+    // savePersistentData, then the CD drive and the music stopped (end, movies).
+    void shutdown();
+    // "envdata": the player's preferences, read once at start-up.
+    void loadEnvironment();
+    void saveEnvironment();
+    const MediaState& media() const { return media_state; }
+    TTF_Font* textFont() const { return text_font; }
+
     // Command table 1 handlers.
+    HandlerResult captionCommand();
     HandlerResult defineresetCommand();
     HandlerResult endCommand();
     HandlerResult gameCommand();
     HandlerResult getversionCommand();
     HandlerResult jumpbCommand();
     HandlerResult jumpfCommand();
+    HandlerResult resetCommand();
     HandlerResult rndCommand();
     HandlerResult rnd2Command();
     HandlerResult splitCommand();
@@ -57,6 +73,12 @@ private:
     HandlerResult displayText();
     void endOfText();
     HandlerResult voiceShortForm();
+
+    // Switches the display to full screen when it is not (the player's preference).
+    void enterFullscreen();
+
+    MediaState media_state;
+    TTF_Font* text_font = nullptr;  // the sentence font at the device scale
 
     ProcessExit process_exit;
     bool stop_requested = false;

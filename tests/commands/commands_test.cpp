@@ -47,7 +47,7 @@ void runCases(const std::vector<Case>& cases) {
 RunResult runScript(const std::string& utf8_script) {
     GameDir dir;
     dir.writeScript(utf8_script);
-    return runKorvane(dir.rootArgs());
+    return runKorvane(dir.playArgs());
 }
 
 std::string parseError(int line, const std::string& message, const char* label = "start") {

@@ -88,8 +88,12 @@ TEST(CommandTables, RowsKeepTheVocabularyOrder) {
 }
 
 TEST(CommandTables, EveryRowIsFoundUnderItsOwnName) {
+    // The first row of a name is found; table 0 holds nsa twice.
     for (int i = 0; i < COMMAND_TABLE_0_SIZE; ++i) {
-        EXPECT_EQ(findCommand(COMMAND_TABLE_0, COMMAND_TABLE_0_INDEX, COMMAND_TABLE_0[i].name), &COMMAND_TABLE_0[i]);
+        const CommandRow<ScriptParser>* found = findCommand(COMMAND_TABLE_0, COMMAND_TABLE_0_INDEX, COMMAND_TABLE_0[i].name);
+        ASSERT_NE(found, nullptr);
+        EXPECT_STREQ(found->name, COMMAND_TABLE_0[i].name);
+        EXPECT_LE(found, &COMMAND_TABLE_0[i]);
     }
     for (int i = 0; i < COMMAND_TABLE_1_SIZE; ++i) {
         EXPECT_EQ(findCommand(COMMAND_TABLE_1, COMMAND_TABLE_1_INDEX, COMMAND_TABLE_1[i].name), &COMMAND_TABLE_1[i]);

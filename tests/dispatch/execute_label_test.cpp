@@ -15,7 +15,7 @@ std::string game(const std::string& start_body) { return "*define\ngame\n*start\
 RunResult runScript(const std::string& utf8_script) {
     GameDir dir;
     dir.writeScript(utf8_script);
-    return runKorvane(dir.rootArgs());
+    return runKorvane(dir.playArgs());
 }
 
 std::string parseError(const char* label, int line, const std::string& message) {

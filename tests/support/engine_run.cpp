@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace korvane_test {
 
 EngineRun runGameInProcess(const GameDir& dir, std::optional<uint32_t> seed) {
@@ -9,6 +11,9 @@ EngineRun runGameInProcess(const GameDir& dir, std::optional<uint32_t> seed) {
     run.engine = std::make_unique<KorvaneLabel>();
     KorvaneLabel& engine = *run.engine;
     engine.setResourceRoot(dir.path());
+    engine.font_path = testFontPath();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     engine.setProcessExit([&run](int status) { run.exit_status = status; });
     if (seed) engine.seedRandom(*seed);
     if (engine.initEngine() != 0) {

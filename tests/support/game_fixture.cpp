@@ -100,6 +100,19 @@ std::string testFontPath() {
     return std::string();
 }
 
+std::vector<std::string> GameDir::playArgs() const {
+    std::vector<std::string> args = rootArgs();
+    args.push_back("-f");
+    args.push_back(testFontPath());
+    return args;
+}
+
+std::string int32le(int32_t value) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; i++) s[i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
+    return s;
+}
+
 void GameDir::installFont(const std::string& name) const {
     writeFile(name, readWholeFile(testFontPath()));
 }

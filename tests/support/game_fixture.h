@@ -2,6 +2,7 @@
 // korvane program run on them as a child process.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
     std::string readFile(const std::string& name) const;
     // The root option as the engine takes it: the directory name.
     std::vector<std::string> rootArgs() const { return {"-r", path()}; }
+    // rootArgs() and the test font given with -f: what start-up needs to succeed.
+    std::vector<std::string> playArgs() const;
     // Copies the test font in as default.ttf.
     void installFont(const std::string& name = "default.ttf") const;
 };
@@ -63,6 +66,9 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 
 // Path of a program built beside korvane.
 std::string builtProgram(const std::string& name);
+
+// A 4-byte little-endian integer, as save and global-variable files store it.
+std::string int32le(int32_t value);
 
 std::string readWholeFile(const std::string& host_path);
 void writeWholeFile(const std::string& host_path, const std::string& bytes);

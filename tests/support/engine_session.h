@@ -1,0 +1,37 @@
+// The whole engine inside the test process on SDL's dummy drivers: a game
+// directory with a script, start-up, the execution loop until the game ends.
+// Lets a test look at the engine's state after the script ran.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "startup/korvane_label.h"
+#include "tests/support/game_fixture.h"
+
+namespace korvane_test {
+
+class EngineSession {
+public:
+    EngineSession();
+    // Writes the script (UTF-8, stored as Shift_JIS) into the game directory.
+    void writeScript(const std::string& utf8_script) { game.writeScript(utf8_script); }
+    // A fresh engine on the game directory with the test font; initEngine's result.
+    int start();
+    // start(), then the loop until the game ends; false when start-up failed.
+    bool run();
+    KorvaneLabel& engine() { return *engine_; }
+    int exitStatus() const { return exit_status_; }
+
+    GameDir game;
+    // Applied to each fresh engine before initEngine (start-up settings).
+    std::function<void(KorvaneLabel&)> configure;
+
+private:
+    std::unique_ptr<KorvaneLabel> engine_;
+    int exit_status_ = -1000;  // -1000: the game did not end
+};
+
+}  // namespace korvane_test
