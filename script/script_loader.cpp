@@ -210,6 +210,18 @@ void descramble(uint8_t* in, size_t n, const uint8_t* key, bool rotating, uint32
     for (size_t j = i; j < n; ++j) in[j] ^= key[rotating ? phase + (j - i) % 5 : 0];
 }
 
+// Byte substitution in place, through a small copy: byte-wise stores into the
+// bytes still to be read keep the loads from running ahead.
+void substitute(uint8_t* data, size_t length, const uint8_t table[256]) {
+    uint8_t chunk[256];
+    for (size_t done = 0; done < length; done += sizeof chunk) {
+        const size_t n = std::min(sizeof chunk, length - done);
+        std::memcpy(chunk, data + done, n);
+        uint8_t* __restrict out = data + done;
+        for (size_t i = 0; i < n; ++i) out[i] = table[chunk[i]];
+    }
+}
+
 // Line ends of decoded bytes: a chunk without CR is stored as it is; in one with
 // CRs the runs between them are stored whole. The input has BLOCK_SLACK readable
 // bytes after n and the output room for 16 bytes more than it receives.
@@ -285,17 +297,7 @@ void ScriptSource::appendDecoded(uint8_t* data, size_t length, ScriptForm form, 
     case ScriptForm::KeyTable: {
         uint8_t table[256];
         for (int b = 0; b < 256; ++b) table[b] = key_table[b] ^ SCRIPT_BYTE_KEY;
-        // Eight lookups per 64-bit load and store: byte-wise stores in place
-        // stall on the loads of the following bytes.
-        size_t i = 0;
-        for (; i + 8 <= length; i += 8) {
-            uint64_t word;
-            std::memcpy(&word, data + i, 8);
-            uint64_t mapped = 0;
-            for (int k = 0; k < 8; ++k) mapped |= uint64_t(table[(word >> (8 * k)) & 0xFF]) << (8 * k);
-            std::memcpy(data + i, &mapped, 8);
-        }
-        for (; i < length; ++i) data[i] = table[data[i]];
+        substitute(data, length, table);
         break;
     }
     }
