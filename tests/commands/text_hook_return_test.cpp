@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "startup/korvane_label.h"
@@ -19,6 +20,8 @@ public:
 }  // namespace
 
 TEST(ReturnFromTextHook, ResumesTheHeldTextOrEndsIt) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     GameDir dir;
     dir.writeScript("*define\ngame\n*start\nあいう\nmov %0, 1\n*hook\nmov %1, 1\nreturn\n");
     struct Case {
@@ -28,6 +31,7 @@ TEST(ReturnFromTextHook, ResumesTheHeldTextOrEndsIt) {
     for (const Case& c : cases) {
         TextHookProbe engine;
         engine.setResourceRoot(dir.path());
+        engine.font_path = testFontPath();
         ASSERT_EQ(engine.initEngine(), 0);
         engine.jumpToLabel("start");
         engine.nextToken();
