@@ -13,9 +13,12 @@ void KorvaneLabel::executeLabel() {
             const char* token = script_source.tokenBuffer();
             // Past the end of the script text a label's line count can still be
             // short of its end (a label line with commands after the name counts
-            // one line more than it has): the label ends here, not in an endless
+            // one line more than it has): the script ends here, not in an endless
             // run of empty tokens.
-            if (token[0] == '\0' && script_source.readPosition() >= script_source.scriptLength()) break;
+            if (token[0] == '\0' && script_source.readPosition() >= script_source.scriptLength()) {
+                current_label = &script_source.labelAt(script_source.indexedLabelCount() - 1);
+                break;
+            }
             if (token[0] == '~') {
                 tilde_mark = script_source.readPosition();
                 nextToken();
