@@ -1,0 +1,245 @@
+// scaleImage and makeStripes.
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/image_import.h"
+#include "graphics/pixel.h"
+
+namespace {
+
+typedef uint8_t Bytes8 __attribute__((vector_size(8)));
+typedef uint16_t Lanes8 __attribute__((vector_size(16)));
+typedef uint16_t Lanes4 __attribute__((vector_size(8)));
+typedef uint8_t Bytes4 __attribute__((vector_size(4)));
+
+// Exact n / d for 32-bit n by one multiplication: with m = ceil(2^64 / d) the
+// error m x d - 2^64 stays below d, too small to reach the next integer.
+class Divider {
+public:
+    void set(uint64_t d) {
+        d_ = d;
+        m_ = d > 1 ? ~uint64_t(0) / d + 1 : 0;
+    }
+    uint64_t divisor() const { return d_; }
+    uint32_t divide(uint64_t n) const {
+        if (d_ <= 1) return uint32_t(n);
+        if (n > 0xFFFFFFFFu) return uint32_t(n / d_);
+        return uint32_t((unsigned __int128)n * m_ >> 64);
+    }
+
+private:
+    uint64_t d_ = 1;
+    uint64_t m_ = 0;
+};
+
+// Truncated mean of every channel over a window of MX x MY source pixels,
+// clipped to the picture, with running sums in both directions.
+void boxAverage(ScaleWork& w, const ArgbView& src, int mx, int my, uint32_t* out) {
+    const int sw = src.w, sh = src.h;
+    w.column_sums.assign(size_t(sw) * 4, 0);
+    w.column_counts.assign(size_t(sw), 0);
+    uint32_t* sums = w.column_sums.data();
+    uint32_t rows = 0;  // every column holds the same number of rows
+    auto addRow = [&](int y, bool add) {
+        const uint32_t* row = src.row(y);
+        for (int x = 0; x < sw; x++) {
+            uint32_t p = row[x];
+            uint32_t* s = sums + size_t(x) * 4;
+            if (add) {
+                s[0] += p & 0xFF;
+                s[1] += (p >> 8) & 0xFF;
+                s[2] += (p >> 16) & 0xFF;
+                s[3] += p >> 24;
+            } else {
+                s[0] -= p & 0xFF;
+                s[1] -= (p >> 8) & 0xFF;
+                s[2] -= (p >> 16) & 0xFF;
+                s[3] -= p >> 24;
+            }
+        }
+        rows = add ? rows + 1 : rows - 1;
+    };
+    const int up = my / 2, down = my - my / 2 - 1;
+    const int left = mx / 2, right = mx - mx / 2 - 1;
+    for (int y = 0; y <= down && y < sh; y++) addRow(y, true);
+    Divider divider;
+    for (int y = 0; y < sh; y++) {
+        if (y > 0) {
+            if (y + down < sh) addRow(y + down, true);
+            if (y - up - 1 >= 0) addRow(y - up - 1, false);
+        }
+        for (int x = 0; x < sw; x++) w.column_counts[size_t(x)] = rows;
+        uint64_t acc[4] = {0, 0, 0, 0};
+        uint64_t columns = 0;
+        for (int x = 0; x <= right && x < sw; x++) {
+            for (int c = 0; c < 4; c++) acc[c] += sums[x * 4 + c];
+            columns++;
+        }
+        uint32_t* dst = out + size_t(y) * size_t(sw);
+        for (int x = 0; x < sw; x++) {
+            if (x > 0) {
+                int in = x + right, gone = x - left - 1;
+                if (in < sw) {
+                    for (int c = 0; c < 4; c++) acc[c] += sums[in * 4 + c];
+                    columns++;
+                }
+                if (gone >= 0) {
+                    for (int c = 0; c < 4; c++) acc[c] -= sums[gone * 4 + c];
+                    columns--;
+                }
+            }
+            uint64_t count = columns * rows;
+            if (count != divider.divisor()) divider.set(count);
+            dst[x] = divider.divide(acc[0]) | divider.divide(acc[1]) << 8 | divider.divide(acc[2]) << 16 |
+                     divider.divide(acc[3]) << 24;
+        }
+    }
+}
+
+}  // namespace
+
+void scaleImage(ScaleWork& w, const ArgbView& src, uint32_t* dest, int dw, int dh) {
+    if (dw <= 0 || dh <= 0 || src.w <= 0 || src.h <= 0) return;
+    const int sw = src.w, sh = src.h;
+    size_t need = size_t(sw) * 4 * (size_t(sh) + 1) + 4;
+    if (w.work.size() < need) w.work.resize(need);
+    const int mx = std::max(1, sw / dw), my = std::max(1, sh / dh);
+
+    // When nothing is averaged the work picture would equal the source, so the
+    // source is sampled directly.
+    ArgbView pic = src;
+    if (mx > 1 || my > 1) {
+        uint32_t* work = reinterpret_cast<uint32_t*>(w.work.data());
+        boxAverage(w, src, mx, my, work);
+        pic = {work, sw, sh, sw};
+    }
+
+    // Per destination column: the left source column and its 1/8 weights as
+    // lanes [8-fx x4, fx x4]. The right neighbour of the last column is itself.
+    const size_t columns = size_t(dw);
+    std::vector<int> col_x(columns);
+    std::vector<Lanes8> col_w(columns);
+    for (int j = 0; j < dw; j++) {
+        int64_t sx = int64_t(j) * sw * 8 / dw;
+        int x0 = int(sx >> 3);
+        uint16_t fx = uint16_t(sx & 7);
+        // Reading the pair (x0, x0+1) at once needs x0+1 inside the row; at the
+        // last column the pair steps back and the weights swap sides.
+        if (x0 + 1 >= sw) {
+            col_w[size_t(j)] = sw == 1 || x0 == 0 ? Lanes8{8, 8, 8, 8, 0, 0, 0, 0}
+                                                  : Lanes8{0, 0, 0, 0, 8, 8, 8, 8};
+            col_x[size_t(j)] = sw == 1 ? 0 : x0 - 1;
+        } else {
+            uint16_t l = uint16_t(8 - fx);
+            col_w[size_t(j)] = Lanes8{l, l, l, l, fx, fx, fx, fx};
+            col_x[size_t(j)] = x0;
+        }
+    }
+
+    for (int i = 0; i < dh; i++) {
+        int64_t sy = int64_t(i) * sh * 8 / dh;
+        int y0 = int(sy >> 3);
+        uint16_t fy = uint16_t(sy & 7);
+        int y1 = y0 + 1 < sh ? y0 + 1 : y0;
+        const uint32_t* r0 = pic.row(y0);
+        const uint32_t* r1 = pic.row(y1);
+        const uint16_t top = uint16_t(8 - fy);
+        uint32_t* out = dest + size_t(i) * size_t(dw);
+        if (sw == 1) {
+            // One column: both neighbours are the same pixel.
+            for (int j = 0; j < dw; j++) {
+                Bytes4 a, b;
+                std::memcpy(&a, r0, 4);
+                std::memcpy(&b, r1, 4);
+                Lanes4 v = __builtin_convertvector(a, Lanes4) * top + __builtin_convertvector(b, Lanes4) * fy;
+                v = (v * 8) >> 6;
+                Bytes4 px = __builtin_convertvector(v, Bytes4);
+                std::memcpy(out + j, &px, 4);
+            }
+            continue;
+        }
+        for (int j = 0; j < dw; j++) {
+            // Vertical first, then horizontal: the sum of the four products is
+            // the same integer, and the single shift at the end keeps it exact.
+            Bytes8 a, b;
+            std::memcpy(&a, r0 + col_x[size_t(j)], 8);
+            std::memcpy(&b, r1 + col_x[size_t(j)], 8);
+            Lanes8 v = __builtin_convertvector(a, Lanes8) * top + __builtin_convertvector(b, Lanes8) * fy;
+            v *= col_w[size_t(j)];
+            Lanes4 lo = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+            Lanes4 hi = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+            Lanes4 sum = (lo + hi) >> 6;
+            Bytes4 px = __builtin_convertvector(sum, Bytes4);
+            std::memcpy(out + j, &px, 4);
+        }
+    }
+
+    // The corners stay exact: importImage takes transparency keys from them.
+    const uint32_t* s_top = src.row(0);
+    const uint32_t* s_bottom = src.row(sh - 1);
+    uint32_t* d_top = dest;
+    uint32_t* d_bottom = dest + size_t(dh - 1) * size_t(dw);
+    d_top[0] = s_top[0];
+    d_top[dw - 1] = s_top[sw - 1];
+    d_bottom[0] = s_bottom[0];
+    d_bottom[dw - 1] = s_bottom[sw - 1];
+}
+
+namespace {
+constexpr int MAX_STRIPES_SIDE = 16383;
+constexpr int64_t MAX_STRIPES_PIXELS = int64_t(1) << 24;
+}  // namespace
+
+ArgbImage makeStripes(const std::string& d) {
+    size_t pos = 1;  // after '>'
+    auto digitsUntilComma = [&]() {
+        int v = 0;
+        while (pos < d.size() && d[pos] != ',' && d[pos] != '\n') {
+            if (d[pos] >= '0' && d[pos] <= '9' && v < 100000) v = v * 10 + (d[pos] - '0');
+            pos++;
+        }
+        if (pos < d.size() && d[pos] == ',') pos++;
+        return v;
+    };
+    int width = digitsUntilComma();
+    int height = digitsUntilComma();
+    auto skipBlanks = [&]() {
+        while (pos < d.size() && (d[pos] == ' ' || d[pos] == '\t')) pos++;
+    };
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return 0;
+    };
+    std::vector<uint32_t> colours;
+    skipBlanks();
+    while (pos + 7 <= d.size() && d[pos] == '#') {
+        uint32_t rgb = 0;
+        for (size_t i = 1; i <= 6; i++) rgb = rgb << 4 | uint32_t(hex(d[pos + i]));
+        colours.push_back(0xFF000000u | rgb);
+        pos += 7;
+        skipBlanks();
+    }
+    ArgbImage out;
+    // A picture no surface could hold is no picture, rather than gigabytes
+    // of stripes.
+    if (width > MAX_STRIPES_SIDE || height > MAX_STRIPES_SIDE ||
+        int64_t(width) * height > MAX_STRIPES_PIXELS)
+        return out;
+    if (!out.create(width, height)) return out;
+    size_t n = colours.size();
+    for (int y = 0; y < height; y++) {
+        uint32_t* row = out.row(y);
+        if (n == 0) {
+            std::fill(row, row + width, 0xFF000000u);
+            continue;
+        }
+        for (size_t j = 0; j < n; j++) {
+            int from = int(int64_t(j) * width / int64_t(n));
+            int to = j + 1 == n ? width : int(int64_t(j + 1) * width / int64_t(n));
+            std::fill(row + from, row + to, colours[j]);
+        }
+    }
+    return out;
+}

@@ -1,0 +1,101 @@
+// One picture layer: the background, figures, numbered sprites, cursors, the
+// text window and every other picture the engine puts on the screen.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "graphics/pixel.h"
+#include "graphics/surface.h"
+
+// How `alpha` is made from the decoded picture. The letters are the tag's.
+enum Transparency : int {
+    ALPHA = 1,      // a: the picture's alpha channel, or the right half of each cell
+    TOP_LEFT = 2,   // l: the top-left colour is transparent
+    OPAQUE = 3,     // c
+    TEXT = 4,       // s: a text sprite
+    COLOR_KEY = 5,  // #RRGGBB
+    PALETTE = 6,    // !N: stored only; drawn like OPAQUE
+    TOP_RIGHT = 7,  // r: the top-right colour of the whole picture is transparent
+    MASK = 8,       // m: alpha from a second picture
+};
+
+// Repeat modes of the cell animation.
+enum : int { REPEAT_WRAP = 0, REPEAT_STOP = 1, REPEAT_BOUNCE = 2, REPEAT_NONE = 3 };
+
+struct IntPoint {
+    int x = 0;
+    int y = 0;
+};
+
+class SpriteInfo {
+public:
+    SpriteInfo();
+    ~SpriteInfo();
+    // Records are never copied implicitly: a copy would share the picture.
+    // borrowCopy makes the one kind of copy there is.
+    SpriteInfo(const SpriteInfo&) = delete;
+    SpriteInfo& operator=(const SpriteInfo&) = delete;
+
+    bool borrowed = false;
+    int transparency = TOP_LEFT;
+    Rgb key_color;
+    int palette_index = 0;
+    Rgb fill_color;
+    Rect16 rect;
+    int cell_count = 0;
+    int cell = 0;
+    int cell_step = 1;
+    std::vector<int> cell_durations;
+    std::vector<Rgb> cell_colors;
+    int repeat_mode = REPEAT_WRAP;
+    bool animating = false;
+    bool one_line = true;
+    bool fit_to_text = true;
+    bool draws_ruby = false;
+    std::optional<std::string> image_file;
+    std::optional<std::string> mask_file;
+    bool shown = false;
+    bool absolute = true;
+    bool transformed = false;
+    int opacity = 256;
+    std::optional<std::string> tag;
+    OwnedSurface16* image = nullptr;  // owned unless borrowed
+    uint8_t* alpha = nullptr;         // image width x height bytes; owned unless borrowed
+    int zoom_x = 0;
+    int zoom_y = 0;
+    int angle = 0;
+    int matrix[2][2] = {{1024, 0}, {0, 1024}};
+    int inverse[2][2] = {{1024, 0}, {0, 1024}};
+    IntPoint corners[4];
+    ClipRect bounds;
+    int blend_kind = 0;
+    int glyph_width = -1;
+    int glyph_height = -1;
+    int glyph_advance = -1;
+    int time_left = 0;
+    int value = 0;
+    int max_value = 0;
+    int full_width = 0;
+
+    void setTag(const std::string& text);
+    void clearTag();
+    void dropImage();
+    void release();
+    void resetSprite();
+    void borrowCopy(const SpriteInfo& source);
+    // False when the memory cannot be had; the record then has no image.
+    bool allocateImage(int width, int height);
+    void fillImage(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    void selectCell(int n);
+    bool advanceCell();
+    void computeTransform();
+    // source: region of `surface` or none for all of it; dest: where it goes in
+    // `image`, none for (0, 0).
+    void copyInto(const Surface16& surface, const ClipRect* source, const IntPoint* dest);
+
+    // Column of the current cell's left edge in `image`.
+    int cellLeft() const;
+};

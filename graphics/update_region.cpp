@@ -1,0 +1,101 @@
+#include "graphics/update_region.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+int64_t area(const Rect16& r) { return int64_t(r.w) * int64_t(r.h); }
+
+// Rectangle fields are 16-bit; keep what does not fit inside them.
+Rect16 makeRect16(int64_t x, int64_t y, int64_t w, int64_t h) {
+    auto clamp = [](int64_t v, int64_t lo, int64_t hi) { return std::max(lo, std::min(v, hi)); };
+    return Rect16{int16_t(clamp(x, INT16_MIN, INT16_MAX)), int16_t(clamp(y, INT16_MIN, INT16_MAX)),
+                  uint16_t(clamp(w, 0, UINT16_MAX)), uint16_t(clamp(h, 0, UINT16_MAX))};
+}
+
+}  // namespace
+
+Rect16 unionRect(const Rect16& a, const Rect16& b) {
+    if (a.w == 0 || a.h == 0) return b;
+    if (b.w == 0 || b.h == 0) return a;
+    int64_t x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    int64_t r = std::max(int64_t(a.x) + a.w, int64_t(b.x) + b.w);
+    int64_t btm = std::max(int64_t(a.y) + a.h, int64_t(b.y) + b.h);
+    return makeRect16(x, y, r - x, btm - y);
+}
+
+UpdateRegion::UpdateRegion() : rects(new Rect16[CAPACITY_STEP]) {}
+
+UpdateRegion::UpdateRegion(const UpdateRegion& o)
+    : covered_area(o.covered_area), capacity(o.capacity), count(o.count), bounds(o.bounds),
+      rects(new Rect16[size_t(o.capacity)]) {
+    std::copy(o.rects.get(), o.rects.get() + o.count, rects.get());
+}
+
+UpdateRegion& UpdateRegion::operator=(const UpdateRegion& o) {
+    if (this != &o) {
+        std::unique_ptr<Rect16[]> copy(new Rect16[size_t(o.capacity)]);
+        std::copy(o.rects.get(), o.rects.get() + o.count, copy.get());
+        rects = std::move(copy);
+        covered_area = o.covered_area;
+        capacity = o.capacity;
+        count = o.count;
+        bounds = o.bounds;
+    }
+    return *this;
+}
+
+void UpdateRegion::addRect(int x, int y, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    if (x < 0) {
+        if (w < -x) return;
+        w += x;
+        x = 0;
+    }
+    if (y < 0) {
+        if (h < -y) return;
+        h += y;
+        y = 0;
+    }
+    Rect16 r = makeRect16(x, y, w, h);
+    if (r.w == 0 || r.h == 0) return;
+    bounds = unionRect(bounds, r);
+
+    if (count > 0) {
+        int best = 0;
+        int64_t best_area = INT64_MAX;
+        for (int i = 0; i < count; i++) {
+            int64_t a = area(unionRect(rects[i], r));
+            if (a < best_area) {
+                best_area = a;
+                best = i;
+            }
+        }
+        if (best_area < area(rects[best]) + area(r)) {
+            covered_area -= area(rects[best]);
+            rects[best] = unionRect(rects[best], r);
+            covered_area += area(rects[best]);
+            return;
+        }
+    }
+    rects[count] = r;
+    covered_area += area(r);
+    if (++count == capacity) {
+        std::unique_ptr<Rect16[]> grown(new Rect16[size_t(capacity + CAPACITY_STEP)]);
+        std::copy(rects.get(), rects.get() + count, grown.get());
+        rects = std::move(grown);
+        capacity += CAPACITY_STEP;
+    }
+}
+
+void UpdateRegion::clear() {
+    bounds.w = bounds.h = 0;
+    covered_area = 0;
+    count = 0;
+}
+
+void UpdateRegion::fillAll(int width, int height) {
+    bounds = makeRect16(0, 0, width, height);
+    covered_area = int64_t(width) * int64_t(height);
+}
