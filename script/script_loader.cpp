@@ -210,16 +210,23 @@ void descramble(uint8_t* in, size_t n, const uint8_t* key, bool rotating, uint32
     for (size_t j = i; j < n; ++j) in[j] ^= key[rotating ? phase + (j - i) % 5 : 0];
 }
 
-// Byte substitution in place, through a small copy: byte-wise stores into the
-// bytes still to be read keep the loads from running ahead.
+// Byte substitution in place, four bytes a step through tables that already
+// hold each result at its place in the word (no shifts, one store per step).
+// Each byte is taken from and put back at the same bit position, so the byte
+// order of the machine does not matter.
 void substitute(uint8_t* data, size_t length, const uint8_t table[256]) {
-    uint8_t chunk[256];
-    for (size_t done = 0; done < length; done += sizeof chunk) {
-        const size_t n = std::min(sizeof chunk, length - done);
-        std::memcpy(chunk, data + done, n);
-        uint8_t* __restrict out = data + done;
-        for (size_t i = 0; i < n; ++i) out[i] = table[chunk[i]];
+    uint32_t placed[4][256];
+    for (int k = 0; k < 4; ++k)
+        for (int v = 0; v < 256; ++v) placed[k][v] = uint32_t(table[v]) << (8 * k);
+    size_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        uint32_t word;
+        std::memcpy(&word, data + i, 4);
+        const uint32_t mapped = placed[0][word & 0xFF] | placed[1][word >> 8 & 0xFF] |
+                                placed[2][word >> 16 & 0xFF] | placed[3][word >> 24];
+        std::memcpy(data + i, &mapped, 4);
     }
+    for (; i < length; ++i) data[i] = table[data[i]];
 }
 
 // Line ends of decoded bytes: a chunk without CR is stored as it is; in one with
