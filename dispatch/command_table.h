@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstring>
+#include <vector>
 
 #include "dispatch/handler_result.h"
 
@@ -16,8 +17,15 @@ struct LetterRange {
     int last = -2;
 };
 
+// Besides the ranges, the rows of each letter grouped by name length, in table
+// order: the lookup then meets the same first match as a scan of the range
+// while passing over most rows unread. Names of LONG_NAME bytes or more share
+// the last group.
+constexpr int LONG_NAME = 24;
+
 struct LetterIndex {
     LetterRange ranges[26];
+    std::vector<int> by_length[26][LONG_NAME + 1];
 };
 
 template <class Owner>
@@ -41,6 +49,8 @@ LetterIndex buildLetterIndex(const CommandRow<Owner>* rows, int count) {
         LetterRange& range = index.ranges[c - 'a'];
         if (range.first < 0) range.first = i;
         range.last = i;
+        int length = rows[i].length < LONG_NAME ? rows[i].length : LONG_NAME;
+        index.by_length[c - 'a'][length].push_back(i);
     }
     return index;
 }
@@ -49,10 +59,10 @@ LetterIndex buildLetterIndex(const CommandRow<Owner>* rows, int count) {
 template <class Owner>
 const CommandRow<Owner>* findCommand(const CommandRow<Owner>* rows, const LetterIndex& index,
                                      const char* name, int length) {
-    const LetterRange& range = index.ranges[name[0] - 'a'];
-    for (int i = range.first; i <= range.last; ++i) {
+    const std::vector<int>& candidates = index.by_length[name[0] - 'a'][length < LONG_NAME ? length : LONG_NAME];
+    for (int i : candidates) {
         if (rows[i].length != length) continue;
-        int k = 1;  // the whole range shares the first letter
+        int k = 1;  // the whole group shares the first letter
         while (k < length && rows[i].name[k] == name[k]) ++k;
         if (k == length) return &rows[i];
     }

@@ -9,41 +9,43 @@ using namespace command_messages;
 void KorvaneLabel::executeLabel() {
     for (;;) {
         while (current_line < current_label->line_count) {
-            if (stop_requested) return;
             const char* token = script_source.tokenBuffer();
-            // Past the end of the script text a label's line count can still be
-            // short of its end (a label line with commands after the name counts
-            // one line more than it has): the label ends here, not in an endless
-            // run of empty tokens.
-            if (token[0] == '\0' && script_source.readPosition() >= script_source.scriptLength()) break;
-            if (token[0] == '~') {
-                tilde_mark = script_source.readPosition();
-                nextToken();
-                continue;
-            }
-            if (break_pending && !script_source.tokenStartsWith("next")) {
-                // Skipping to the loop's "next": nothing runs, lines still count.
-                // A text token already holds the rest of its line; skipping it
-                // again could step over the line feed and lose the line.
-                char c = token[text_offset];
-                if (c == '\n') ++current_line;
-                else if (c != ':' && c != ';' && !script_source.isTextToken()) script_source.skipCommandRest();
-                nextToken();
-                continue;
-            }
-            if (settings.kidoku_skip && (skip_flags & SKIP_ON) && environment.kidokumode &&
-                !script_source.tokenWasRead()) {
-                skip_flags &= ~SKIP_ON;  // skipping stops at the first unread token
-            }
-
-            // The line feed is most tokens; both stages would pass it on to the
-            // same result, so it is answered here.
             HandlerResult r;
-            if (token[0] == '\n' && token[1] == '\0' && !script_source.isTextToken()) {
+            if (token[0] == '\n') {
+                // The line feed token, most tokens of all: both stages, and the
+                // skipping of a pending break, would only count its line.
                 r = Continue | EndOfLine;
             } else {
+                // Past the end of the script text a label's line count can still
+                // be short of its end (a label line with commands after the name
+                // counts one line more than it has): the script ends here, not in
+                // an endless run of empty tokens.
+                if (token[0] == '\0' && script_source.readPosition() >= script_source.scriptLength()) {
+                    current_label = &script_source.labelAt(script_source.indexedLabelCount() - 1);
+                    break;
+                }
+                if (token[0] == '~') {
+                    tilde_mark = script_source.readPosition();
+                    nextToken();
+                    continue;
+                }
+                if (break_pending && !script_source.tokenStartsWith("next")) {
+                    // Skipping to the loop's "next": nothing runs, lines still count.
+                    // A text token already holds the rest of its line; skipping it
+                    // again could step over the line feed and lose the line.
+                    char c = token[text_offset];
+                    if (c == '\n') ++current_line;
+                    else if (c != ':' && c != ';' && !script_source.isTextToken()) script_source.skipCommandRest();
+                    nextToken();
+                    continue;
+                }
+                if (settings.kidoku_skip && (skip_flags & SKIP_ON) && environment.kidokumode &&
+                    !script_source.tokenWasRead()) {
+                    skip_flags &= ~SKIP_ON;  // skipping stops at the first unread token
+                }
                 r = Parseline();
                 if (r == NoMatch) r = dispatchEngineCommand();
+                if (stop_requested) return;
             }
 
             if (r & (SkipLine | EndOfLine)) {

@@ -137,8 +137,9 @@ void ScriptSource::resetText() {
     script_length = 0;
     index_scan = 0;
     index_lines = 0;
+    first_line_noted = false;
     line_candidates.clear();
-    label_lines.clear();
+    unfinished_labels.clear();
     labels.clear();
 }
 
@@ -209,6 +210,25 @@ void descramble(uint8_t* in, size_t n, const uint8_t* key, bool rotating, uint32
     for (size_t j = i; j < n; ++j) in[j] ^= key[rotating ? phase + (j - i) % 5 : 0];
 }
 
+// Byte substitution in place, four bytes a step through tables that already
+// hold each result at its place in the word (no shifts, one store per step).
+// Each byte is taken from and put back at the same bit position, so the byte
+// order of the machine does not matter.
+void substitute(uint8_t* data, size_t length, const uint8_t table[256]) {
+    uint32_t placed[4][256];
+    for (int k = 0; k < 4; ++k)
+        for (int v = 0; v < 256; ++v) placed[k][v] = uint32_t(table[v]) << (8 * k);
+    size_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        uint32_t word;
+        std::memcpy(&word, data + i, 4);
+        const uint32_t mapped = placed[0][word & 0xFF] | placed[1][word >> 8 & 0xFF] |
+                                placed[2][word >> 16 & 0xFF] | placed[3][word >> 24];
+        std::memcpy(data + i, &mapped, 4);
+    }
+    for (; i < length; ++i) data[i] = table[data[i]];
+}
+
 // Line ends of decoded bytes: a chunk without CR is stored as it is; in one with
 // CRs the runs between them are stored whole. The input has BLOCK_SLACK readable
 // bytes after n and the output room for 16 bytes more than it receives.
@@ -217,32 +237,40 @@ char* convertLineEnds(const uint8_t* in, size_t n, char* out, bool* cr_pending) 
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
-    for (; i + 16 < n; i += 16) {  // strictly inside: the byte after a chunk exists
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+    // 32 bytes a step: with a line end every few dozen bytes most steps hold a CR,
+    // so the test for none is predictable. Strictly inside the block: the byte
+    // after a step exists.
+    for (; i + 32 < n; i += 32) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
+        uint32_t crs = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, cr))) |
+                       static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, cr))) << 16;
         if (crs == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-            out += 16;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), high);
+            out += 32;
             continue;
         }
-        unsigned from = 0;
-        while (crs != 0) {
-            const unsigned at = static_cast<unsigned>(__builtin_ctz(crs));
-            crs &= crs - 1;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + from)));
+        // The runs between CRs, each stored with two 16-byte copies.
+        uint32_t from = 0;
+        for (;;) {
+            const uint32_t at = crs != 0 ? static_cast<uint32_t>(__builtin_ctz(crs)) : 32;
+            const uint8_t* run = in + i + from;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(run)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + 16)));
             out += at - from;
+            if (crs == 0) break;
+            crs &= crs - 1;
             if (in[i + at + 1] != '\n') *out++ = '\n';  // a lone CR
             from = at + 1;
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + from)));
-        out += 16 - from;
     }
 #endif
     for (; i < n; ++i) convertByte(in, i, n, static_cast<char>(in[i]), out, cr_pending);
     return out;
 }
 
-// Line feeds in 16 bytes (the mask of a comparison); no popcount instruction needed.
+// Bits set in a comparison mask, without needing a popcount instruction.
 inline int countBits16(unsigned mask) {
     static const struct Table {
         uint8_t bits[256];
@@ -250,6 +278,8 @@ inline int countBits16(unsigned mask) {
     } table;
     return table.bits[mask & 0xFF] + table.bits[mask >> 8 & 0xFF];
 }
+
+inline int countBits32(uint32_t mask) { return countBits16(mask & 0xFFFF) + countBits16(mask >> 16); }
 
 }  // namespace
 
@@ -274,17 +304,7 @@ void ScriptSource::appendDecoded(uint8_t* data, size_t length, ScriptForm form, 
     case ScriptForm::KeyTable: {
         uint8_t table[256];
         for (int b = 0; b < 256; ++b) table[b] = key_table[b] ^ SCRIPT_BYTE_KEY;
-        // Eight lookups per 64-bit load and store: byte-wise stores in place
-        // stall on the loads of the following bytes.
-        size_t i = 0;
-        for (; i + 8 <= length; i += 8) {
-            uint64_t word;
-            std::memcpy(&word, data + i, 8);
-            uint64_t mapped = 0;
-            for (int k = 0; k < 8; ++k) mapped |= uint64_t(table[(word >> (8 * k)) & 0xFF]) << (8 * k);
-            std::memcpy(data + i, &mapped, 8);
-        }
-        for (; i < length; ++i) data[i] = table[data[i]];
+        substitute(data, length, table);
         break;
     }
     }
@@ -372,15 +392,22 @@ void ScriptBuffer::reserve(size_t n, size_t keep) {
 // A label line: its entry with the name, where its body starts, and whether the
 // rest of the label line counts as one more line (text after the name).
 void ScriptSource::addLabelAt(ScriptPosition star, int line) {
-    const char* s = script_text.data();
-    const int end = script_length;
     LabelEntry entry;
     entry.header = star;
     entry.first_line = line;
-    entry.line_count = 1;
-    int p = star + 1;
+    labels.push_back(std::move(entry));
+    readLabelLine(&labels.back());
+}
+
+// Name and body of a label from its header, as far as the script is written.
+void ScriptSource::readLabelLine(LabelEntry* entry) const {
+    const char* s = script_text.data();
+    const int end = script_length;
+    entry->name.clear();
+    entry->line_count = 1;
+    int p = entry->header + 1;
     while (p < end && isBlank(s[p])) ++p;
-    while (p < end && isNameChar(s[p])) entry.name += lowerAscii(s[p++]);
+    while (p < end && isNameChar(s[p])) entry->name += lowerAscii(s[p++]);
     while (p < end && isBlank(s[p])) ++p;
     if (p >= end || s[p] == '\n') {
         if (p < end) ++p;
@@ -390,10 +417,9 @@ void ScriptSource::addLabelAt(ScriptPosition star, int line) {
             ++p;
             while (p < end && isBlank(s[p])) ++p;
         }
-        entry.line_count = 2;  // the rest of the label line is walked as a line of its own
+        entry->line_count = 2;  // the rest of the label line is walked as a line of its own
     }
-    entry.body = p;
-    labels.push_back(std::move(entry));
+    entry->body = p;
 }
 
 // Numbers the lines of script_text[index_scan, upto) and notes every line start
@@ -403,23 +429,31 @@ void ScriptSource::addLabelAt(ScriptPosition star, int line) {
 void ScriptSource::scanLines(int upto) {
     const char* s = script_text.data();
     int i = index_scan;
+    if (i == 0 && !first_line_noted && upto > 0) {  // the first line has no line feed before it
+        first_line_noted = true;
+        if (s[0] == '*' || s[0] == ' ' || s[0] == '\t') noteLineStart(0, 0, upto);
+    }
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n'), star = _mm_set1_epi8('*'), space = _mm_set1_epi8(' '),
                   tab = _mm_set1_epi8('\t');
-    for (; i + 16 < upto; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    auto special = [&](const char* at) {  // '*', ' ' or '\t' at each of 16 bytes
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_cmpeq_epi8(v, star), _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)))));
+    };
+    for (; i + 32 < upto; i += 32) {
+        const uint32_t feeds =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), lf))) |
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16)), lf))) << 16;
         if (feeds == 0) continue;
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
-        const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(next, star),
-                                             _mm_or_si128(_mm_cmpeq_epi8(next, space), _mm_cmpeq_epi8(next, tab)));
-        unsigned look = feeds & static_cast<unsigned>(_mm_movemask_epi8(special));
+        // The byte after each line feed (inside the padding at the end).
+        uint32_t look = feeds & (special(s + i + 1) | special(s + i + 17) << 16);
         while (look != 0) {
             const int bit = __builtin_ctz(look);
-            noteLineStart(i + bit + 1, index_lines + countBits16(feeds & ((2u << bit) - 1)), upto);
+            noteLineStart(i + bit + 1, index_lines + countBits32(feeds & ((2u << bit) - 1)), upto);
             look &= look - 1;
         }
-        index_lines += countBits16(feeds);
+        index_lines += countBits32(feeds);
     }
 #endif
     for (; i + 1 < upto; ++i) {
@@ -441,9 +475,10 @@ void ScriptSource::noteLineStart(int p, int line, int upto) {
     if (q == upto) {
         line_candidates.push_back({p, line});
     } else if (s[q] == '*') {
-        // Read the label while its line is still in the cache, when all of it is written.
-        if (std::memchr(s + q, '\n', static_cast<size_t>(upto - q))) addLabelAt(q, line);
-        else label_lines.push_back({q, line});
+        // Read the label while its line is still in the cache when all of it is
+        // written; otherwise keep its place and read it when the index is finished.
+        addLabelAt(q, line);
+        if (!std::memchr(s + q, '\n', static_cast<size_t>(upto - q))) unfinished_labels.push_back(labels.size() - 1);
     }
 }
 
@@ -451,18 +486,18 @@ void ScriptSource::noteLineStart(int p, int line, int upto) {
 void ScriptSource::resolveLabels() {
     const char* s = script_text.data();
     const int end = script_length;
+    for (size_t k : unfinished_labels) readLabelLine(&labels[k]);
+    // Line starts whose blanks ran to the end of a block.
+    const size_t found_in_order = labels.size();
     auto consider = [&](int p, int line) {
         while (p < end && isBlank(s[p])) ++p;
-        if (p < end && s[p] == '*') label_lines.push_back({p, line});
+        if (p < end && s[p] == '*') addLabelAt(p, line);
     };
-    if (end > 0) consider(0, 0);
     for (const auto& start : line_candidates)
         if (start.first < end) consider(start.first, start.second);
-    if (!label_lines.empty()) {
-        for (const auto& star : label_lines) addLabelAt(star.first, star.second);
+    if (labels.size() != found_in_order)
         std::sort(labels.begin(), labels.end(),
                   [](const LabelEntry& a, const LabelEntry& b) { return a.header < b.header; });
-    }
     const int total_lines = index_lines + ((end > 0 && s[end - 1] != '\n') ? 1 : 0);
     for (size_t k = 0; k < labels.size(); ++k) {
         const int next_line = k + 1 < labels.size() ? labels[k + 1].first_line : total_lines;
@@ -471,16 +506,16 @@ void ScriptSource::resolveLabels() {
     labels.emplace_back();  // sentinel: body NO_POSITION
     line_candidates.clear();
     line_candidates.shrink_to_fit();
-    label_lines.clear();
-    label_lines.shrink_to_fit();
+    unfinished_labels.clear();
 }
 
 void ScriptSource::indexLabels() {
     labels.clear();
     index_scan = 0;
     index_lines = 0;
+    first_line_noted = false;
     line_candidates.clear();
-    label_lines.clear();
+    unfinished_labels.clear();
     scanLines(script_length + 1);  // the padding byte after the end is there to look at
     resolveLabels();
 }

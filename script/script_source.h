@@ -210,6 +210,7 @@ private:
     void finishPart();
     void resetText();
     void addLabelAt(ScriptPosition star, int line);
+    void readLabelLine(LabelEntry* entry) const;
     void scanLines(int upto);
     void noteLineStart(int p, int line, int upto);
     void resolveLabels();
@@ -273,8 +274,9 @@ private:
     // line starts that begin with a blank or '*' {position, line}.
     int index_scan = 0;
     int index_lines = 0;
+    bool first_line_noted = false;
     std::vector<std::pair<int, int>> line_candidates;
-    std::vector<std::pair<int, int>> label_lines;  // {'*' position, line}
+    std::vector<size_t> unfinished_labels;  // entries whose line was not all written yet
     int script_resolution = 0;
     int32_t global_border = 200;
     uint8_t key_table[256];

@@ -45,13 +45,20 @@ void ComputeLoop(benchmark::State& state) {
     fputs(SCRIPT, f);
     fclose(f);
 
+    // Start-up opens a window, audio and a font: the dummy drivers and any TrueType font do.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const char* font = getenv("KORVANE_BENCH_FONT");
+    if (!font) font = "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf";
+
     for (auto _ : state) {
         KorvaneLabel engine;
         engine.setResourceRoot(dir);
+        engine.font_path = font;
         bool ended = false;
         engine.setProcessExit([&ended](int) { ended = true; });
         if (engine.initEngine() != 0) {
-            state.SkipWithError("the script did not load");
+            state.SkipWithError("the engine did not start (KORVANE_BENCH_FONT names the font)");
             break;
         }
         engine.executeLabel();

@@ -46,6 +46,14 @@ TEST(ExecutionLoop, FallsThroughIntoTheNextLabel) {
     EXPECT_EQ(run.number(2), 3) << "a label line with commands after the name runs them";
 }
 
+TEST(ExecutionLoop, TheScriptEndsAtTheEndOfItsTextEvenWhenTheLastLabelCountsALineMore) {
+    // The last label's line count includes one line more than the text has.
+    RunResult r = runScript(game("mov %0, 1\n*last, mov %1, 2"));
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, " ***** End *****\n");
+}
+
 TEST(ExecutionLoop, APartEndingWithoutLineFeedStillEndsItsLabel) {
     GameDir dir;
     dir.writeScript(game("mov %0, 1\nmov %1, 1"), "0.txt");

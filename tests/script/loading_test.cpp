@@ -181,6 +181,36 @@ TEST(LabelIndex, LabelAtTheVeryEndOfTheBuffer) {
     EXPECT_EQ(s.labelAt(1).line_count, 1);
 }
 
+TEST(LabelIndex, SameWhereverTheReadBlocksEnd) {
+    // Labels, and blanks before a label, placed across the 64 KiB blocks the
+    // file is read in, with CR LF line ends so the decoded positions move too.
+    for (size_t shift : {size_t(0), size_t(3), size_t(17), size_t(40)}) {
+        std::string text = "*first\r\n";
+        while (text.size() < 65536 - 12 + shift) text += "mov %0,1\r\n";
+        text += "*across_the_boundary mov %1,2\r\n";
+        while (text.size() < 2 * 65536 - 3 + shift) text += "x\r\n";
+        text += "        \t  *blanks_across\r\n*last";
+        GameDir dir;
+        dir.writeFile("0.txt", text);
+        ScriptSource s;
+        ASSERT_EQ(s.loadScript(enginePath(dir)), 0);
+        std::vector<LabelEntry> streamed;
+        for (int i = 0; i <= s.indexedLabelCount(); ++i) streamed.push_back(s.labelAt(i));
+        s.indexLabels();  // the index again, from the whole buffer at once
+        ASSERT_EQ(s.indexedLabelCount(), 4) << shift;
+        ASSERT_EQ(static_cast<int>(streamed.size()), 5);
+        EXPECT_EQ(s.labelAt(1).name, "across_the_boundary");
+        EXPECT_EQ(s.labelAt(2).name, "blanks_across");
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(streamed[i].name, s.labelAt(i).name);
+            EXPECT_EQ(streamed[i].header, s.labelAt(i).header);
+            EXPECT_EQ(streamed[i].body, s.labelAt(i).body);
+            EXPECT_EQ(streamed[i].first_line, s.labelAt(i).first_line);
+            EXPECT_EQ(streamed[i].line_count, s.labelAt(i).line_count);
+        }
+    }
+}
+
 TEST(LabelLookup, FindIgnoresCaseAndNextGivesTheSentinelAtTheEnd) {
     ScriptSource s;
     loadText(s, "*Start\nend\n*second\n");
