@@ -62,7 +62,7 @@ public:
         return take(n);
     }
 
-    // Makes at least n bits (n <= 57) available to take(); false when the file
+    // Makes at least n bits (n <= 56) available to take(); false when the file
     // ends first, in which case the caller must go on with request().
     inline bool ensure(int n) { return count_ >= n || refill(n); }
 
@@ -71,7 +71,7 @@ public:
         count_ -= n;
         return static_cast<int>((bits_ >> count_) & ((1u << n) - 1));
     }
-    // The next n bits (1..32, available after ensure()) without taking them.
+    // The next n bits (0..32, available after ensure()) without taking them.
     inline uint32_t peek(int n) const {
         return static_cast<uint32_t>((bits_ >> (count_ - n)) & ((uint64_t(1) << n) - 1));
     }
@@ -79,17 +79,18 @@ public:
 
 private:
     inline bool refill(int n) {
-        // As many whole bytes as fit, eight at a time while the block has them.
+        // As many whole bytes as fit below 64 bits (so that every shift stays
+        // under 64), eight bytes looked at once while the block has them.
         if (end_ - position_ >= 8) {
             uint64_t word = 0;
             for (int i = 0; i < 8; ++i) word = (word << 8) | position_[i];
-            int bytes = (64 - count_) >> 3;
-            bits_ = bytes == 8 ? word : (bits_ << (8 * bytes)) | (word >> (64 - 8 * bytes));
+            int bytes = (63 - count_) >> 3;
+            bits_ = (bits_ << (8 * bytes)) | (word >> (64 - 8 * bytes));
             position_ += bytes;
             count_ += 8 * bytes;
             return count_ >= n;
         }
-        while (count_ <= 56) {
+        while (count_ <= 55) {
             if (position_ == end_) {
                 if (ended_) break;
                 BitReader::Block block = source_->nextBlock();

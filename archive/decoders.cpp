@@ -33,15 +33,29 @@ bool readSpbSize(FILE* file, uint32_t position, const uint8_t* key_table, uint32
     return true;
 }
 
-// What a difference code k (0..127) adds to the running value: odd codes add
-// (k >> 1) + 1, even ones subtract k >> 1.
-struct SpbDeltas {
-    uint8_t add[128];
-    SpbDeltas() {
-        for (int k = 0; k < 128; ++k) add[k] = static_cast<uint8_t>((k & 1) ? (k >> 1) + 1 : -(k >> 1));
+// A group's four values come from codes k of m bits: literals when m is 8,
+// otherwise differences (odd codes add (k >> 1) + 1, even ones subtract k >> 1).
+// step[literal][k] is what is added to the running value after it is masked
+// with keep[literal], so that both kinds take the same branch-free path.
+struct SpbTables {
+    uint8_t step[2][256];
+    uint8_t keep[2] = {0xFF, 0};
+    // By the next 4 bits (the 3-bit code and one more): m, and the code's length.
+    uint8_t width[16];
+    uint8_t head_length[16];
+    SpbTables() {
+        for (int k = 0; k < 256; ++k) {
+            step[0][k] = static_cast<uint8_t>((k & 1) ? (k >> 1) + 1 : -(k >> 1));
+            step[1][k] = static_cast<uint8_t>(k);
+        }
+        for (int head = 0; head < 16; ++head) {
+            int n = head >> 1;
+            width[head] = static_cast<uint8_t>(n == 0 ? 0 : n == 7 ? (head & 1) + 1 : n + 2);
+            head_length[head] = static_cast<uint8_t>(n == 7 ? 4 : 3);
+        }
     }
 };
-const SpbDeltas SPB_DELTAS;
+const SpbTables SPB_TABLES;
 
 // One group of four values through request(), for the end of the data, where
 // any request may come back as -1.
@@ -76,7 +90,7 @@ void decodeSpbPlane(BitCursor& bits, uint8_t* plane, size_t count) {
     uint8_t* const end = plane + count;
     uint8_t c = static_cast<uint8_t>(bits.request(8));
     *p++ = c;
-    const uint8_t* add = SPB_DELTAS.add;
+    const SpbTables& t = SPB_TABLES;
     // A group takes at most 3 + 1 + 4 * 8 bits; with that many at hand the
     // group is read as its code and then its four values in one piece.
     while (p < end) {
@@ -84,36 +98,25 @@ void decodeSpbPlane(BitCursor& bits, uint8_t* plane, size_t count) {
             p = decodeSpbGroupChecked(bits, p, c);
             continue;
         }
-        uint32_t head = bits.peek(4);
-        uint32_t n = head >> 1;
-        if (n == 0) {
+        const uint32_t head = bits.peek(4);
+        if (head < 2) {  // code 0, the common case of flat areas
             bits.skip(3);
             p[0] = p[1] = p[2] = p[3] = c;
-        } else if (n == 6) {
-            bits.skip(3);
-            uint32_t v = bits.peek(32);
-            bits.skip(32);
-            p[0] = static_cast<uint8_t>(v >> 24);
-            p[1] = static_cast<uint8_t>(v >> 16);
-            p[2] = static_cast<uint8_t>(v >> 8);
-            p[3] = c = static_cast<uint8_t>(v);
-        } else {
-            int m;
-            if (n == 7) {
-                m = static_cast<int>(head & 1) + 1;
-                bits.skip(4);
-            } else {
-                m = static_cast<int>(n) + 2;
-                bits.skip(3);
-            }
-            uint32_t v = bits.peek(4 * m);
-            bits.skip(4 * m);
-            const uint32_t mask = (1u << m) - 1;
-            p[0] = c = static_cast<uint8_t>(c + add[v >> (3 * m)]);
-            p[1] = c = static_cast<uint8_t>(c + add[(v >> (2 * m)) & mask]);
-            p[2] = c = static_cast<uint8_t>(c + add[(v >> m) & mask]);
-            p[3] = c = static_cast<uint8_t>(c + add[v & mask]);
+            p += 4;
+            continue;
         }
+        const int m = t.width[head];
+        bits.skip(t.head_length[head]);
+        const uint32_t v = bits.peek(4 * m);
+        bits.skip(4 * m);
+        const int literal = m == 8;
+        const uint8_t* step = t.step[literal];
+        const uint8_t keep = t.keep[literal];
+        const uint32_t mask = (1u << m) - 1;
+        p[0] = c = static_cast<uint8_t>((c & keep) + step[(v >> (3 * m)) & mask]);
+        p[1] = c = static_cast<uint8_t>((c & keep) + step[(v >> (2 * m)) & mask]);
+        p[2] = c = static_cast<uint8_t>((c & keep) + step[(v >> m) & mask]);
+        p[3] = c = static_cast<uint8_t>((c & keep) + step[v & mask]);
         p += 4;
     }
 }

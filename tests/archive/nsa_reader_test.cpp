@@ -164,6 +164,17 @@ TEST(NsaReader, PlainEntriesNeverGiveMoreThanTheyReport) {
     EXPECT_EQ(reader.getResourceLength("huge.txt"), 0u);  // far beyond what 3 bytes could hold
 }
 
+TEST(NsaReader, AShortNamedLooseFileDoesNotOverrunTheArchivedEntrysBuffer) {
+    Game game;
+    game.writeFile("ab", std::string(1000, 'L'));  // never a resource: its name is under 3 bytes
+    game.writeFile("arc.nsa", nsa({entry("ab", "archived")}));
+    NsaReader reader(0, game.root().c_str(), nullptr);
+    ASSERT_EQ(reader.openArchive(nullptr, SOURCE_NSA), 0);
+    int location = -1;
+    EXPECT_EQ(fetch(reader, "ab", &location), "archived");
+    EXPECT_EQ(location, SOURCE_NSA);
+}
+
 TEST(NsaReader, IndexesBeyondTheLastEntryGiveTheMainArchivesFirstEntry) {
     Game game;
     game.writeFile("arc.nsa", nsa({entry("a", "1"), entry("b", "2")}));
