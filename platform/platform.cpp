@@ -124,6 +124,39 @@ bool convert(const char* to, const char* from, const std::string& in, std::strin
     return true;
 }
 
+bool isSjisLead(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+bool isValidUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t extra;
+        if (c < 0x80) extra = 0;
+        else if ((c & 0xE0) == 0xC0) extra = 1;
+        else if ((c & 0xF0) == 0xE0) extra = 2;
+        else if ((c & 0xF8) == 0xF0) extra = 3;
+        else return false;
+        if (i + extra >= s.size() && extra > 0) return false;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// A '\\' that follows `component` is the second byte of a Shift_JIS character
+// (as in 表, 95 5C) rather than a separator when the bytes before it pair up
+// that way. Names already in UTF-8 (the game directory's own path) never hold
+// such a character.
+bool backslashIsSjisTrail(std::string_view component) {
+    if (component.empty() || isValidUtf8(component)) return false;
+    size_t i = 0;
+    while (i < component.size()) i += isSjisLead(static_cast<unsigned char>(component[i])) ? 2 : 1;
+    return i > component.size();  // the last lead byte's partner is the '\\'
+}
+
 }  // namespace
 
 bool platformSjisToUtf8(const std::string& sjis, std::string* utf8) {
@@ -154,7 +187,9 @@ std::string platformHostPath(const char* engine_path) {
     std::vector<std::string> parts;
     std::string current;
     for (char c : path) {
-        if (c == '\\' || c == '/') {
+        if (c == '\\' && backslashIsSjisTrail(current)) {
+            current.push_back(c);
+        } else if (c == '\\' || c == '/') {
             parts.push_back(current);
             current.clear();
         } else {

@@ -131,3 +131,16 @@ TEST(FileTime, LocalTimeOfLastWrite) {
     EXPECT_EQ(ft.minute, 41);
     EXPECT_FALSE(platformFileTime(enginePath(game, "save2.dat").c_str(), &ft));
 }
+
+TEST(HostPath, ShiftJisSecondByteBackslashIsNotASeparator) {
+    GameDir game;
+    // 表 and ソ end in the byte 5C in Shift_JIS; the directory ﾃ is C3 alone.
+    game.writeFile("表/ソ.txt", "inside");
+    std::string name = sjis("表") + "\\" + sjis("ソ.txt");
+    ASSERT_EQ(name[1], '\\');
+    EXPECT_EQ(readVia(enginePath(game, name)), "inside");
+    // A UTF-8 directory name (the game's own path) ending in a byte that is a
+    // Shift_JIS first byte still ends at its backslash.
+    game.writeFile("Á/x.txt", "utf8 dir");
+    EXPECT_EQ(readVia(game.path() + "/Á\\x.txt"), "utf8 dir");
+}
