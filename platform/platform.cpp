@@ -146,7 +146,7 @@ bool isValidUtf8(std::string_view s) {
     return true;
 }
 
-// A '\\' that follows `component` is the second byte of a Shift_JIS character
+// A '\' that follows `component` is the second byte of a Shift_JIS character
 // (as in 表, 95 5C) rather than a separator when the bytes before it pair up
 // that way. Names already in UTF-8 (the game directory's own path) never hold
 // such a character.
@@ -154,7 +154,7 @@ bool backslashIsSjisTrail(std::string_view component) {
     if (component.empty() || isValidUtf8(component)) return false;
     size_t i = 0;
     while (i < component.size()) i += isSjisLead(static_cast<unsigned char>(component[i])) ? 2 : 1;
-    return i > component.size();  // the last lead byte's partner is the '\\'
+    return i > component.size();  // the last lead byte's partner is the '\'
 }
 
 }  // namespace
