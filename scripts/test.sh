@@ -28,7 +28,7 @@ if command -v clang++ >/dev/null && ls fuzz/*.cpp >/dev/null 2>&1; then
     echo "fuzz: $name (30 s)"
     "$target" -max_total_time=30 -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$fuzz_build/$name-" \
-      "$fuzz_build/corpus/$name" $( [ -d "$corpus" ] && echo "$corpus" ) 2>"$fuzz_build/$name.log" \
+      "$fuzz_build/corpus/$name" $( [ -d "$corpus" ] && echo "$corpus" ) >"$fuzz_build/$name.log" 2>&1 \
       || { tail -50 "$fuzz_build/$name.log"; exit 1; }
   done
 fi
