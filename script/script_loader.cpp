@@ -147,6 +147,7 @@ void ScriptSource::loadScriptFromParts(const std::vector<std::pair<const uint8_t
                                        ScriptForm form) {
     resetText();
     std::vector<uint8_t> block;
+    key_pairs.clear();
     for (const auto& part : parts) {
         if (form == ScriptForm::KeyTable && !key_table_present) scriptError(script_messages::KEY_TABLE_MISSING);
         at_line_start = true;
@@ -165,6 +166,7 @@ void ScriptSource::loadScriptFromParts(const std::vector<std::pair<const uint8_t
 
 void ScriptSource::readScriptSub(FILE* file, ScriptForm form) {
     if (form == ScriptForm::KeyTable && !key_table_present) scriptError(script_messages::KEY_TABLE_MISSING);
+    key_pairs.clear();  // made again from the table installed now
     at_line_start = true;
     cr_pending = false;
     uint32_t key_index = 0;
@@ -210,21 +212,30 @@ void descramble(uint8_t* in, size_t n, const uint8_t* key, bool rotating, uint32
     for (size_t j = i; j < n; ++j) in[j] ^= key[rotating ? phase + (j - i) % 5 : 0];
 }
 
-// Byte substitution in place, four bytes a step through tables that already
-// hold each result at its place in the word (no shifts, one store per step).
-// Each byte is taken from and put back at the same bit position, so the byte
-// order of the machine does not matter.
-void substitute(uint8_t* data, size_t length, const uint8_t table[256]) {
-    uint32_t placed[4][256];
-    for (int k = 0; k < 4; ++k)
-        for (int v = 0; v < 256; ++v) placed[k][v] = uint32_t(table[v]) << (8 * k);
+// Byte substitution in place, two bytes per lookup in a table of all byte
+// pairs (built once per script) and four lookups per 64-bit step. Each pair is
+// taken from and put back at the same bit position, and the table is made
+// through memory, so the byte order of the machine does not matter.
+void buildPairTable(const uint8_t table[256], std::vector<uint16_t>* pairs) {
+    pairs->resize(65536);
+    for (uint32_t v = 0; v < 65536; ++v) {
+        const uint16_t in = static_cast<uint16_t>(v);
+        uint8_t bytes[2];
+        std::memcpy(bytes, &in, 2);
+        bytes[0] = table[bytes[0]];
+        bytes[1] = table[bytes[1]];
+        std::memcpy(&(*pairs)[v], bytes, 2);
+    }
+}
+
+void substitute(uint8_t* data, size_t length, const uint16_t* pairs, const uint8_t table[256]) {
     size_t i = 0;
-    for (; i + 4 <= length; i += 4) {
-        uint32_t word;
-        std::memcpy(&word, data + i, 4);
-        const uint32_t mapped = placed[0][word & 0xFF] | placed[1][word >> 8 & 0xFF] |
-                                placed[2][word >> 16 & 0xFF] | placed[3][word >> 24];
-        std::memcpy(data + i, &mapped, 4);
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        const uint64_t mapped = uint64_t(pairs[word & 0xFFFF]) | uint64_t(pairs[word >> 16 & 0xFFFF]) << 16 |
+                                uint64_t(pairs[word >> 32 & 0xFFFF]) << 32 | uint64_t(pairs[word >> 48]) << 48;
+        std::memcpy(data + i, &mapped, 8);
     }
     for (; i < length; ++i) data[i] = table[data[i]];
 }
@@ -304,7 +315,8 @@ void ScriptSource::appendDecoded(uint8_t* data, size_t length, ScriptForm form, 
     case ScriptForm::KeyTable: {
         uint8_t table[256];
         for (int b = 0; b < 256; ++b) table[b] = key_table[b] ^ SCRIPT_BYTE_KEY;
-        substitute(data, length, table);
+        if (key_pairs.empty()) buildPairTable(table, &key_pairs);
+        substitute(data, length, key_pairs.data(), table);
         break;
     }
     }
@@ -343,6 +355,8 @@ void ScriptSource::finishLoading() {
     script_text.reserve(static_cast<size_t>(script_length) + SCRIPT_PADDING, static_cast<size_t>(script_length));
     std::memset(script_text.data() + script_length, 0, SCRIPT_PADDING);
     read_marks.assign(static_cast<size_t>(script_length) / 8 + 1, 0);
+    key_pairs.clear();
+    key_pairs.shrink_to_fit();
     parse_depth = 0;  // a fatal error diverted by a test or the fuzzer may have left it raised
     readHeader();
     scanLines(script_length + 1);

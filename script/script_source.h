@@ -282,6 +282,7 @@ private:
     uint8_t key_table[256];
     bool key_table_present = false;
     // Line-end state machine, carried across blocks of one file.
+    std::vector<uint16_t> key_pairs;  // the key table for byte pairs, while a KeyTable file is read
     bool at_line_start = true;
     bool cr_pending = false;
 

@@ -97,6 +97,10 @@ BENCHMARK(BM_ReadFileOnly)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadScript)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // The argument readers, on a source whose variables and array are set up.
+// Their instruction counts come from callgrind, which repeats exactly:
+//   valgrind --tool=callgrind --callgrind-out-file=cg bench_script --benchmark_filter='BM_ReadNumber$'
+//   callgrind_annotate --inclusive=yes --tree=caller cg | grep 'ScriptSource::readNumber'
+// gives the inclusive count and the number of calls; their quotient is the cost of one call.
 struct ReaderSource {
     ScriptSource source;
     explicit ReaderSource(const std::string& text) {
