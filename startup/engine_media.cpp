@@ -2,6 +2,7 @@
 
 #include <SDL_mixer.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "platform/platform.h"
@@ -19,6 +20,12 @@ bool startSdl(const MediaStreams& io) {
     // audio device step reports what is missing and start-up goes on.
     SDL_InitSubSystem(SDL_INIT_AUDIO);
     atexit(SDL_Quit);
+    // SDL turns SIGINT and SIGTERM into a quit event, which is only read while
+    // a command waits; a script that computes without waiting would then
+    // ignore Ctrl-C and kill. The files the engine writes are replaced whole,
+    // so ending at once loses nothing that was on disk.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
     return true;
 }
 

@@ -225,3 +225,17 @@ TEST(EngineStart, PicturesAndCompositionReachTheDeviceScreen) {
     EXPECT_STREQ(after.archiveReader()->getReaderKind(), "nsa");
     EXPECT_EQ(after.graphicsState().pictures.reader, after.archiveReader());
 }
+
+TEST(EngineStart, InterruptAndTerminateEndAScriptThatNeverWaits) {
+    GameDir game;
+    game.writeScript("*define\ngame\n*start\ngoto *start\n");
+    game.installFont();
+    for (const char* sig : {"TERM", "INT"}) {
+        std::string cmd = std::string(KORVANE_BINARY) + " -r '" + game.path() + "' & pid=$!; sleep 1; kill -" +
+                          sig + " $pid; wait $pid; echo status=$?";
+        RunResult r = korvane_test::runProgram("/bin/sh", {"-c", cmd}, 10000);
+        EXPECT_FALSE(r.timed_out) << sig;
+        EXPECT_NE(r.out.find(std::string("status=") + (sig[0] == 'T' ? "143" : "130")), std::string::npos)
+            << sig << ": " << r.out;
+    }
+}
