@@ -232,7 +232,7 @@ TEST(EngineStart, InterruptAndTerminateEndAScriptThatNeverWaits) {
     game.installFont();
     for (const char* sig : {"TERM", "INT"}) {
         std::string cmd = std::string(KORVANE_BINARY) + " -r '" + game.path() + "' & pid=$!; sleep 1; kill -" +
-                          sig + " $pid; wait $pid; echo status=$?";
+                          sig + " $pid; (sleep 5; kill -9 $pid) >/dev/null 2>&1 & wait $pid; echo status=$?";
         RunResult r = korvane_test::runProgram("/bin/sh", {"-c", cmd}, 10000);
         EXPECT_FALSE(r.timed_out) << sig;
         EXPECT_NE(r.out.find(std::string("status=") + (sig[0] == 'T' ? "143" : "130")), std::string::npos)
