@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds Korvane with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs the whole test suite, then short bounded runs
-# of the fuzz targets. Exits non-zero on any failure.
+# of the fuzz targets (a fixed seed, so a run can be repeated). Exits non-zero on
+# any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -26,7 +27,7 @@ if command -v clang++ >/dev/null && ls fuzz/*.cpp >/dev/null 2>&1; then
     corpus="fuzz/corpus/${name#fuzz_}"
     mkdir -p "$fuzz_build/corpus/$name"
     echo "fuzz: $name (30 s)"
-    "$target" -max_total_time=30 -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    "$target" -seed=1 -max_total_time=30 -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$fuzz_build/$name-" \
       "$fuzz_build/corpus/$name" $( [ -d "$corpus" ] && echo "$corpus" ) >"$fuzz_build/$name.log" 2>&1 \
       || { tail -50 "$fuzz_build/$name.log"; exit 1; }
