@@ -141,6 +141,7 @@ void ScriptSource::resetText() {
     line_candidates.clear();
     unfinished_labels.clear();
     labels.clear();
+    line_feeds_built = false;
 }
 
 void ScriptSource::loadScriptFromParts(const std::vector<std::pair<const uint8_t*, size_t>>& parts,
@@ -357,6 +358,7 @@ void ScriptSource::finishLoading() {
     read_marks.assign(static_cast<size_t>(script_length) / 8 + 1, 0);
     key_pairs.clear();
     key_pairs.shrink_to_fit();
+    line_feeds_built = false;
     parse_depth = 0;  // a fatal error diverted by a test or the fuzzer may have left it raised
     readHeader();
     scanLines(script_length + 1);
@@ -525,6 +527,7 @@ void ScriptSource::resolveLabels() {
 
 void ScriptSource::indexLabels() {
     labels.clear();
+    line_feeds_built = false;
     index_scan = 0;
     index_lines = 0;
     first_line_noted = false;
@@ -569,24 +572,44 @@ int ScriptSource::labelIndexContaining(ScriptPosition pos) const {
     return index < 0 ? 0 : index;
 }
 
+const std::vector<ScriptPosition>& ScriptSource::lineFeeds() const {
+    if (!line_feeds_built) {
+        line_feeds.clear();
+        const char* s = script_text.data();
+        for (int p = 0; p < script_length;) {
+            const void* lf = std::memchr(s + p, '\n', static_cast<size_t>(script_length - p));
+            if (!lf) break;
+            p = static_cast<int>(static_cast<const char*>(lf) - s);
+            line_feeds.push_back(p++);
+        }
+        line_feeds_built = true;
+    }
+    return line_feeds;
+}
+
+int ScriptSource::lineFeedsBefore(ScriptPosition pos) const {
+    const std::vector<ScriptPosition>& feeds = lineFeeds();
+    return static_cast<int>(std::lower_bound(feeds.begin(), feeds.end(), pos) - feeds.begin());
+}
+
 int ScriptSource::lineInLabel(ScriptPosition pos) const {
     const LabelEntry& entry = labelContaining(pos);
     if (entry.header == NO_POSITION || pos <= entry.header) return 0;
-    const int stop = std::min(pos, script_length);
-    return static_cast<int>(std::count(script_text.data() + entry.header, script_text.data() + stop, '\n'));
+    return lineFeedsBefore(std::min(pos, script_length)) - lineFeedsBefore(entry.header);
 }
 
 ScriptPosition ScriptSource::addressOfLine(int line) const {
     const int count = indexedLabelCount();
-    int index = 0;
-    for (int i = 1; i < count && labels[i].first_line <= line; ++i) index = i;
+    // The last label from entry 1 on whose line is not after line; first_line rises with the index.
+    auto after = std::upper_bound(labels.begin() + std::min(1, count), labels.begin() + count, line,
+                                  [](int l, const LabelEntry& e) { return l < e.first_line; });
+    const int index = std::max(0, static_cast<int>(after - labels.begin()) - 1);
     const LabelEntry& entry = labels[index];
     if (entry.header == NO_POSITION) return 0;
-    ScriptPosition p = entry.header;
-    for (int n = line - entry.first_line; n > 0 && p < script_length; --n) {
-        const char* lf = static_cast<const char*>(
-            std::memchr(script_text.data() + p, '\n', static_cast<size_t>(script_length - p)));
-        p = lf ? static_cast<int>(lf - script_text.data()) + 1 : script_length;
-    }
-    return p;
+    const int n = line - entry.first_line;
+    if (n <= 0) return entry.header;
+    // The line starts after the n-th line feed from the header on; too few: the end.
+    const std::vector<ScriptPosition>& feeds = lineFeeds();
+    const size_t k = static_cast<size_t>(lineFeedsBefore(entry.header)) + static_cast<size_t>(n) - 1;
+    return k < feeds.size() ? feeds[k] + 1 : script_length;
 }

@@ -216,6 +216,10 @@ private:
     void resolveLabels();
     void readHeader();
     void finishLoading();
+    // The line feed offsets, counted once: the script does not change after loading.
+    const std::vector<ScriptPosition>& lineFeeds() const;
+    // Line feeds before pos (pos clamped to the script).
+    int lineFeedsBefore(ScriptPosition pos) const;
     // The NUL padding after the script stops these at the end.
     void skipBlanks(ScriptPosition* pos) const {
         const char* s = script_text.data();
@@ -270,6 +274,10 @@ private:
     std::string script_directory;
     int label_count = 0;
     std::vector<LabelEntry> labels;
+    // Offsets of the script's line feeds, in order; built on first use by the
+    // line lookups (loading stays a single pass), dropped when the script is replaced.
+    mutable std::vector<ScriptPosition> line_feeds;
+    mutable bool line_feeds_built = false;
     // Label indexing while loading: scanned up to index_scan, line feeds so far,
     // line starts that begin with a blank or '*' {position, line}.
     int index_scan = 0;
