@@ -223,7 +223,9 @@ private:
     // The NUL padding after the script stops these at the end.
     void skipBlanks(ScriptPosition* pos) const {
         const char* s = script_text.data();
-        while (s[*pos] == ' ' || s[*pos] == '\t') ++*pos;
+        ScriptPosition p = *pos;
+        while (s[p] == ' ' || s[p] == '\t') ++p;
+        *pos = p;
     }
     // Blanks, then an optional ',' (recorded) and the blanks after it.
     void finishArgument() {
@@ -236,6 +238,8 @@ private:
     }
     VariableSlot& extendedSlot(int32_t n);
     void readTextToken(ScriptPosition pos);
+    void readCommandName(ScriptPosition pos);
+    const char* readOtherToken(ScriptPosition pos);
     void appendToken(const char* bytes, int length);
     void clearToken();
     void markRead(ScriptPosition pos);
