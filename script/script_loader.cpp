@@ -595,7 +595,21 @@ int ScriptSource::lineFeedsBefore(ScriptPosition pos) const {
 int ScriptSource::lineInLabel(ScriptPosition pos) const {
     const LabelEntry& entry = labelContaining(pos);
     if (entry.header == NO_POSITION || pos <= entry.header) return 0;
-    return lineFeedsBefore(std::min(pos, script_length)) - lineFeedsBefore(entry.header);
+    // The header's line number is the count of line feeds before it. Positions
+    // asked for lie mostly a few lines after it: search outwards from there in
+    // growing steps, then halve the last step.
+    const std::vector<ScriptPosition>& feeds = lineFeeds();
+    const ScriptPosition stop = std::min(pos, script_length);
+    const size_t first = std::min(static_cast<size_t>(entry.first_line), feeds.size());
+    size_t low = first, step = 1;
+    while (low + step < feeds.size() && feeds[low + step - 1] < stop) {
+        low += step;
+        step *= 2;
+    }
+    const size_t high = std::min(low + step, feeds.size());
+    const auto found = std::lower_bound(feeds.begin() + static_cast<std::ptrdiff_t>(low),
+                                        feeds.begin() + static_cast<std::ptrdiff_t>(high), stop);
+    return static_cast<int>(static_cast<size_t>(found - feeds.begin()) - first);
 }
 
 ScriptPosition ScriptSource::addressOfLine(int line) const {

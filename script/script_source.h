@@ -255,6 +255,7 @@ private:
     };
     ScriptPosition arrayReferenceAt(ScriptPosition p, VariableRef* ref);
     void beginArgument();
+    bool readSimpleNumber(int32_t* value);
     Parsed operandAt(ScriptPosition p);
     Parsed termAt(ScriptPosition p);
     int operatorAt(ScriptPosition* p) const;

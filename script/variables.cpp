@@ -408,10 +408,41 @@ int32_t ScriptSource::parseExpression() {
     return result.value;
 }
 
+// True at a byte that could go on an expression after an operand: an operator,
+// or an 'm' that may begin "mod".
+inline bool mayContinueExpression(char c) {
+    return c == '+' || c == '-' || c == '*' || c == '/' || lowerAscii(c) == 'm';
+}
+
+// Most arguments are one "%n" or one number: read here as the grammar would
+// read them, without going round it. False (nothing changed) for anything else.
+inline bool ScriptSource::readSimpleNumber(int32_t* value) {
+    const char* s = script_text.data();
+    ScriptPosition p = read_position;
+    const bool variable = s[p] == '%';
+    if (variable) ++p;
+    if (!isDigit(s[p])) return false;
+    const int32_t n = readDigits(s, &p);
+    while (isBlank(s[p])) ++p;
+    if (mayContinueExpression(s[p])) return false;
+    if (variable) {
+        current_target.kind = VAR_NUMBER;
+        current_target.number = n;
+        current_target.index_count = 0;
+        *value = variableAt(n).number;
+    } else {
+        current_target.kind = VAR_NUMBER | VAR_LITERAL;
+        *value = n;
+    }
+    read_position = p;
+    return true;
+}
+
 int32_t ScriptSource::readNumber() {
     beginArgument();
     clearToken();
-    const int32_t value = parseExpression();
+    int32_t value;
+    if (!readSimpleNumber(&value)) value = parseExpression();
     finishArgument();
     return value;
 }
@@ -427,7 +458,16 @@ void ScriptSource::readVariableRef() {
     }
     if (c == '%' || c == '$') {
         ++read_position;
-        const int32_t n = parseOperand();
+        // A plain number after the sign, the usual case, needs no operand reader.
+        int32_t n;
+        if (isDigit(s[read_position])) {
+            ScriptPosition p = read_position;
+            n = readDigits(s, &p);
+            while (isBlank(s[p])) ++p;
+            read_position = p;
+        } else {
+            n = parseOperand();
+        }
         current_target.kind = (c == '%' ? VAR_NUMBER : VAR_STRING) | reference;
         current_target.number = n;
         current_target.index_count = 0;
