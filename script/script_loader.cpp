@@ -141,6 +141,7 @@ void ScriptSource::resetText() {
     line_candidates.clear();
     unfinished_labels.clear();
     labels.clear();
+    label_slots.clear();
     line_feeds_built = false;
 }
 
@@ -520,6 +521,7 @@ void ScriptSource::resolveLabels() {
         labels[k].line_count += next_line - labels[k].first_line - 1;
     }
     labels.emplace_back();  // sentinel: body NO_POSITION
+    buildLabelSlots();
     line_candidates.clear();
     line_candidates.shrink_to_fit();
     unfinished_labels.clear();
@@ -537,13 +539,48 @@ void ScriptSource::indexLabels() {
     resolveLabels();
 }
 
-int ScriptSource::findLabel(const char* name) {
+namespace {
+
+// FNV-1a over the bytes as they are compared: ASCII capitals lowered.
+uint32_t labelHash(const char* name, size_t* length) {
+    uint32_t hash = 2166136261u;
+    size_t k = 0;
+    for (; name[k] != '\0'; ++k) hash = (hash ^ static_cast<unsigned char>(lowerAscii(name[k]))) * 16777619u;
+    *length = k;
+    return hash;
+}
+
+// True when name, capitals ignored, is the (lower-case) label.
+bool sameLabelName(const std::string& label, const char* name, size_t length) {
+    if (label.size() != length) return false;
+    for (size_t k = 0; k < length; ++k)
+        if (lowerAscii(name[k]) != label[k]) return false;
+    return true;
+}
+
+}  // namespace
+
+// Slots for every label; a name already there keeps its earlier label, as the
+// search in script order finds that one first.
+void ScriptSource::buildLabelSlots() {
     const int count = indexedLabelCount();
+    size_t size = 16;
+    while (size < static_cast<size_t>(count) * 2) size *= 2;
+    label_slots.assign(size, -1);
     for (int i = 0; i < count; ++i) {
-        const std::string& label = labels[i].name;
-        size_t k = 0;
-        while (k < label.size() && name[k] != '\0' && lowerAscii(name[k]) == label[k]) ++k;
-        if (k == label.size() && name[k] == '\0') return i;
+        size_t length;
+        size_t slot = labelHash(labels[i].name.c_str(), &length) & (size - 1);
+        while (label_slots[slot] >= 0 && labels[label_slots[slot]].name != labels[i].name) slot = (slot + 1) & (size - 1);
+        if (label_slots[slot] < 0) label_slots[slot] = i;
+    }
+}
+
+int ScriptSource::findLabel(const char* name) {
+    if (!label_slots.empty()) {
+        size_t length;
+        const size_t mask = label_slots.size() - 1;
+        for (size_t slot = labelHash(name, &length) & mask; label_slots[slot] >= 0; slot = (slot + 1) & mask)
+            if (sameLabelName(labels[label_slots[slot]].name, name, length)) return label_slots[slot];
     }
     std::vector<char> message(std::strlen(name) + sizeof script_messages::LABEL_NOT_FOUND_FORMAT);
     std::snprintf(message.data(), message.size(), script_messages::LABEL_NOT_FOUND_FORMAT, name);

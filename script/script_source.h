@@ -214,6 +214,7 @@ private:
     void scanLines(int upto);
     void noteLineStart(int p, int line, int upto);
     void resolveLabels();
+    void buildLabelSlots();
     void readHeader();
     void finishLoading();
     // The line feed offsets, counted once: the script does not change after loading.
@@ -283,6 +284,9 @@ private:
     // line lookups (loading stays a single pass), dropped when the script is replaced.
     mutable std::vector<ScriptPosition> line_feeds;
     mutable bool line_feeds_built = false;
+    // Open-addressing hash of the label names: each slot holds a label index
+    // or -1; a name's slot holds its first label in script order.
+    std::vector<int> label_slots;
     // Label indexing while loading: scanned up to index_scan, line feeds so far,
     // line starts that begin with a blank or '*' {position, line}.
     int index_scan = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -311,4 +312,33 @@ TEST(LabelLookup, LineTableFollowsAReloadedScript) {
     loadText(s, "*a x\n\nz\n");
     EXPECT_EQ(s.lineInLabel(7), countedLineInLabel(s, 7));
     EXPECT_EQ(s.addressOfLine(2), walkedAddressOfLine(s, 2));
+}
+
+TEST(LabelLookup, HashedSearchFindsTheFirstLabelOfANameAsAScanWould) {
+    // Enough labels to fill many slots, repeated names, and names that differ only late.
+    std::string text;
+    std::vector<std::string> names;
+    for (int i = 0; i < 600; ++i) {
+        names.push_back("label_" + std::to_string(i % 450));
+        text += "*" + std::string(i % 3 ? "Label_" : "LABEL_") + std::to_string(i % 450) + "\nx\n";
+    }
+    text += "*\n*a\n";
+    ScriptSource s;
+    loadText(s, text);
+    names.push_back("");
+    names.push_back("a");
+    auto scanned = [&](const std::string& name) {
+        for (int i = 0; i < s.indexedLabelCount(); ++i)
+            if (s.labelAt(i).name == name) return i;
+        return -1;
+    };
+    for (const std::string& name : names) {
+        std::string upper = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(s.findLabel(name.c_str()), scanned(name)) << name;
+        EXPECT_EQ(s.findLabel(upper.c_str()), scanned(name)) << upper;
+    }
+    EXPECT_EQ(s.findLabel("label_7"), 7);
+    EXPECT_EQ(s.findLabel("label_449"), 449);
+    EXPECT_EQ(s.findLabel("label_0"), 0);  // not its repeat at 450
 }
