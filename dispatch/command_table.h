@@ -73,12 +73,12 @@ LetterIndex buildLetterIndex(const CommandRow<Owner>* rows, int count) {
     return index;
 }
 
-// The row for name (length bytes, beginning with a letter a-z), or null.
+// The row for name (length bytes, beginning with a letter a-z) whose head is
+// given, or null.
 template <class Owner>
-const CommandRow<Owner>* findCommand(const CommandRow<Owner>* rows, const LetterIndex& index,
-                                     const char* name, int length) {
+const CommandRow<Owner>* findCommandByHead(const CommandRow<Owner>* rows, const LetterIndex& index,
+                                           const char* name, int length, uint64_t head) {
     const std::vector<IndexedRow>& candidates = index.by_length[name[0] - 'a'][length < LONG_NAME ? length : LONG_NAME];
-    const uint64_t head = nameHead(name, length);
     for (const IndexedRow& candidate : candidates) {
         const CommandRow<Owner>& row = rows[candidate.row];
         if (candidate.head != head || row.length != length) continue;
@@ -89,10 +89,31 @@ const CommandRow<Owner>* findCommand(const CommandRow<Owner>* rows, const Letter
     return nullptr;
 }
 
+// As nameHead, for a name inside a token buffer: HEAD_BYTES bytes from name on
+// are readable, so the head is one load and a mask.
+inline uint64_t tokenNameHead(const char* name, int length) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t word;
+    std::memcpy(&word, name, sizeof word);
+    return length >= HEAD_BYTES ? word : word & ((uint64_t(1) << (8 * length)) - 1);
+#else
+    return nameHead(name, length);
+#endif
+}
+
+// The row for a command name in the token buffer (length bytes, HEAD_BYTES readable).
+template <class Owner>
+const CommandRow<Owner>* findCommandInToken(const CommandRow<Owner>* rows, const LetterIndex& index,
+                                            const char* name, int length) {
+    return findCommandByHead(rows, index, name, length, tokenNameHead(name, length));
+}
+
+// The row for a NUL-terminated name, or null.
 template <class Owner>
 const CommandRow<Owner>* findCommand(const CommandRow<Owner>* rows, const LetterIndex& index,
                                      const char* name) {
-    return findCommand(rows, index, name, static_cast<int>(strlen(name)));
+    const int length = static_cast<int>(strlen(name));
+    return findCommandByHead(rows, index, name, length, nameHead(name, length));
 }
 
 // The voice short forms: "v" or "dv" followed by a digit.

@@ -49,7 +49,9 @@ ScriptSource::ScriptSource() : fixed_slots(FIXED_SLOTS) {
     installKeyTable(nullptr);
     resetText();
     labels.resize(1);  // the sentinel alone
-    token_buffer[0] = token_copy[0] = held_text[0] = operand_buffer[0] = '\0';
+    // Zeroed whole: the command lookup reads a few bytes past a short name's end.
+    std::memset(token_buffer, 0, sizeof token_buffer);
+    token_copy[0] = held_text[0] = operand_buffer[0] = '\0';
     read_marks.assign(1, 0);
 }
 
