@@ -256,12 +256,14 @@ private:
     };
     ScriptPosition arrayReferenceAt(ScriptPosition p, VariableRef* ref);
     void beginArgument();
-    bool readSimpleNumber(int32_t* value);
+    bool plainOperandAt(ScriptPosition* p, int32_t* value);
     Parsed operandAt(ScriptPosition p);
     Parsed termAt(ScriptPosition p);
     int operatorAt(ScriptPosition* p) const;
     Parsed operatorAndTermAt(ScriptPosition p, int* op);
     Parsed expressionAt(ScriptPosition p);
+    // The rest of an expression after its first operand (value a, ending at first_end).
+    Parsed expressionAfter(int32_t a, ScriptPosition first_end);
     // One string operand: text points at its bytes (script, slot, alias or operand buffer).
     void parseStrOperand(const char** text, size_t* length);
     void putOperand(const char* text, size_t length);

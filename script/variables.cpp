@@ -380,11 +380,14 @@ ScriptSource::Parsed ScriptSource::expressionAt(ScriptPosition p) {
         ++p;
     }
     Parsed first = termAt(p);
-    int32_t a = negate ? static_cast<int32_t>(0u - static_cast<uint32_t>(first.value)) : first.value;
+    return expressionAfter(negate ? static_cast<int32_t>(0u - static_cast<uint32_t>(first.value)) : first.value,
+                           first.end);
+}
 
+ScriptSource::Parsed ScriptSource::expressionAfter(int32_t a, ScriptPosition first_end) {
     int op_p, op_q;
-    Parsed b = operatorAndTermAt(first.end, &op_p);
-    if (op_p == NO_OPERATOR) return {a, first.end};
+    Parsed b = operatorAndTermAt(first_end, &op_p);
+    if (op_p == NO_OPERATOR) return {a, first_end};
     // Two levels: a (p) b is held back while p is additive and q multiplicative.
     for (;;) {
         const Parsed c = operatorAndTermAt(b.end, &op_q);
@@ -414,17 +417,17 @@ inline bool mayContinueExpression(char c) {
     return c == '+' || c == '-' || c == '*' || c == '/' || lowerAscii(c) == 'm';
 }
 
-// Most arguments are one "%n" or one number: read here as the grammar would
-// read them, without going round it. False (nothing changed) for anything else.
-inline bool ScriptSource::readSimpleNumber(int32_t* value) {
+// Most arguments are one "%n" or one number: such a first operand is read here
+// as operandAt reads it (value, current_target, end after the blanks). False,
+// with nothing changed, for any other first operand.
+inline bool ScriptSource::plainOperandAt(ScriptPosition* p, int32_t* value) {
     const char* s = script_text.data();
-    ScriptPosition p = read_position;
-    const bool variable = s[p] == '%';
-    if (variable) ++p;
-    if (!isDigit(s[p])) return false;
-    const int32_t n = readDigits(s, &p);
-    while (isBlank(s[p])) ++p;
-    if (mayContinueExpression(s[p])) return false;
+    ScriptPosition q = *p;
+    const bool variable = s[q] == '%';
+    if (variable) ++q;
+    if (!isDigit(s[q])) return false;
+    const int32_t n = readDigits(s, &q);
+    while (isBlank(s[q])) ++q;
     if (variable) {
         current_target.kind = VAR_NUMBER;
         current_target.number = n;
@@ -434,7 +437,7 @@ inline bool ScriptSource::readSimpleNumber(int32_t* value) {
         current_target.kind = VAR_NUMBER | VAR_LITERAL;
         *value = n;
     }
-    read_position = p;
+    *p = q;
     return true;
 }
 
@@ -442,7 +445,19 @@ int32_t ScriptSource::readNumber() {
     beginArgument();
     clearToken();
     int32_t value;
-    if (!readSimpleNumber(&value)) value = parseExpression();
+    ScriptPosition p = read_position;
+    if (plainOperandAt(&p, &value)) {
+        // Only an operator, or what may be "mod", makes the rest of the grammar worth running.
+        if (mayContinueExpression(script_text[static_cast<size_t>(p)])) {
+            DepthGuard guard(this);
+            const Parsed result = expressionAfter(value, p);
+            value = result.value;
+            p = result.end;
+        }
+        read_position = p;
+    } else {
+        value = parseExpression();
+    }
     finishArgument();
     return value;
 }
