@@ -523,7 +523,7 @@ void ScriptSource::resolveLabels() {
         labels[k].line_count += next_line - labels[k].first_line - 1;
     }
     labels.emplace_back();  // sentinel: body NO_POSITION
-    buildLabelSlots();
+    label_slots.clear();  // built by the first lookup: loading stays one pass over the script
     line_candidates.clear();
     line_candidates.shrink_to_fit();
     unfinished_labels.clear();
@@ -578,12 +578,11 @@ void ScriptSource::buildLabelSlots() {
 }
 
 int ScriptSource::findLabel(const char* name) {
-    if (!label_slots.empty()) {
-        size_t length;
-        const size_t mask = label_slots.size() - 1;
-        for (size_t slot = labelHash(name, &length) & mask; label_slots[slot] >= 0; slot = (slot + 1) & mask)
-            if (sameLabelName(labels[label_slots[slot]].name, name, length)) return label_slots[slot];
-    }
+    if (label_slots.empty()) buildLabelSlots();
+    size_t length;
+    const size_t mask = label_slots.size() - 1;
+    for (size_t slot = labelHash(name, &length) & mask; label_slots[slot] >= 0; slot = (slot + 1) & mask)
+        if (sameLabelName(labels[label_slots[slot]].name, name, length)) return label_slots[slot];
     std::vector<char> message(std::strlen(name) + sizeof script_messages::LABEL_NOT_FOUND_FORMAT);
     std::snprintf(message.data(), message.size(), script_messages::LABEL_NOT_FOUND_FORMAT, name);
     scriptError(message.data());

@@ -287,7 +287,8 @@ private:
     mutable std::vector<ScriptPosition> line_feeds;
     mutable bool line_feeds_built = false;
     // Open-addressing hash of the label names: each slot holds a label index
-    // or -1; a name's slot holds its first label in script order.
+    // or -1; a name's slot holds its first label in script order. Empty until
+    // the first lookup after loading.
     std::vector<int> label_slots;
     // Label indexing while loading: scanned up to index_scan, line feeds so far,
     // line starts that begin with a blank or '*' {position, line}.
