@@ -104,6 +104,6 @@ HandlerResult ScriptParser::Parseline() {
             return Continue;
         }
     }
-    const CommandRow<ScriptParser>* row = findCommand(COMMAND_TABLE_0, COMMAND_TABLE_0_INDEX, name, length);
+    const CommandRow<ScriptParser>* row = findCommandInToken(COMMAND_TABLE_0, COMMAND_TABLE_0_INDEX, name, length);
     return row ? (this->*row->handler)() : NoMatch;
 }

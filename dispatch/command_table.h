@@ -5,6 +5,7 @@
 // row of the same name is never reached.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -23,10 +24,27 @@ struct LetterRange {
 // the last group.
 constexpr int LONG_NAME = 24;
 
+// A row of a length group with the first HEAD_BYTES bytes of its name packed
+// into one word: most names are that short, so one comparison decides a row.
+constexpr int HEAD_BYTES = 8;
+
+struct IndexedRow {
+    uint64_t head;
+    int row;
+};
+
 struct LetterIndex {
     LetterRange ranges[26];
-    std::vector<int> by_length[26][LONG_NAME + 1];
+    std::vector<IndexedRow> by_length[26][LONG_NAME + 1];
 };
+
+// The first HEAD_BYTES bytes of name (length bytes), zero past its end, byte k in bits 8k.
+inline uint64_t nameHead(const char* name, int length) {
+    uint64_t head = 0;
+    const int n = length < HEAD_BYTES ? length : HEAD_BYTES;
+    for (int k = 0; k < n; ++k) head |= static_cast<uint64_t>(static_cast<unsigned char>(name[k])) << (8 * k);
+    return head;
+}
 
 template <class Owner>
 struct CommandRow {
@@ -50,29 +68,52 @@ LetterIndex buildLetterIndex(const CommandRow<Owner>* rows, int count) {
         if (range.first < 0) range.first = i;
         range.last = i;
         int length = rows[i].length < LONG_NAME ? rows[i].length : LONG_NAME;
-        index.by_length[c - 'a'][length].push_back(i);
+        index.by_length[c - 'a'][length].push_back({nameHead(rows[i].name, rows[i].length), i});
     }
     return index;
 }
 
-// The row for name (length bytes, beginning with a letter a-z), or null.
+// The row for name (length bytes, beginning with a letter a-z) whose head is
+// given, or null.
 template <class Owner>
-const CommandRow<Owner>* findCommand(const CommandRow<Owner>* rows, const LetterIndex& index,
-                                     const char* name, int length) {
-    const std::vector<int>& candidates = index.by_length[name[0] - 'a'][length < LONG_NAME ? length : LONG_NAME];
-    for (int i : candidates) {
-        if (rows[i].length != length) continue;
-        int k = 1;  // the whole group shares the first letter
-        while (k < length && rows[i].name[k] == name[k]) ++k;
-        if (k == length) return &rows[i];
+const CommandRow<Owner>* findCommandByHead(const CommandRow<Owner>* rows, const LetterIndex& index,
+                                           const char* name, int length, uint64_t head) {
+    const std::vector<IndexedRow>& candidates = index.by_length[name[0] - 'a'][length < LONG_NAME ? length : LONG_NAME];
+    for (const IndexedRow& candidate : candidates) {
+        const CommandRow<Owner>& row = rows[candidate.row];
+        if (candidate.head != head || row.length != length) continue;
+        int k = HEAD_BYTES;  // the head covered the rest of shorter names
+        while (k < length && row.name[k] == name[k]) ++k;
+        if (k >= length) return &row;
     }
     return nullptr;
 }
 
+// As nameHead, for a name inside a token buffer: HEAD_BYTES bytes from name on
+// are readable, so the head is one load and a mask.
+inline uint64_t tokenNameHead(const char* name, int length) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t word;
+    std::memcpy(&word, name, sizeof word);
+    return length >= HEAD_BYTES ? word : word & ((uint64_t(1) << (8 * length)) - 1);
+#else
+    return nameHead(name, length);
+#endif
+}
+
+// The row for a command name in the token buffer (length bytes, HEAD_BYTES readable).
+template <class Owner>
+const CommandRow<Owner>* findCommandInToken(const CommandRow<Owner>* rows, const LetterIndex& index,
+                                            const char* name, int length) {
+    return findCommandByHead(rows, index, name, length, tokenNameHead(name, length));
+}
+
+// The row for a NUL-terminated name, or null.
 template <class Owner>
 const CommandRow<Owner>* findCommand(const CommandRow<Owner>* rows, const LetterIndex& index,
                                      const char* name) {
-    return findCommand(rows, index, name, static_cast<int>(strlen(name)));
+    const int length = static_cast<int>(strlen(name));
+    return findCommandByHead(rows, index, name, length, nameHead(name, length));
 }
 
 // The voice short forms: "v" or "dv" followed by a digit.

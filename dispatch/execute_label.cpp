@@ -78,7 +78,7 @@ HandlerResult KorvaneLabel::dispatchEngineCommand() {
     }
     const char* token = script_source.tokenBuffer();
     if (isLowerLetter(token[0])) {
-        const CommandRow<KorvaneLabel>* row = findCommand(COMMAND_TABLE_1, COMMAND_TABLE_1_INDEX, token, script_source.tokenLength());
+        const CommandRow<KorvaneLabel>* row = findCommandInToken(COMMAND_TABLE_1, COMMAND_TABLE_1_INDEX, token, script_source.tokenLength());
         if (row) return (this->*row->handler)();
     }
     if (token[0] == '\n' && token[1] == '\0') return Continue | EndOfLine;

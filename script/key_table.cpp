@@ -27,19 +27,25 @@ bool KeyTableScanner::push(uint8_t byte) {
     return complete;
 }
 
-KeyTableStatus scanKeyTableFile(const std::string& path, uint8_t table[256]) {
+bool findKeyTable(FILE* file, uint8_t table[256]) {
     for (int v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(v);
-    FILE* file = platformOpen(path.c_str(), "rb");
-    if (!file) return KeyTableStatus::CannotOpen;
     KeyTableScanner scanner;
     uint8_t block[4096];
     size_t n;
     while (!scanner.found() && (n = std::fread(block, 1, sizeof block, file)) > 0)
         for (size_t i = 0; i < n && !scanner.push(block[i]); ++i) {}
-    std::fclose(file);
-    if (!scanner.found()) return KeyTableStatus::NotFound;
+    if (!scanner.found()) return false;
     for (int v = 0; v < 256; ++v) table[v] = scanner.table()[v];
-    return KeyTableStatus::Found;
+    return true;
+}
+
+KeyTableStatus scanKeyTableFile(const std::string& path, uint8_t table[256]) {
+    for (int v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(v);
+    FILE* file = platformOpen(path.c_str(), "rb");
+    if (!file) return KeyTableStatus::CannotOpen;
+    const bool found = findKeyTable(file, table);
+    std::fclose(file);
+    return found ? KeyTableStatus::Found : KeyTableStatus::NotFound;
 }
 
 #include "script/script_messages.h"

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // Incremental search for the first run of 256 distinct bytes. Feed bytes until
@@ -25,6 +26,10 @@ private:
     bool complete = false;
     uint8_t result[256];
 };
+
+// Scans an open stream from its current position. False when it ends before
+// such a run; the table is then the identity.
+bool findKeyTable(FILE* file, uint8_t table[256]);
 
 enum class KeyTableStatus { Found, NotFound, CannotOpen };
 

@@ -49,7 +49,9 @@ ScriptSource::ScriptSource() : fixed_slots(FIXED_SLOTS) {
     installKeyTable(nullptr);
     resetText();
     labels.resize(1);  // the sentinel alone
-    token_buffer[0] = token_copy[0] = held_text[0] = operand_buffer[0] = '\0';
+    // Zeroed whole: the command lookup reads a few bytes past a short name's end.
+    std::memset(token_buffer, 0, sizeof token_buffer);
+    token_copy[0] = held_text[0] = operand_buffer[0] = '\0';
     read_marks.assign(1, 0);
 }
 
@@ -141,6 +143,8 @@ void ScriptSource::resetText() {
     line_candidates.clear();
     unfinished_labels.clear();
     labels.clear();
+    label_slots.clear();
+    line_feeds_built = false;
 }
 
 void ScriptSource::loadScriptFromParts(const std::vector<std::pair<const uint8_t*, size_t>>& parts,
@@ -357,6 +361,7 @@ void ScriptSource::finishLoading() {
     read_marks.assign(static_cast<size_t>(script_length) / 8 + 1, 0);
     key_pairs.clear();
     key_pairs.shrink_to_fit();
+    line_feeds_built = false;
     parse_depth = 0;  // a fatal error diverted by a test or the fuzzer may have left it raised
     readHeader();
     scanLines(script_length + 1);
@@ -518,6 +523,7 @@ void ScriptSource::resolveLabels() {
         labels[k].line_count += next_line - labels[k].first_line - 1;
     }
     labels.emplace_back();  // sentinel: body NO_POSITION
+    label_slots.clear();  // built by the first lookup: loading stays one pass over the script
     line_candidates.clear();
     line_candidates.shrink_to_fit();
     unfinished_labels.clear();
@@ -525,6 +531,7 @@ void ScriptSource::resolveLabels() {
 
 void ScriptSource::indexLabels() {
     labels.clear();
+    line_feeds_built = false;
     index_scan = 0;
     index_lines = 0;
     first_line_noted = false;
@@ -534,14 +541,48 @@ void ScriptSource::indexLabels() {
     resolveLabels();
 }
 
-int ScriptSource::findLabel(const char* name) {
+namespace {
+
+// FNV-1a over the bytes as they are compared: ASCII capitals lowered.
+uint32_t labelHash(const char* name, size_t* length) {
+    uint32_t hash = 2166136261u;
+    size_t k = 0;
+    for (; name[k] != '\0'; ++k) hash = (hash ^ static_cast<unsigned char>(lowerAscii(name[k]))) * 16777619u;
+    *length = k;
+    return hash;
+}
+
+// True when name, capitals ignored, is the (lower-case) label.
+bool sameLabelName(const std::string& label, const char* name, size_t length) {
+    if (label.size() != length) return false;
+    for (size_t k = 0; k < length; ++k)
+        if (lowerAscii(name[k]) != label[k]) return false;
+    return true;
+}
+
+}  // namespace
+
+// Slots for every label; a name already there keeps its earlier label, as the
+// search in script order finds that one first.
+void ScriptSource::buildLabelSlots() {
     const int count = indexedLabelCount();
+    size_t size = 16;
+    while (size < static_cast<size_t>(count) * 2) size *= 2;
+    label_slots.assign(size, -1);
     for (int i = 0; i < count; ++i) {
-        const std::string& label = labels[i].name;
-        size_t k = 0;
-        while (k < label.size() && name[k] != '\0' && lowerAscii(name[k]) == label[k]) ++k;
-        if (k == label.size() && name[k] == '\0') return i;
+        size_t length;
+        size_t slot = labelHash(labels[i].name.c_str(), &length) & (size - 1);
+        while (label_slots[slot] >= 0 && labels[label_slots[slot]].name != labels[i].name) slot = (slot + 1) & (size - 1);
+        if (label_slots[slot] < 0) label_slots[slot] = i;
     }
+}
+
+int ScriptSource::findLabel(const char* name) {
+    if (label_slots.empty()) buildLabelSlots();
+    size_t length;
+    const size_t mask = label_slots.size() - 1;
+    for (size_t slot = labelHash(name, &length) & mask; label_slots[slot] >= 0; slot = (slot + 1) & mask)
+        if (sameLabelName(labels[label_slots[slot]].name, name, length)) return label_slots[slot];
     std::vector<char> message(std::strlen(name) + sizeof script_messages::LABEL_NOT_FOUND_FORMAT);
     std::snprintf(message.data(), message.size(), script_messages::LABEL_NOT_FOUND_FORMAT, name);
     scriptError(message.data());
@@ -569,24 +610,58 @@ int ScriptSource::labelIndexContaining(ScriptPosition pos) const {
     return index < 0 ? 0 : index;
 }
 
+const std::vector<ScriptPosition>& ScriptSource::lineFeeds() const {
+    if (!line_feeds_built) {
+        line_feeds.clear();
+        const char* s = script_text.data();
+        for (int p = 0; p < script_length;) {
+            const void* lf = std::memchr(s + p, '\n', static_cast<size_t>(script_length - p));
+            if (!lf) break;
+            p = static_cast<int>(static_cast<const char*>(lf) - s);
+            line_feeds.push_back(p++);
+        }
+        line_feeds_built = true;
+    }
+    return line_feeds;
+}
+
+int ScriptSource::lineFeedsBefore(ScriptPosition pos) const {
+    const std::vector<ScriptPosition>& feeds = lineFeeds();
+    return static_cast<int>(std::lower_bound(feeds.begin(), feeds.end(), pos) - feeds.begin());
+}
+
 int ScriptSource::lineInLabel(ScriptPosition pos) const {
     const LabelEntry& entry = labelContaining(pos);
     if (entry.header == NO_POSITION || pos <= entry.header) return 0;
-    const int stop = std::min(pos, script_length);
-    return static_cast<int>(std::count(script_text.data() + entry.header, script_text.data() + stop, '\n'));
+    // The header's line number is the count of line feeds before it. Positions
+    // asked for lie mostly a few lines after it: search outwards from there in
+    // growing steps, then halve the last step.
+    const std::vector<ScriptPosition>& feeds = lineFeeds();
+    const ScriptPosition stop = std::min(pos, script_length);
+    const size_t first = std::min(static_cast<size_t>(entry.first_line), feeds.size());
+    size_t low = first, step = 1;
+    while (low + step < feeds.size() && feeds[low + step - 1] < stop) {
+        low += step;
+        step *= 2;
+    }
+    const size_t high = std::min(low + step, feeds.size());
+    const auto found = std::lower_bound(feeds.begin() + static_cast<std::ptrdiff_t>(low),
+                                        feeds.begin() + static_cast<std::ptrdiff_t>(high), stop);
+    return static_cast<int>(static_cast<size_t>(found - feeds.begin()) - first);
 }
 
 ScriptPosition ScriptSource::addressOfLine(int line) const {
     const int count = indexedLabelCount();
-    int index = 0;
-    for (int i = 1; i < count && labels[i].first_line <= line; ++i) index = i;
+    // The last label from entry 1 on whose line is not after line; first_line rises with the index.
+    auto after = std::upper_bound(labels.begin() + std::min(1, count), labels.begin() + count, line,
+                                  [](int l, const LabelEntry& e) { return l < e.first_line; });
+    const int index = std::max(0, static_cast<int>(after - labels.begin()) - 1);
     const LabelEntry& entry = labels[index];
     if (entry.header == NO_POSITION) return 0;
-    ScriptPosition p = entry.header;
-    for (int n = line - entry.first_line; n > 0 && p < script_length; --n) {
-        const char* lf = static_cast<const char*>(
-            std::memchr(script_text.data() + p, '\n', static_cast<size_t>(script_length - p)));
-        p = lf ? static_cast<int>(lf - script_text.data()) + 1 : script_length;
-    }
-    return p;
+    const int n = line - entry.first_line;
+    if (n <= 0) return entry.header;
+    // The line starts after the n-th line feed from the header on; too few: the end.
+    const std::vector<ScriptPosition>& feeds = lineFeeds();
+    const size_t k = static_cast<size_t>(lineFeedsBefore(entry.header)) + static_cast<size_t>(n) - 1;
+    return k < feeds.size() ? feeds[k] + 1 : script_length;
 }

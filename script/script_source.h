@@ -214,12 +214,19 @@ private:
     void scanLines(int upto);
     void noteLineStart(int p, int line, int upto);
     void resolveLabels();
+    void buildLabelSlots();
     void readHeader();
     void finishLoading();
+    // The line feed offsets, counted once: the script does not change after loading.
+    const std::vector<ScriptPosition>& lineFeeds() const;
+    // Line feeds before pos (pos clamped to the script).
+    int lineFeedsBefore(ScriptPosition pos) const;
     // The NUL padding after the script stops these at the end.
     void skipBlanks(ScriptPosition* pos) const {
         const char* s = script_text.data();
-        while (s[*pos] == ' ' || s[*pos] == '\t') ++*pos;
+        ScriptPosition p = *pos;
+        while (s[p] == ' ' || s[p] == '\t') ++p;
+        *pos = p;
     }
     // Blanks, then an optional ',' (recorded) and the blanks after it.
     void finishArgument() {
@@ -232,6 +239,8 @@ private:
     }
     VariableSlot& extendedSlot(int32_t n);
     void readTextToken(ScriptPosition pos);
+    void readCommandName(ScriptPosition pos);
+    const char* readOtherToken(ScriptPosition pos);
     void appendToken(const char* bytes, int length);
     void clearToken();
     void markRead(ScriptPosition pos);
@@ -247,11 +256,14 @@ private:
     };
     ScriptPosition arrayReferenceAt(ScriptPosition p, VariableRef* ref);
     void beginArgument();
+    bool plainOperandAt(ScriptPosition* p, int32_t* value);
     Parsed operandAt(ScriptPosition p);
     Parsed termAt(ScriptPosition p);
     int operatorAt(ScriptPosition* p) const;
     Parsed operatorAndTermAt(ScriptPosition p, int* op);
     Parsed expressionAt(ScriptPosition p);
+    // The rest of an expression after its first operand (value a, ending at first_end).
+    Parsed expressionAfter(int32_t a, ScriptPosition first_end);
     // One string operand: text points at its bytes (script, slot, alias or operand buffer).
     void parseStrOperand(const char** text, size_t* length);
     void putOperand(const char* text, size_t length);
@@ -270,6 +282,14 @@ private:
     std::string script_directory;
     int label_count = 0;
     std::vector<LabelEntry> labels;
+    // Offsets of the script's line feeds, in order; built on first use by the
+    // line lookups (loading stays a single pass), dropped when the script is replaced.
+    mutable std::vector<ScriptPosition> line_feeds;
+    mutable bool line_feeds_built = false;
+    // Open-addressing hash of the label names: each slot holds a label index
+    // or -1; a name's slot holds its first label in script order. Empty until
+    // the first lookup after loading.
+    std::vector<int> label_slots;
     // Label indexing while loading: scanned up to index_scan, line feeds so far,
     // line starts that begin with a blank or '*' {position, line}.
     int index_scan = 0;

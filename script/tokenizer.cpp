@@ -61,8 +61,46 @@ const char* ScriptSource::readToken() {
     skipBlanks(&pos);
     token_was_read = false;
     if (read_history_on) markRead(pos);
-    clearToken();
 
+    // Line feeds are half of all tokens and command names most of the rest: both
+    // are read here directly, everything else by the general loop.
+    const char c = s[pos];
+    if (c == '\n') {
+        token_buffer[0] = '\n';
+        token_buffer[1] = '\0';
+        token_length = 1;
+        if (read_history_on) token_was_read = true;  // separators always count as read
+        read_position = pos + 1;
+    } else if (isLetter(c) || c == '_') {
+        readCommandName(pos);
+    } else {
+        return readOtherToken(pos);
+    }
+    finishArgument();
+    return token_buffer;
+}
+
+// A command name, lower-cased as it is copied.
+void ScriptSource::readCommandName(ScriptPosition pos) {
+    const char* s = script_text.data();
+    ScriptPosition stop = pos;
+    char* out = token_buffer;
+    while (isNameChar(s[stop])) {
+        if (stop - pos == TOKEN_BUFFER_SIZE - 1) {  // the message shows the token as still empty
+            clearToken();
+            scriptError(script_messages::STRING_BUFFER_FULL);
+        }
+        *out++ = lowerAscii(s[stop++]);
+    }
+    *out = '\0';
+    token_length = static_cast<int>(out - token_buffer);
+    read_position = stop;
+}
+
+// Every token but a line feed or a command name, from pos (after the blanks).
+const char* ScriptSource::readOtherToken(ScriptPosition pos) {
+    const char* s = script_text.data();
+    clearToken();
     for (;;) {
         const char c = s[pos];
         if (c == ';') {  // comment: through its line feed, which is read again as a token
@@ -76,13 +114,8 @@ const char* ScriptSource::readToken() {
             readTextToken(pos);
             break;
         }
-        if (isLetter(c) || c == '_') {  // command name
-            ScriptPosition stop = pos;
-            while (isNameChar(s[stop])) ++stop;
-            if (stop - pos > TOKEN_BUFFER_SIZE - 1) scriptError(script_messages::STRING_BUFFER_FULL);
-            for (ScriptPosition i = pos; i < stop; ++i) token_buffer[token_length++] = lowerAscii(s[i]);
-            token_buffer[token_length] = '\0';
-            read_position = stop;
+        if (isLetter(c) || c == '_') {  // after bytes that start no token
+            readCommandName(pos);
             break;
         }
         if (c == '*') {

@@ -380,11 +380,14 @@ ScriptSource::Parsed ScriptSource::expressionAt(ScriptPosition p) {
         ++p;
     }
     Parsed first = termAt(p);
-    int32_t a = negate ? static_cast<int32_t>(0u - static_cast<uint32_t>(first.value)) : first.value;
+    return expressionAfter(negate ? static_cast<int32_t>(0u - static_cast<uint32_t>(first.value)) : first.value,
+                           first.end);
+}
 
+ScriptSource::Parsed ScriptSource::expressionAfter(int32_t a, ScriptPosition first_end) {
     int op_p, op_q;
-    Parsed b = operatorAndTermAt(first.end, &op_p);
-    if (op_p == NO_OPERATOR) return {a, first.end};
+    Parsed b = operatorAndTermAt(first_end, &op_p);
+    if (op_p == NO_OPERATOR) return {a, first_end};
     // Two levels: a (p) b is held back while p is additive and q multiplicative.
     for (;;) {
         const Parsed c = operatorAndTermAt(b.end, &op_q);
@@ -408,10 +411,53 @@ int32_t ScriptSource::parseExpression() {
     return result.value;
 }
 
+// True at a byte that could go on an expression after an operand: an operator,
+// or an 'm' that may begin "mod".
+inline bool mayContinueExpression(char c) {
+    return c == '+' || c == '-' || c == '*' || c == '/' || lowerAscii(c) == 'm';
+}
+
+// Most arguments are one "%n" or one number: such a first operand is read here
+// as operandAt reads it (value, current_target, end after the blanks). False,
+// with nothing changed, for any other first operand.
+inline bool ScriptSource::plainOperandAt(ScriptPosition* p, int32_t* value) {
+    const char* s = script_text.data();
+    ScriptPosition q = *p;
+    const bool variable = s[q] == '%';
+    if (variable) ++q;
+    if (!isDigit(s[q])) return false;
+    const int32_t n = readDigits(s, &q);
+    while (isBlank(s[q])) ++q;
+    if (variable) {
+        current_target.kind = VAR_NUMBER;
+        current_target.number = n;
+        current_target.index_count = 0;
+        *value = variableAt(n).number;
+    } else {
+        current_target.kind = VAR_NUMBER | VAR_LITERAL;
+        *value = n;
+    }
+    *p = q;
+    return true;
+}
+
 int32_t ScriptSource::readNumber() {
     beginArgument();
     clearToken();
-    const int32_t value = parseExpression();
+    int32_t value;
+    ScriptPosition p = read_position;
+    if (plainOperandAt(&p, &value)) {
+        // Only an operator, or what may be "mod", makes the rest of the grammar worth running.
+        if (mayContinueExpression(script_text[static_cast<size_t>(p)])) {
+            DepthGuard guard(this);
+            const Parsed result = expressionAfter(value, p);
+            value = result.value;
+            p = result.end;
+        }
+        read_position = p;
+    } else {
+        value = parseExpression();
+    }
     finishArgument();
     return value;
 }
@@ -427,7 +473,16 @@ void ScriptSource::readVariableRef() {
     }
     if (c == '%' || c == '$') {
         ++read_position;
-        const int32_t n = parseOperand();
+        // A plain number after the sign, the usual case, needs no operand reader.
+        int32_t n;
+        if (isDigit(s[read_position])) {
+            ScriptPosition p = read_position;
+            n = readDigits(s, &p);
+            while (isBlank(s[p])) ++p;
+            read_position = p;
+        } else {
+            n = parseOperand();
+        }
         current_target.kind = (c == '%' ? VAR_NUMBER : VAR_STRING) | reference;
         current_target.number = n;
         current_target.index_count = 0;

@@ -18,6 +18,7 @@
 #include "archive/key_table.h"
 #include "archive/sar_reader.h"
 #include "platform/platform.h"
+#include "script/key_table.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "archive/decoders.h"
 #include "archive/encoders.h"
 #include "archive/key_table.h"
+#include "script/key_table.h"
 #include "tests/archive/archive_test_util.h"
 
 using archive_test::MemoryFile;

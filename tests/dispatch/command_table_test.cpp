@@ -125,6 +125,22 @@ TEST(LetterIndex, TheFirstRowOfARepeatedNameWins) {
     EXPECT_EQ((d.*row->handler)(), Continue);
 }
 
+TEST(LetterIndex, LongNamesAreComparedPastTheirFirstEightBytes) {
+    const CommandRow<Dummy> rows[] = {{"longcommand_a", 13, &Dummy::first},
+                                      {"longcommand_b", 13, &Dummy::second},
+                                      {"longcomm", 8, &Dummy::first},
+                                      {"longcommandnamethatislongerthanthegroups", 40, &Dummy::first}};
+    LetterIndex index = buildLetterIndex(rows, 4);
+    EXPECT_EQ(findCommand(rows, index, "longcommand_a"), &rows[0]);
+    EXPECT_EQ(findCommand(rows, index, "longcommand_b"), &rows[1]);
+    EXPECT_EQ(findCommand(rows, index, "longcommand_c"), nullptr);
+    EXPECT_EQ(findCommand(rows, index, "longcomm"), &rows[2]);
+    EXPECT_EQ(findCommand(rows, index, "longcommand"), nullptr);
+    EXPECT_EQ(findCommand(rows, index, "longcommandnamethatislongerthanthegroups"), &rows[3]);
+    EXPECT_EQ(findCommand(rows, index, "longcommandnamethatislongerthanthegroupz"), nullptr);
+    EXPECT_EQ(findCommand(rows, index, "longcommandnamethatislongerthanthegroupss"), nullptr);
+}
+
 TEST(VoiceShortForms, OnlyVOrDvFollowedByADigit) {
     struct Case {
         const char* token;

@@ -101,6 +101,38 @@ TEST(Expression, CurrentTargetDescribesTheOperand) {
     EXPECT_FALSE(s.commaFollows());
 }
 
+TEST(Expression, SingleOperandsAndTheirFollowersReadAsTheGrammarReadsThem) {
+    // A lone "%n" or number is read on a short path; whatever may continue an
+    // expression after it (an operator, an 'm' of "mod" or not) goes round the grammar.
+    struct Case { const char* text; int32_t value; int kind; const char* rest; bool comma; };
+    const Case cases[] = {
+        {"%1", 20, VAR_NUMBER, "\n", false},
+        {"%1 , 5", 20, VAR_NUMBER, "5\n", true},
+        {"42\t:x", 42, VAR_NUMBER | VAR_LITERAL, ":x\n", false},
+        {"%1 mod 3", 2, VAR_NUMBER | VAR_LITERAL, "\n", false},
+        {"%1 Mo", 20, VAR_NUMBER, "Mo\n", false},
+        {"7 m", 7, VAR_NUMBER | VAR_LITERAL, "m\n", false},
+        {"%1-1", 19, VAR_NUMBER | VAR_LITERAL, "\n", false},
+        {"3 - x", 3, VAR_NUMBER | VAR_LITERAL, "- x\n", false},
+        {"%1*%1", 400, VAR_NUMBER | VAR_LITERAL, "\n", false},
+        {"%1 /", 20, VAR_NUMBER, "/\n", false},
+        {"%1 +2", 22, VAR_NUMBER | VAR_LITERAL, "\n", false},
+        {"12ab", 12, VAR_NUMBER | VAR_LITERAL, "ab\n", false},
+    };
+    for (const Case& c : cases) {
+        ScriptSource s;
+        loadText(s, c.text);
+        s.variableAt(1).number = 20;
+        EXPECT_EQ(s.readNumber(), c.value) << c.text;
+        EXPECT_EQ(s.currentTarget().kind, c.kind) << c.text;
+        if (c.kind == VAR_NUMBER) {
+            EXPECT_EQ(s.currentTarget().number, 1) << c.text;
+        }
+        EXPECT_EQ(std::string(s.scriptText() + s.readPosition()), c.rest) << c.text;
+        EXPECT_EQ(s.commaFollows(), c.comma) << c.text;
+    }
+}
+
 TEST(ExpressionDeathTest, ErrorsEndTheProcess) {
     struct Case { const char* text; const char* message; };
     const Case cases[] = {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -257,4 +259,86 @@ TEST(LabelLookup, ScriptWithoutLabelsHasOnlyTheSentinel) {
     EXPECT_EQ(s.labelContaining(3).body, NO_POSITION);
     EXPECT_EQ(s.lineInLabel(3), 0);
     EXPECT_EQ(s.addressOfLine(2), 0);
+}
+
+namespace {
+
+// The definitions the line lookups answer, by counting bytes from the label's header.
+int countedLineInLabel(const ScriptSource& s, ScriptPosition pos) {
+    const LabelEntry& entry = s.labelContaining(pos);
+    if (entry.header == NO_POSITION || pos <= entry.header) return 0;
+    int lines = 0;
+    for (ScriptPosition p = entry.header; p < std::min(pos, s.scriptLength()); ++p) lines += s.scriptText()[p] == '\n';
+    return lines;
+}
+
+ScriptPosition walkedAddressOfLine(const ScriptSource& s, int line) {
+    int index = 0;
+    for (int i = 1; i < s.indexedLabelCount() && s.labelAt(i).first_line <= line; ++i) index = i;
+    const LabelEntry& entry = s.labelAt(index);
+    if (entry.header == NO_POSITION) return 0;
+    ScriptPosition p = entry.header;
+    for (int n = line - entry.first_line; n > 0 && p < s.scriptLength(); --n) {
+        while (p < s.scriptLength() && s.scriptText()[p] != '\n') ++p;
+        if (p < s.scriptLength()) ++p;
+    }
+    return p;
+}
+
+}  // namespace
+
+TEST(LabelLookup, LineTableAgreesWithCountingOnEveryPosition) {
+    const char* const scripts[] = {
+        "pre\n*a\nl1\nl2\n*b x\nl3\n",
+        "*a\n\n\n  *b\n\n*c,mov %0,1\nend",  // empty lines, an indented label, text after a name
+        "*only",                              // no line feed at all
+        "text\nmore\n",                       // no label
+        "\n\n*a\n*a\nx\n",                    // a repeated name, blank lines before the first label
+    };
+    for (const char* text : scripts) {
+        ScriptSource s;
+        loadText(s, text);
+        for (ScriptPosition pos = -1; pos <= s.scriptLength() + 2; ++pos)
+            EXPECT_EQ(s.lineInLabel(pos), countedLineInLabel(s, pos)) << text << " at " << pos;
+        for (int line = -2; line <= 12; ++line)
+            EXPECT_EQ(s.addressOfLine(line), walkedAddressOfLine(s, line)) << text << " line " << line;
+    }
+}
+
+TEST(LabelLookup, LineTableFollowsAReloadedScript) {
+    ScriptSource s;
+    loadText(s, "*a\nx\ny\nz\n");
+    EXPECT_EQ(s.lineInLabel(7), 3);
+    loadText(s, "*a x\n\nz\n");
+    EXPECT_EQ(s.lineInLabel(7), countedLineInLabel(s, 7));
+    EXPECT_EQ(s.addressOfLine(2), walkedAddressOfLine(s, 2));
+}
+
+TEST(LabelLookup, HashedSearchFindsTheFirstLabelOfANameAsAScanWould) {
+    // Enough labels to fill many slots, repeated names, and names that differ only late.
+    std::string text;
+    std::vector<std::string> names;
+    for (int i = 0; i < 600; ++i) {
+        names.push_back("label_" + std::to_string(i % 450));
+        text += "*" + std::string(i % 3 ? "Label_" : "LABEL_") + std::to_string(i % 450) + "\nx\n";
+    }
+    text += "*\n*a\n";
+    ScriptSource s;
+    loadText(s, text);
+    names.push_back("");
+    names.push_back("a");
+    auto scanned = [&](const std::string& name) {
+        for (int i = 0; i < s.indexedLabelCount(); ++i)
+            if (s.labelAt(i).name == name) return i;
+        return -1;
+    };
+    for (const std::string& name : names) {
+        std::string upper = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(s.findLabel(name.c_str()), scanned(name)) << name;
+        EXPECT_EQ(s.findLabel(upper.c_str()), scanned(name)) << upper;
+    }
+    EXPECT_EQ(s.findLabel("label_7"), 7);
+    EXPECT_EQ(s.findLabel("label_449"), 449);
+    EXPECT_EQ(s.findLabel("label_0"), 0);  // not its repeat at 450
 }
