@@ -100,10 +100,16 @@ HandlerResult ScriptParser::Parseline() {
     if (!built_in_only) {
         for (const UserCommand& command : user_commands[name[0] - 'a']) {
             if (command.name != name) continue;
-            if (!command.ignore) callSubroutine(name, script_source.readPosition(), false);
+            // A luasub command has no script behind it: its arguments are passed over.
+            if (command.ignore) return skipArguments();
+            callSubroutine(name, script_source.readPosition(), false);
             return Continue;
         }
     }
     const CommandRow<ScriptParser>* row = findCommandInToken(COMMAND_TABLE_0, COMMAND_TABLE_0_INDEX, name, length);
     return row ? (this->*row->handler)() : NoMatch;
+}
+
+HandlerResult ScriptParser::skipArguments() {
+    return script_source.skipCommandRest() ? (Continue | EndOfLine) : Continue;
 }

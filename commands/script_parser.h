@@ -66,6 +66,9 @@ public:
 
     // First dispatch stage: separators, user commands, command table 0.
     HandlerResult Parseline();
+    // Passes over the current command's arguments; the line counts when its
+    // line feed went with them.
+    HandlerResult skipArguments();
     // readToken, then text processing starts again at the token's first byte.
     void nextToken();
     // Makes the named label current and moves to its body.

@@ -35,7 +35,9 @@ void KorvaneLabel::executeLabel() {
                     // again could step over the line feed and lose the line.
                     char c = token[text_offset];
                     if (c == '\n') ++current_line;
-                    else if (c != ':' && c != ';' && !script_source.isTextToken()) script_source.skipCommandRest();
+                    else if (c != ':' && c != ';' && !script_source.isTextToken() &&
+                             script_source.skipCommandRest())
+                        ++current_line;
                     nextToken();
                     continue;
                 }
@@ -85,8 +87,7 @@ HandlerResult KorvaneLabel::dispatchEngineCommand() {
     if (::voiceShortForm(token) != VoiceShortForm::None) return voiceShortForm();
 
     fprintf(stderr, NOT_SUPPORTED_FORMAT, token);
-    script_source.skipCommandRest();
-    return Continue;
+    return skipArguments();
 }
 
 // Until the text display exists a text line is passed over unshown.
@@ -96,10 +97,7 @@ HandlerResult KorvaneLabel::displayText() { return Continue; }
 void KorvaneLabel::endOfText() {}
 
 // Until sound exists the voice short forms are accepted and their arguments skipped.
-HandlerResult KorvaneLabel::voiceShortForm() {
-    script_source.skipCommandRest();
-    return Continue;
-}
+HandlerResult KorvaneLabel::voiceShortForm() { return skipArguments(); }
 
 void KorvaneLabel::exitProcess(int status) {
     fflush(stdout);

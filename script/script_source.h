@@ -119,7 +119,9 @@ public:
     // Skips blanks at read_position; true when the next characters, lower-cased, equal word.
     bool nextWordIs(const char* word);
     // read_position past the current command and its arguments.
-    void skipCommandRest();
+    // True when it stepped over the line feed too (after unquoted two-byte
+    // text): the caller then counts that line, which no line-feed token will.
+    bool skipCommandRest();
     // token_start and read_position past n line feeds.
     void skipLines(int n);
     void setPosition(ScriptPosition pos);

@@ -214,7 +214,7 @@ bool ScriptSource::nextWordIs(const char* word) {
     return true;
 }
 
-void ScriptSource::skipCommandRest() {
+bool ScriptSource::skipCommandRest() {
     const char* s = script_text.data();
     ScriptPosition pos = token_start;
     skipBlanks(&pos);
@@ -223,7 +223,10 @@ void ScriptSource::skipCommandRest() {
     while (pos < script_length) {
         const char c = s[pos];
         if (c == '\n') {
-            if (two_byte_seen) ++pos;
+            if (two_byte_seen) {
+                read_position = pos + 1;
+                return true;
+            }
             break;
         }
         if ((c == ':' || c == ';') && !in_quotes && !two_byte_seen) break;
@@ -238,6 +241,7 @@ void ScriptSource::skipCommandRest() {
         }
     }
     read_position = pos;
+    return false;
 }
 
 void ScriptSource::skipLines(int n) {

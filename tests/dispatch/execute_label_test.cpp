@@ -201,3 +201,31 @@ TEST(ExecutionLoop, AMissingLabelIsAScriptError) {
     EXPECT_EQ(r.exit_status, FAILURE_STATUS);
     EXPECT_NE(r.err.find(" **** Script error, Label \"nowhere\" is not found. ["), std::string::npos) << r.err;
 }
+
+// Passing over arguments that end in unquoted two-byte text takes their line
+// feed too; the line must still count, or the label ends late and the next
+// label's first lines run twice.
+TEST(ExecutionLoop, SkippedArgumentsWithTwoByteTextStillCountTheirLine) {
+    const char* cases[] = {
+        "unknowncmd あいう\nunknowncmd かき\n",  // the not-supported path
+        "luasub lf\n*start2\nlf あいう\nlf かき\n",  // a luasub command's arguments
+        "for %5 = 1 to 1\nbreak\nunknowncmd あいう\nunknowncmd かき\nnext\n",  // skipped by break
+    };
+    for (const char* body : cases) {
+        RunResult r = runScript(game(std::string(body) + "mov %0, 1\n*second\nadd %1, 1\nadd %2, 1\nend\n"));
+        EXPECT_EQ(r.exit_status, 0) << body << r.err;
+        EngineRun run = runScriptInProcess(game(std::string(body) +
+                                                "mov %0, 1\n*second\nadd %1, 1\nadd %2, 1\nend\n"));
+        EXPECT_EQ(run.number(1), 1) << body;
+        EXPECT_EQ(run.number(2), 1) << body;
+    }
+    // The line number in a later error is the line it stands on.
+    RunResult r = runScript(game("unknowncmd あいう\nreturn\n"));
+    EXPECT_EQ(r.err, " command [unknowncmd] is not supported yet!!\n" + parseError("start", 2, "return: not in gosub"));
+}
+
+TEST(ExecutionLoop, LuasubCommandArgumentsAreNotReadAsCommands) {
+    RunResult r = runScript("*define\nluasub lf\ngame\n*start\nlf abc def, \"two\", %3\nmov %0, 1\n");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, " ***** End *****\n");
+}
