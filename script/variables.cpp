@@ -119,6 +119,29 @@ void ScriptSource::resetGameVariables() {
     }
 }
 
+namespace {
+
+// A run of decimal digits at p, 32-bit wrap-around; p is left after it.
+inline int32_t readDigits(const char* s, ScriptPosition* p) {
+    uint32_t number = 0;
+    ScriptPosition q = *p;
+    while (isDigit(s[q])) number = number * 10 + static_cast<uint32_t>(s[q++] - '0');
+    *p = q;
+    return static_cast<int32_t>(number);
+}
+
+// An index that is only "%n" or digits, then blanks and ']', at p: the position
+// after the ']', or 0 for any other index.
+inline ScriptPosition plainIndexEnd(const char* s, ScriptPosition p) {
+    if (s[p] == '%') ++p;
+    if (!isDigit(s[p])) return 0;
+    while (isDigit(s[p])) ++p;
+    while (isBlank(s[p])) ++p;
+    return s[p] == ']' ? p + 1 : 0;
+}
+
+}  // namespace
+
 // ---- Arrays --------------------------------------------------------------------
 
 void ScriptSource::declareArray(int32_t number, const int32_t* declared_sizes, int dimension_count) {
@@ -175,13 +198,33 @@ ScriptPosition ScriptSource::arrayReferenceAt(ScriptPosition p, VariableRef* ref
     p = number.end;
     while (isBlank(s[p])) ++p;
     while (s[p] == '[') {
-        const Parsed index = expressionAt(p + 1);
-        p = index.end;
-        while (isBlank(s[p])) ++p;
-        if (s[p] != ']') scriptError(m::ARRAY_BRACKET_MISSING);
-        ++p;
+        int32_t value;
+        const ScriptPosition plain_end = plainIndexEnd(s, p + 1);
+        if (plain_end != 0) {  // "[12]" or "[%3]": read as the grammar would, without going round it
+            ScriptPosition q = p + 1;
+            const bool variable = s[q] == '%';
+            if (variable) ++q;
+            const int32_t n = readDigits(s, &q);
+            if (variable) {
+                current_target.kind = VAR_NUMBER;
+                current_target.number = n;
+                current_target.index_count = 0;
+                value = variableAt(n).number;
+            } else {
+                current_target.kind = VAR_NUMBER | VAR_LITERAL;
+                value = n;
+            }
+            p = plain_end;
+        } else {
+            const Parsed index = expressionAt(p + 1);
+            p = index.end;
+            while (isBlank(s[p])) ++p;
+            if (s[p] != ']') scriptError(m::ARRAY_BRACKET_MISSING);
+            ++p;
+            value = index.value;
+        }
         if (count == MAX_ARRAY_DIMENSIONS) scriptError(m::ARRAY_TOO_MANY_DIMENSIONS);
-        indexes[count++] = index.value;
+        indexes[count++] = value;
     }
     ref->kind = VAR_ARRAY_ELEM;
     ref->number = number.value;
@@ -213,19 +256,6 @@ void ScriptSource::beginArgument() {
     skipBlanks(&read_position);
     token_start = read_position;
 }
-
-namespace {
-
-// A run of decimal digits at p, 32-bit wrap-around; p is left after it.
-inline int32_t readDigits(const char* s, ScriptPosition* p) {
-    uint32_t number = 0;
-    ScriptPosition q = *p;
-    while (isDigit(s[q])) number = number * 10 + static_cast<uint32_t>(s[q++] - '0');
-    *p = q;
-    return static_cast<int32_t>(number);
-}
-
-}  // namespace
 
 int32_t ScriptSource::parseOperand() {
     const char* s = script_text.data();
