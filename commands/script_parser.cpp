@@ -28,6 +28,7 @@ void ScriptParser::logLabel(int label_index) {
 
 void ScriptParser::resetParser() {
     for (auto& commands : user_commands) commands.clear();
+    first_stage_cache.clear();
     textgosub_label.clear();
     pretextgosub_label.clear();
     loadgosub_label.clear();
@@ -97,17 +98,32 @@ HandlerResult ScriptParser::Parseline() {
     bool built_in_only = name[0] == '_';
     if (built_in_only) ++name, --length;
     if (!isLowerLetter(name[0])) return NoMatch;
-    if (!built_in_only) {
-        for (const UserCommand& command : user_commands[name[0] - 'a']) {
-            if (command.name != name) continue;
-            // A luasub command has no script behind it: its arguments are passed over.
-            if (command.ignore) return skipArguments();
-            callSubroutine(name, script_source.readPosition(), false);
-            return Continue;
-        }
+    const ScriptPosition at = script_source.tokenStart();
+    const int token_length = script_source.tokenLength();
+    FirstStageTarget target;
+    if (const FirstStageTarget* known = first_stage_cache.find(at, token, token_length)) {
+        target = *known;
+    } else {
+        target = findFirstStage(name, length, built_in_only);
+        first_stage_cache.store(at, token, token_length, target);
     }
-    const CommandRow<ScriptParser>* row = findCommandInToken(COMMAND_TABLE_0, COMMAND_TABLE_0_INDEX, name, length);
-    return row ? (this->*row->handler)() : NoMatch;
+    if (target.user) {
+        // A luasub command has no script behind it: its arguments are passed over.
+        if (target.user->ignore) return skipArguments();
+        callSubroutine(name, script_source.readPosition(), false);
+        return Continue;
+    }
+    return target.row ? (this->*target.row->handler)() : NoMatch;
+}
+
+// User commands come first, in definition order, unless the name was written
+// with the '_' that asks for the built-in one.
+ScriptParser::FirstStageTarget ScriptParser::findFirstStage(const char* name, int length, bool built_in_only) const {
+    if (!built_in_only) {
+        for (const UserCommand& command : user_commands[name[0] - 'a'])
+            if (command.name == name) return {&command, nullptr};
+    }
+    return {nullptr, findCommandInToken(COMMAND_TABLE_0, COMMAND_TABLE_0_INDEX, name, length)};
 }
 
 HandlerResult ScriptParser::skipArguments() {

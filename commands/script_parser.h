@@ -19,6 +19,7 @@
 #include "startup/device_scale.h"
 #include "startup/startup_settings.h"
 #include "dispatch/command_table.h"
+#include "dispatch/dispatch_cache.h"
 #include "dispatch/handler_result.h"
 #include "script/script_source.h"
 
@@ -246,6 +247,14 @@ protected:
     int text_offset = 0;                     // where text processing goes on inside token_buffer
 
     std::vector<UserCommand> user_commands[26];  // per initial letter, in definition order
+    // What the first stage found for a command name: a user command, a row of
+    // table 0, or neither (both null).
+    struct FirstStageTarget {
+        const UserCommand* user;
+        const CommandRow<ScriptParser>* row;
+    };
+    FirstStageTarget findFirstStage(const char* name, int length, bool built_in_only) const;
+    DispatchCache<FirstStageTarget> first_stage_cache;  // cleared with every change of user_commands
     std::vector<CallFrame> call_stack;           // [0] is the root, never removed
 
     // Hook labels, without their '*'; empty: none.

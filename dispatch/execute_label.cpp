@@ -80,7 +80,15 @@ HandlerResult KorvaneLabel::dispatchEngineCommand() {
     }
     const char* token = script_source.tokenBuffer();
     if (isLowerLetter(token[0])) {
-        const CommandRow<KorvaneLabel>* row = findCommandInToken(COMMAND_TABLE_1, COMMAND_TABLE_1_INDEX, token, script_source.tokenLength());
+        const ScriptPosition at = script_source.tokenStart();
+        const int length = script_source.tokenLength();
+        const CommandRow<KorvaneLabel>* row;
+        if (const CommandRow<KorvaneLabel>* const* known = second_stage_cache.find(at, token, length)) {
+            row = *known;
+        } else {
+            row = findCommandInToken(COMMAND_TABLE_1, COMMAND_TABLE_1_INDEX, token, length);
+            second_stage_cache.store(at, token, length, row);
+        }
         if (row) return (this->*row->handler)();
     }
     if (token[0] == '\n' && token[1] == '\0') return Continue | EndOfLine;

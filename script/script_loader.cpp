@@ -145,6 +145,7 @@ void ScriptSource::resetText() {
     labels.clear();
     label_slots.clear();
     line_feeds_built = false;
+    clearReaderCaches();
 }
 
 void ScriptSource::loadScriptFromParts(const std::vector<std::pair<const uint8_t*, size_t>>& parts,

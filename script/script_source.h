@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "script/position_cache.h"
 #include "script/script_types.h"
 
 constexpr int TOKEN_BUFFER_SIZE = 2048;  // token_buffer, token_copy, held_text
@@ -37,6 +38,33 @@ private:
     std::unique_ptr<char[]> bytes;
     size_t room = 0;
 };
+
+// One step of a numeric argument as the expression grammar evaluated it, in
+// the order it did: running the steps again gives the same value, the same
+// current_target and the same errors without reading the text.
+enum class NumberOp : uint8_t {
+    Literal,        // push value (a number or an alias)
+    Variable,       // push the number of variable value
+    LoadVariable,   // replace the top with the number of the variable it names
+    Nothing,        // no operand was there: push 0
+    Array,          // pop arg indexes and the array number, push the element
+    Apply,          // a (arg) b on the top two
+    ApplyBelow,     // a (arg) b on the two under the top, which stays on top
+    Negate,         // the top negated
+    // Kept steps only: a Literal or Variable step joined with the Apply after it.
+    ApplyLiteral,    // top (arg) value
+    ApplyVariable,   // top (arg) the number of variable value
+};
+
+struct NumberStep {
+    NumberOp op;
+    uint8_t arg;
+    bool then_literal;  // afterwards the value counts as computed: current_target becomes a literal
+    int32_t value;
+};
+
+// Most arguments are one or two steps; longer expressions are read from the text each time.
+constexpr int MAX_NUMBER_STEPS = 16;
 
 class ScriptSource {
 public:
@@ -184,6 +212,9 @@ public:
     // Number value of a Number or ArrayElem target, 0 otherwise.
     int32_t targetValue(const VariableRef& target);
 
+    // Forgets every remembered reading (the script text is still the same).
+    void clearReaderCaches();
+
     // Grammar, at read_position (used by the readers and by text expansion).
     int32_t parseOperand();
     int32_t parseExpression();
@@ -271,6 +302,54 @@ private:
     void putOperand(const char* text, size_t length);
     struct DepthGuard;
     int parse_depth = 0;
+
+    // The steps of the numeric argument being read, recorded as the grammar
+    // evaluates them (a count past MAX_NUMBER_STEPS means too long to keep).
+    void recordStep(NumberOp op, int32_t value = 0, int arg = 0) {
+        if (recorded_steps < MAX_NUMBER_STEPS)
+            recorded[recorded_steps] = NumberStep{op, static_cast<uint8_t>(arg), false, value};
+        ++recorded_steps;
+    }
+    // The value just computed counts as a literal from here on.
+    void recordLiteralMark() {
+        if (recorded_steps >= 1 && recorded_steps <= MAX_NUMBER_STEPS) recorded[recorded_steps - 1].then_literal = true;
+    }
+    int32_t runNumberSteps(const NumberStep* steps, int count);
+    // Turns the recorded steps into the kept form (joined steps, one literal mark at the end).
+    static int compactSteps(const NumberStep* recorded_steps_in, int count, NumberStep* out, bool* ends_literal);
+    NumberStep recorded[MAX_NUMBER_STEPS];
+    int recorded_steps = 0;
+
+    // What readNumber, readVariableRef and readToken found at a position:
+    // where the argument began and ended, whether a comma followed, and what it was.
+    struct KnownNumber {
+        ScriptPosition at;
+        ScriptPosition start;
+        ScriptPosition end;
+        int flags;
+        int step_count;
+        bool ends_literal;  // current_target ends as a literal
+        NumberStep steps[MAX_NUMBER_STEPS];
+    };
+    struct KnownVariableRef {
+        ScriptPosition at;
+        ScriptPosition start;
+        ScriptPosition end;
+        int flags;
+        int kind;
+        int32_t number;
+    };
+    static constexpr int KNOWN_NAME_BYTES = 24;  // the name and its NUL
+    struct KnownName {
+        ScriptPosition at;
+        ScriptPosition end;
+        int flags;
+        int length;
+        char name[KNOWN_NAME_BYTES];
+    };
+    PositionCache<KnownNumber, 10> known_numbers;
+    PositionCache<KnownVariableRef, 11> known_variable_refs;
+    PositionCache<KnownName, 11> known_names;
 
     // Hooks.
     FatalExit fatal_exit;

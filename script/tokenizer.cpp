@@ -72,7 +72,24 @@ const char* ScriptSource::readToken() {
         if (read_history_on) token_was_read = true;  // separators always count as read
         read_position = pos + 1;
     } else if (isLetter(c) || c == '_') {
+        KnownName& known = known_names.slot(token_start);
+        if (known.at == token_start) {
+            std::memcpy(token_buffer, known.name, KNOWN_NAME_BYTES);
+            token_length = known.length;
+            token_flags = known.flags;
+            read_position = known.end;
+            return token_buffer;
+        }
         readCommandName(pos);
+        finishArgument();
+        if (token_length < KNOWN_NAME_BYTES) {
+            known.at = token_start;
+            known.end = read_position;
+            known.flags = token_flags;
+            known.length = token_length;
+            std::memcpy(known.name, token_buffer, KNOWN_NAME_BYTES);
+        }
+        return token_buffer;
     } else {
         return readOtherToken(pos);
     }

@@ -93,7 +93,16 @@ void ScriptSource::setIntLimit(int32_t n, int32_t lower, int32_t upper) {
     slot.upper = upper;
 }
 
-void ScriptSource::addNumberAlias(const char* name, int32_t value) { number_aliases.push_back({name, value}); }
+void ScriptSource::addNumberAlias(const char* name, int32_t value) {
+    number_aliases.push_back({name, value});
+    known_numbers.clear();  // a name read as nothing may be a number now
+}
+
+void ScriptSource::clearReaderCaches() {
+    known_numbers.clear();
+    known_variable_refs.clear();
+    known_names.clear();
+}
 void ScriptSource::addTextAlias(const char* name, const char* text) { text_aliases.push_back({name, text}); }
 
 void ScriptSource::resetAll() {
@@ -102,6 +111,7 @@ void ScriptSource::resetAll() {
     array_decls.clear();
     number_aliases.clear();
     text_aliases.clear();
+    known_numbers.clear();
     clickstr_chars.clear();
     read_history_on = false;
 }
@@ -210,9 +220,11 @@ ScriptPosition ScriptSource::arrayReferenceAt(ScriptPosition p, VariableRef* ref
                 current_target.number = n;
                 current_target.index_count = 0;
                 value = variableAt(n).number;
+                recordStep(NumberOp::Variable, n);
             } else {
                 current_target.kind = VAR_NUMBER | VAR_LITERAL;
                 value = n;
+                recordStep(NumberOp::Literal, n);
             }
             p = plain_end;
         } else {
@@ -235,6 +247,7 @@ ScriptPosition ScriptSource::arrayReferenceAt(ScriptPosition p, VariableRef* ref
 
 int32_t ScriptSource::parseArray(VariableRef* ref) {
     parseArrayReference(ref);
+    recordStep(NumberOp::Array, 0, ref->index_count);
     return *arrayElement(*ref, 0);
 }
 
@@ -269,10 +282,12 @@ int32_t ScriptSource::parseOperand() {
             n = readDigits(s, &p);
             while (isBlank(s[p])) ++p;
             read_position = p;
+            recordStep(NumberOp::Variable, n);
         } else {
             DepthGuard guard(this);
             read_position = p + 1;
             n = parseOperand();
+            recordStep(NumberOp::LoadVariable);
         }
         current_target.kind = VAR_NUMBER;
         current_target.number = n;
@@ -302,14 +317,17 @@ int32_t ScriptSource::parseOperand() {
         if (!found) {  // not a number: the caller sees nothing read
             current_target.kind = VAR_NONE;
             read_position = start;
+            recordStep(NumberOp::Nothing);
             return 0;
         }
         value = found->value;
     } else {
         current_target.kind = VAR_NONE;
         read_position = p;
+        recordStep(NumberOp::Nothing);
         return 0;
     }
+    recordStep(NumberOp::Literal, value);
     current_target.kind = VAR_NUMBER | VAR_LITERAL;
     while (isBlank(s[p])) ++p;
     read_position = p;
@@ -331,17 +349,20 @@ inline ScriptSource::Parsed ScriptSource::operandAt(ScriptPosition p) {
         current_target.kind = VAR_NUMBER;
         current_target.number = n;
         current_target.index_count = 0;
+        recordStep(NumberOp::Variable, n);
         return {variableAt(n).number, p};
     }
     if (isDigit(c)) {
         const int32_t value = readDigits(s, &p);
         while (isBlank(s[p])) ++p;
         current_target.kind = VAR_NUMBER | VAR_LITERAL;
+        recordStep(NumberOp::Literal, value);
         return {value, p};
     }
     if (c == '?') {
         DepthGuard guard(this);
         p = arrayReferenceAt(p, &current_target);
+        recordStep(NumberOp::Array, 0, current_target.index_count);
         return {*arrayElement(current_target, 0), p};
     }
     read_position = p;
@@ -363,6 +384,7 @@ inline ScriptSource::Parsed ScriptSource::termAt(ScriptPosition p) {
     while (isBlank(s[p])) ++p;
     if (s[p] != ')') scriptError(m::CLOSING_PARENTHESIS_MISSING);
     current_target.kind = VAR_NUMBER | VAR_LITERAL;
+    recordLiteralMark();
     return {inner.value, p + 1};
 }
 
@@ -392,9 +414,11 @@ inline ScriptSource::Parsed ScriptSource::operatorAndTermAt(ScriptPosition p, in
     *op = operatorAt(&q);
     if (*op == NO_OPERATOR) return {0, p};
     const int kind_before = current_target.kind;
+    const int steps_before = recorded_steps;
     const Parsed term = termAt(q);
     if (current_target.kind == VAR_NONE) {
         current_target.kind = kind_before;
+        recorded_steps = steps_before;  // a term that read nothing only set the kind
         *op = NO_OPERATOR;
         return {0, p};
     }
@@ -410,6 +434,7 @@ ScriptSource::Parsed ScriptSource::expressionAt(ScriptPosition p) {
         ++p;
     }
     Parsed first = termAt(p);
+    if (negate) recordStep(NumberOp::Negate);
     return expressionAfter(negate ? static_cast<int32_t>(0u - static_cast<uint32_t>(first.value)) : first.value,
                            first.end);
 }
@@ -424,13 +449,17 @@ ScriptSource::Parsed ScriptSource::expressionAfter(int32_t a, ScriptPosition fir
         if (op_q == NO_OPERATOR) break;
         if (isMultiplicative(op_p) || !isMultiplicative(op_q)) {
             a = applyOperator(op_p, a, b.value);
+            recordStep(NumberOp::ApplyBelow, 0, op_p);  // c is already read
             op_p = op_q;
             b = c;
         } else {
             b = {applyOperator(op_q, b.value, c.value), c.end};
+            recordStep(NumberOp::Apply, 0, op_q);
         }
     }
     current_target.kind = VAR_NUMBER | VAR_LITERAL;
+    recordStep(NumberOp::Apply, 0, op_p);
+    recordLiteralMark();
     return {applyOperator(op_p, a, b.value), b.end};
 }
 
@@ -463,17 +492,141 @@ inline bool ScriptSource::plainOperandAt(ScriptPosition* p, int32_t* value) {
         current_target.number = n;
         current_target.index_count = 0;
         *value = variableAt(n).number;
+        recordStep(NumberOp::Variable, n);
     } else {
         current_target.kind = VAR_NUMBER | VAR_LITERAL;
         *value = n;
+        recordStep(NumberOp::Literal, n);
     }
     *p = q;
     return true;
 }
 
+int32_t ScriptSource::runNumberSteps(const NumberStep* steps, int count) {
+    int32_t stack[MAX_NUMBER_STEPS];
+    int top = -1;
+    for (int i = 0; i < count; ++i) {
+        const NumberStep& step = steps[i];
+        switch (step.op) {
+        case NumberOp::Literal:
+            current_target.kind = VAR_NUMBER | VAR_LITERAL;
+            stack[++top] = step.value;
+            break;
+        case NumberOp::Variable:
+            current_target.kind = VAR_NUMBER;
+            current_target.number = step.value;
+            current_target.index_count = 0;
+            stack[++top] = variableAt(step.value).number;
+            break;
+        case NumberOp::LoadVariable:
+            current_target.kind = VAR_NUMBER;
+            current_target.number = stack[top];
+            current_target.index_count = 0;
+            stack[top] = variableAt(stack[top]).number;
+            break;
+        case NumberOp::Nothing:
+            current_target.kind = VAR_NONE;
+            stack[++top] = 0;
+            break;
+        case NumberOp::Array: {
+            const int count_of_indexes = step.arg;
+            top -= count_of_indexes;
+            current_target.kind = VAR_ARRAY_ELEM;
+            current_target.number = stack[top];
+            current_target.index_count = count_of_indexes;
+            std::memset(current_target.indexes, 0, sizeof current_target.indexes);
+            for (int k = 0; k < count_of_indexes; ++k) current_target.indexes[k] = stack[top + 1 + k];
+            stack[top] = *arrayElement(current_target, 0);
+            break;
+        }
+        case NumberOp::Apply:
+            stack[top - 1] = applyOperator(step.arg, stack[top - 1], stack[top]);
+            --top;
+            break;
+        case NumberOp::ApplyBelow:
+            stack[top - 2] = applyOperator(step.arg, stack[top - 2], stack[top - 1]);
+            stack[top - 1] = stack[top];
+            --top;
+            break;
+        case NumberOp::Negate:
+            stack[top] = static_cast<int32_t>(0u - static_cast<uint32_t>(stack[top]));
+            break;
+        case NumberOp::ApplyLiteral:
+            current_target.kind = VAR_NUMBER | VAR_LITERAL;
+            stack[top] = applyOperator(step.arg, stack[top], step.value);
+            break;
+        case NumberOp::ApplyVariable:
+            current_target.kind = VAR_NUMBER;
+            current_target.number = step.value;
+            current_target.index_count = 0;
+            stack[top] = applyOperator(step.arg, stack[top], variableAt(step.value).number);
+            break;
+        }
+    }
+    return stack[0];
+}
+
+namespace {
+
+bool writesKind(NumberOp op) {
+    return op == NumberOp::Literal || op == NumberOp::Variable || op == NumberOp::LoadVariable ||
+           op == NumberOp::Nothing || op == NumberOp::Array;
+}
+
+}  // namespace
+
+// Only the last word on current_target.kind is seen after the steps (an array
+// step sets the whole target before it reads the element), so the literal
+// marks reduce to one at the end; a plain operand and the operator taking it
+// become one step.
+int ScriptSource::compactSteps(const NumberStep* in, int count, NumberStep* out, bool* ends_literal) {
+    bool literal = false;
+    for (int i = 0; i < count; ++i) {
+        if (writesKind(in[i].op)) literal = false;
+        if (in[i].then_literal) literal = true;
+    }
+    *ends_literal = literal;
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        NumberStep step = in[i];
+        step.then_literal = false;
+        if ((step.op == NumberOp::Literal || step.op == NumberOp::Variable) && i + 1 < count &&
+            in[i + 1].op == NumberOp::Apply) {
+            step.op = step.op == NumberOp::Literal ? NumberOp::ApplyLiteral : NumberOp::ApplyVariable;
+            step.arg = in[i + 1].arg;
+            ++i;
+        }
+        out[kept++] = step;
+    }
+    return kept;
+}
+
 int32_t ScriptSource::readNumber() {
+    const ScriptPosition at = read_position;
+    KnownNumber& known = known_numbers.slot(at);
+    if (known.at == at) {
+        token_flags = known.flags;
+        current_target.kind = VAR_NONE;
+        token_start = known.start;
+        clearToken();
+        int32_t value;
+        const NumberStep& first = known.steps[0];
+        if (known.step_count == 1 && first.op == NumberOp::Variable) {  // the usual %n
+            current_target.kind = VAR_NUMBER;
+            current_target.number = first.value;
+            current_target.index_count = 0;
+            value = variableAt(first.value).number;
+        } else {
+            value = runNumberSteps(known.steps, known.step_count);
+            if (known.ends_literal) current_target.kind = VAR_NUMBER | VAR_LITERAL;
+        }
+        read_position = known.end;
+        return value;
+    }
+
     beginArgument();
     clearToken();
+    recorded_steps = 0;
     int32_t value;
     ScriptPosition p = read_position;
     if (plainOperandAt(&p, &value)) {
@@ -489,12 +642,33 @@ int32_t ScriptSource::readNumber() {
         value = parseExpression();
     }
     finishArgument();
+    if (recorded_steps >= 1 && recorded_steps <= MAX_NUMBER_STEPS) {
+        known.at = at;
+        known.start = token_start;
+        known.end = read_position;
+        known.flags = token_flags;
+        known.step_count = compactSteps(recorded, recorded_steps, known.steps, &known.ends_literal);
+    }
     return value;
 }
 
 void ScriptSource::readVariableRef() {
+    const ScriptPosition at = read_position;
+    KnownVariableRef& known = known_variable_refs.slot(at);
+    if (known.at == at) {
+        token_flags = known.flags;
+        token_start = known.start;
+        current_target.kind = known.kind;
+        if (known.kind != VAR_NONE) {
+            current_target.number = known.number;
+            current_target.index_count = 0;
+        }
+        read_position = known.end;
+        return;
+    }
     beginArgument();
     const char* s = script_text.data();
+    bool plain = true;  // a variable written with digits, or nothing: kept for the next time
     int reference = 0;
     char c = s[read_position];
     if ((c == 'i' || c == 's') && (s[read_position + 1] == '%' || s[read_position + 1] == '?' || s[read_position + 1] == '$')) {
@@ -512,6 +686,7 @@ void ScriptSource::readVariableRef() {
             read_position = p;
         } else {
             n = parseOperand();
+            plain = false;
         }
         current_target.kind = (c == '%' ? VAR_NUMBER : VAR_STRING) | reference;
         current_target.number = n;
@@ -519,10 +694,19 @@ void ScriptSource::readVariableRef() {
     } else if (c == '?') {
         parseArrayReference(&current_target);
         current_target.kind |= reference;
+        plain = false;
     } else {
         current_target.kind = VAR_NONE;
     }
     finishArgument();
+    if (plain) {
+        known.at = at;
+        known.start = token_start;
+        known.end = read_position;
+        known.flags = token_flags;
+        known.kind = current_target.kind;
+        known.number = current_target.number;
+    }
 }
 
 // ---- Texts ---------------------------------------------------------------------

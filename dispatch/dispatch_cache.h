@@ -1,0 +1,52 @@
+// What a command name at a script position was found to be the last time it
+// ran there: the table row (or the user command, or nothing) it dispatched to.
+//
+// The token is checked against the remembered name before the answer is used,
+// so a token put into the buffer by a command rather than read at its
+// position cannot be taken for another. Whoever changes the tables the answers
+// come from (a new user command, a reset) clears the cache.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "dispatch/command_table.h"
+#include "script/position_cache.h"
+
+template <class Target>
+class DispatchCache {
+public:
+    static constexpr int NAME_BYTES = 24;  // longer names are looked up every time
+
+    // The remembered target of the token (name, length bytes, at least
+    // HEAD_BYTES readable) read at pos, or null.
+    const Target* find(ScriptPosition pos, const char* name, int length) const {
+        const Entry& entry = entries.slot(pos);
+        if (entry.at != pos || entry.length != length || entry.head != tokenNameHead(name, length)) return nullptr;
+        if (length > HEAD_BYTES && std::memcmp(entry.tail, name + HEAD_BYTES, static_cast<size_t>(length - HEAD_BYTES)) != 0)
+            return nullptr;
+        return &entry.target;
+    }
+
+    void store(ScriptPosition pos, const char* name, int length, const Target& target) {
+        if (length >= NAME_BYTES) return;
+        Entry& entry = entries.slot(pos);
+        entry.at = pos;
+        entry.length = length;
+        entry.head = tokenNameHead(name, length);
+        if (length > HEAD_BYTES) std::memcpy(entry.tail, name + HEAD_BYTES, static_cast<size_t>(length - HEAD_BYTES));
+        entry.target = target;
+    }
+
+    void clear() { entries.clear(); }
+
+private:
+    struct Entry {
+        ScriptPosition at;
+        int length;
+        uint64_t head;
+        char tail[NAME_BYTES - HEAD_BYTES];
+        Target target;
+    };
+    PositionCache<Entry, 11> entries;
+};
