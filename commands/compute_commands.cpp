@@ -1,5 +1,6 @@
 // Assignment, arithmetic, text conversion, trigonometry and the clock, and
 // the definition-section declarations of arrays, aliases and limits.
+#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -125,8 +126,9 @@ HandlerResult ScriptParser::itoaCommand() {
     script_source.readVariableRef();
     if (!isTextTarget(script_source.currentTarget().kind)) parseError(ITOA_NO_STRING_VARIABLE);
     int32_t number = script_source.currentTarget().number;
-    std::string text = std::to_string(script_source.readNumber());
-    script_source.variableAt(number).setText(text.c_str());
+    char digits[12];  // "-2147483648"
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, script_source.readNumber());
+    script_source.variableAt(number).setText(digits, static_cast<size_t>(written.ptr - digits));
     return Continue;
 }
 

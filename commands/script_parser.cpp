@@ -50,8 +50,9 @@ void ScriptParser::nextToken() {
 }
 
 void ScriptParser::moveTo(ScriptPosition position) {
-    current_label = &script_source.labelContaining(position);
-    current_line = script_source.lineInLabel(position);
+    int label_index;
+    script_source.locate(position, &label_index, &current_line);
+    current_label = &script_source.labelAt(label_index);
 }
 
 void ScriptParser::enterLabelBody(const LabelEntry& entry) {

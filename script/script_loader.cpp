@@ -532,6 +532,7 @@ void ScriptSource::resolveLabels() {
 
 void ScriptSource::indexLabels() {
     labels.clear();
+    known_lines.clear();
     line_feeds_built = false;
     index_scan = 0;
     index_lines = 0;
@@ -599,6 +600,17 @@ const LabelEntry& ScriptSource::nextLabel(const char* name) {
     int index = findLabel(name) + 1;
     if (index < indexedLabelCount() && label_log_hook) label_log_hook(index);
     return labels[index];
+}
+
+void ScriptSource::locate(ScriptPosition pos, int* label_index, int* line) {
+    KnownLine& known = known_lines.slot(pos);
+    if (known.at != pos) {
+        known.at = pos;
+        known.label_index = labelIndexContaining(pos);
+        known.line = lineInLabel(pos);
+    }
+    *label_index = known.label_index;
+    *line = known.line;
 }
 
 int ScriptSource::labelIndexContaining(ScriptPosition pos) const {

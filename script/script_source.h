@@ -135,6 +135,9 @@ public:
     const LabelEntry& labelContaining(ScriptPosition pos) const { return labels[labelIndexContaining(pos)]; }
     // Line feeds from the containing entry's header to pos: the label line is 0.
     int lineInLabel(ScriptPosition pos) const;
+    // labelIndexContaining and lineInLabel together, remembered for the positions
+    // asked for again (the return positions of calls in a loop).
+    void locate(ScriptPosition pos, int* label_index, int* line);
     // Start of a script line given its number from the top of the script.
     ScriptPosition addressOfLine(int line) const;
 
@@ -347,7 +350,26 @@ private:
         int length;
         char name[KNOWN_NAME_BYTES];
     };
+    static constexpr int KNOWN_TEXT_BYTES = 40;  // the joined text and its NUL
+    struct KnownText {
+        ScriptPosition at;
+        ScriptPosition start;
+        ScriptPosition end;
+        int flags;
+        int kind;
+        int length;
+        char text[KNOWN_TEXT_BYTES];
+    };
+    // Cleared by the operands whose text can change between readings ($n, the file-log choice).
+    bool str_operands_fixed = true;
+    struct KnownLine {
+        ScriptPosition at;
+        int label_index;
+        int line;
+    };
+    PositionCache<KnownLine, 9> known_lines;
     PositionCache<KnownNumber, 10> known_numbers;
+    PositionCache<KnownText, 10> known_texts;
     PositionCache<KnownVariableRef, 11> known_variable_refs;
     PositionCache<KnownName, 11> known_names;
 

@@ -57,6 +57,7 @@ struct VariableSlot {
 
     void clearText() { has_text = false; text.clear(); }
     void setText(const char* value) { has_text = true; text = value; }
+    void setText(const char* value, size_t length) { has_text = true; text.assign(value, length); }
 };
 
 struct ArrayDecl {

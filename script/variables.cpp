@@ -102,8 +102,13 @@ void ScriptSource::clearReaderCaches() {
     known_numbers.clear();
     known_variable_refs.clear();
     known_names.clear();
+    known_texts.clear();
+    known_lines.clear();
 }
-void ScriptSource::addTextAlias(const char* name, const char* text) { text_aliases.push_back({name, text}); }
+void ScriptSource::addTextAlias(const char* name, const char* text) {
+    text_aliases.push_back({name, text});
+    known_texts.clear();  // a name that was an error may be a text now
+}
 
 void ScriptSource::resetAll() {
     for (VariableSlot& slot : fixed_slots) slot = VariableSlot();
@@ -112,6 +117,7 @@ void ScriptSource::resetAll() {
     number_aliases.clear();
     text_aliases.clear();
     known_numbers.clear();
+    known_texts.clear();
     clickstr_chars.clear();
     read_history_on = false;
 }
@@ -753,12 +759,14 @@ void ScriptSource::parseStrOperand(const char** text, size_t* length) {
         return;
     }
     if (c == '$') {
+        str_operands_fixed = false;
         const VariableSlot& slot = readStringVariable();
         *text = slot.text.data();
         *length = slot.text.size();
         return;
     }
     if (c == '(') {  // (file) "when loaded" "otherwise"
+        str_operands_fixed = false;
         ++read_position;
         const char* part;
         size_t part_length;
@@ -781,10 +789,15 @@ void ScriptSource::parseStrOperand(const char** text, size_t* length) {
     if (c == '*') {  // a label, as "*name"
         ++p;
         skipBlanks(&p);
-        std::string label = "*";
-        while (isNameChar(s[p])) label += lowerAscii(s[p++]);
+        operand_buffer[0] = '*';
+        int label_length = 1;
+        for (; isNameChar(s[p]); ++p) {
+            if (label_length == MAX_JOINED_STR) scriptError(m::STR_TOO_LONG);
+            operand_buffer[label_length++] = lowerAscii(s[p]);
+        }
+        operand_buffer[label_length] = '\0';
+        operand_length = label_length;
         read_position = p;
-        putOperand(label.data(), label.size());
         *text = operand_buffer;
         *length = static_cast<size_t>(operand_length);
         current_target.kind = VAR_LITERAL;
@@ -823,8 +836,20 @@ const char* ScriptSource::parseStr() {
 }
 
 const char* ScriptSource::readStr() {
+    const ScriptPosition at = read_position;
+    KnownText& known = known_texts.slot(at);
+    if (known.at == at) {
+        token_flags = known.flags;
+        token_start = known.start;
+        current_target.kind = known.kind;
+        std::memcpy(token_buffer, known.text, static_cast<size_t>(known.length) + 1);
+        token_length = known.length;
+        read_position = known.end;
+        return token_buffer;
+    }
     beginArgument();
     clearToken();
+    str_operands_fixed = true;
     for (;;) {
         const char* text;
         size_t length;
@@ -836,6 +861,15 @@ const char* ScriptSource::readStr() {
         token_buffer[token_length] = '\0';
         if (script_text[read_position] != '+') break;
         ++read_position;
+    }
+    if (str_operands_fixed && token_length < KNOWN_TEXT_BYTES) {
+        known.at = at;
+        known.start = token_start;
+        known.end = read_position;
+        known.flags = token_flags;
+        known.kind = current_target.kind;
+        known.length = token_length;
+        std::memcpy(known.text, token_buffer, static_cast<size_t>(token_length) + 1);
     }
     return token_buffer;
 }
