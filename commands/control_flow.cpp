@@ -8,14 +8,15 @@
 using namespace command_messages;
 
 HandlerResult ScriptParser::gotoCommand() {
-    jumpToLabel(readLabel());
+    enterLabelBody(readLabelTarget());
     return Continue;
 }
 
 HandlerResult ScriptParser::gosubCommand() {
-    const char* label = readLabel();
+    const LabelEntry& label = readLabelTarget();
     // The caller goes on right after the argument.
-    callSubroutine(label, script_source.readPosition(), false);
+    pushLabelFrame(script_source.readPosition(), false);
+    enterLabelBody(label);
     return Continue;
 }
 

@@ -29,6 +29,8 @@ void ScriptParser::logLabel(int label_index) {
 void ScriptParser::resetParser() {
     for (auto& commands : user_commands) commands.clear();
     first_stage_cache.clear();
+    label_cache.clear();
+    script_source.forgetReportedLabels();
     textgosub_label.clear();
     pretextgosub_label.clear();
     loadgosub_label.clear();
@@ -42,11 +44,6 @@ void ScriptParser::resetParser() {
 
 void ScriptParser::parseError(const char* message, const char* detail) {
     script_source.parseError(message, detail);
-}
-
-void ScriptParser::nextToken() {
-    script_source.readToken();
-    text_offset = 0;
 }
 
 void ScriptParser::moveTo(ScriptPosition position) {
@@ -63,9 +60,32 @@ void ScriptParser::enterLabelBody(const LabelEntry& entry) {
     script_source.setPosition(entry.body);
 }
 
-void ScriptParser::jumpToLabel(const char* name) { enterLabelBody(script_source.lookupLabel(name)); }
+void ScriptParser::jumpToLabel(const char* name) {
+    enterLabelBody(reachLabel(name, static_cast<int>(std::strlen(name))));
+}
+
+// Loops jump to the same labels from the same places: the index found for a
+// name is kept by the position of the token just read.
+const LabelEntry& ScriptParser::reachLabel(const char* name, int length) {
+    if (label_cache_generation != script_source.loadGeneration()) {
+        label_cache.clear();
+        label_cache_generation = script_source.loadGeneration();
+    }
+    const ScriptPosition at = script_source.tokenStart();
+    const uint64_t head = nameHead(name, length);
+    const int* known = label_cache.find(at, name, length, head);
+    if (known) return script_source.reachLabel(*known);
+    const int index = script_source.findLabel(name);
+    label_cache.store(at, name, length, head, index);
+    return script_source.reachLabel(index);
+}
 
 void ScriptParser::callSubroutine(const char* name, ScriptPosition return_position, bool hold_text) {
+    pushLabelFrame(return_position, hold_text);
+    jumpToLabel(name);
+}
+
+void ScriptParser::pushLabelFrame(ScriptPosition return_position, bool hold_text) {
     CallFrame frame;
     frame.kind = FrameKind::Label;
     frame.return_position = return_position;
@@ -74,13 +94,18 @@ void ScriptParser::callSubroutine(const char* name, ScriptPosition return_positi
         frame.holds_text = true;
     }
     call_stack.push_back(frame);
-    jumpToLabel(name);
 }
 
 const char* ScriptParser::readLabel() {
     const char* operand = script_source.readStr();
     // The '*' is dropped unchecked; an empty operand must not step past its NUL.
     return operand[0] ? operand + 1 : operand;
+}
+
+const LabelEntry& ScriptParser::readLabelTarget() {
+    const char* name = readLabel();
+    const int length = script_source.tokenLength() - static_cast<int>(name - script_source.tokenBuffer());
+    return reachLabel(name, length);
 }
 
 void ScriptParser::requireDefinePhase(const char* message) {
@@ -102,11 +127,12 @@ HandlerResult ScriptParser::Parseline() {
     const ScriptPosition at = script_source.tokenStart();
     const int token_length = script_source.tokenLength();
     FirstStageTarget target;
-    if (const FirstStageTarget* known = first_stage_cache.find(at, token, token_length)) {
+    const uint64_t head = tokenNameHead(token, token_length);
+    if (const FirstStageTarget* known = first_stage_cache.find(at, token, token_length, head)) {
         target = *known;
     } else {
         target = findFirstStage(name, length, built_in_only);
-        first_stage_cache.store(at, token, token_length, target);
+        first_stage_cache.store(at, token, token_length, head, target);
     }
     if (target.user) {
         // A luasub command has no script behind it: its arguments are passed over.

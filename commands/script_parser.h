@@ -71,11 +71,15 @@ public:
     // line feed went with them.
     HandlerResult skipArguments();
     // readToken, then text processing starts again at the token's first byte.
-    void nextToken();
+    void nextToken() {
+        script_source.readToken();
+        text_offset = 0;
+    }
     // Makes the named label current and moves to its body.
     void jumpToLabel(const char* name);
     // Pushes a Label frame (holding the current text when asked) and jumps.
     void callSubroutine(const char* name, ScriptPosition return_position, bool hold_text);
+    void pushLabelFrame(ScriptPosition return_position, bool hold_text);
     // " *** Parse error at label:line [message] ***"; ends the process with -1.
     [[noreturn]] void parseError(const char* message, const char* detail = nullptr);
 
@@ -226,6 +230,8 @@ public:
 protected:
     // A label operand: its text without the first character (the '*').
     const char* readLabel();
+    // A label operand and the label it names, found as a jump finds it.
+    const LabelEntry& readLabelTarget();
     // Makes the label and line of a script position current.
     void moveTo(ScriptPosition position);
     // Makes a label of the index current at its body.
@@ -255,6 +261,11 @@ protected:
     };
     FirstStageTarget findFirstStage(const char* name, int length, bool built_in_only) const;
     DispatchCache<FirstStageTarget> first_stage_cache;  // cleared with every change of user_commands
+    // Label indexes of names jumped to, by the position of the token read last;
+    // cleared when a script is loaded.
+    DispatchCache<int> label_cache;
+    uint32_t label_cache_generation = 0;
+    const LabelEntry& reachLabel(const char* name, int length);
     std::vector<CallFrame> call_stack;           // [0] is the root, never removed
 
     // Hook labels, without their '*'; empty: none.

@@ -1,5 +1,6 @@
-// What a command name at a script position was found to be the last time it
-// ran there: the table row (or the user command, or nothing) it dispatched to.
+// What a name at a script position was found to be the last time it was read
+// there: the table row (or the user command, or nothing) a command name
+// dispatched to, the label a jump went to.
 //
 // The token is checked against the remembered name before the answer is used,
 // so a token put into the buffer by a command rather than read at its
@@ -18,22 +19,22 @@ class DispatchCache {
 public:
     static constexpr int NAME_BYTES = 24;  // longer names are looked up every time
 
-    // The remembered target of the token (name, length bytes, at least
-    // HEAD_BYTES readable) read at pos, or null.
-    const Target* find(ScriptPosition pos, const char* name, int length) const {
+    // The remembered target of the name (length bytes, head its nameHead)
+    // read at pos, or null.
+    const Target* find(ScriptPosition pos, const char* name, int length, uint64_t head) const {
         const Entry& entry = entries.slot(pos);
-        if (entry.at != pos || entry.length != length || entry.head != tokenNameHead(name, length)) return nullptr;
+        if (entry.at != pos || entry.length != length || entry.head != head) return nullptr;
         if (length > HEAD_BYTES && std::memcmp(entry.tail, name + HEAD_BYTES, static_cast<size_t>(length - HEAD_BYTES)) != 0)
             return nullptr;
         return &entry.target;
     }
 
-    void store(ScriptPosition pos, const char* name, int length, const Target& target) {
+    void store(ScriptPosition pos, const char* name, int length, uint64_t head, const Target& target) {
         if (length >= NAME_BYTES) return;
         Entry& entry = entries.slot(pos);
         entry.at = pos;
         entry.length = length;
-        entry.head = tokenNameHead(name, length);
+        entry.head = head;
         if (length > HEAD_BYTES) std::memcpy(entry.tail, name + HEAD_BYTES, static_cast<size_t>(length - HEAD_BYTES));
         entry.target = target;
     }

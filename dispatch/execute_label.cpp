@@ -83,11 +83,12 @@ HandlerResult KorvaneLabel::dispatchEngineCommand() {
         const ScriptPosition at = script_source.tokenStart();
         const int length = script_source.tokenLength();
         const CommandRow<KorvaneLabel>* row;
-        if (const CommandRow<KorvaneLabel>* const* known = second_stage_cache.find(at, token, length)) {
+        const uint64_t head = tokenNameHead(token, length);
+        if (const CommandRow<KorvaneLabel>* const* known = second_stage_cache.find(at, token, length, head)) {
             row = *known;
         } else {
             row = findCommandInToken(COMMAND_TABLE_1, COMMAND_TABLE_1_INDEX, token, length);
-            second_stage_cache.store(at, token, length, row);
+            second_stage_cache.store(at, token, length, head, row);
         }
         if (row) return (this->*row->handler)();
     }

@@ -144,8 +144,10 @@ void ScriptSource::resetText() {
     unfinished_labels.clear();
     labels.clear();
     label_slots.clear();
+    reported_labels.clear();
     line_feeds_built = false;
     clearReaderCaches();
+    ++load_generation;
 }
 
 void ScriptSource::loadScriptFromParts(const std::vector<std::pair<const uint8_t*, size_t>>& parts,
@@ -533,6 +535,7 @@ void ScriptSource::resolveLabels() {
 void ScriptSource::indexLabels() {
     labels.clear();
     known_lines.clear();
+    reported_labels.clear();
     line_feeds_built = false;
     index_scan = 0;
     index_lines = 0;
@@ -590,15 +593,27 @@ int ScriptSource::findLabel(const char* name) {
     scriptError(message.data());
 }
 
-const LabelEntry& ScriptSource::lookupLabel(const char* name) {
-    int index = findLabel(name);
-    if (label_log_hook) label_log_hook(index);
-    return labels[index];
+const LabelEntry& ScriptSource::lookupLabel(const char* name) { return reachLabel(findLabel(name)); }
+
+const LabelEntry& ScriptSource::reachLabel(int index) {
+    reportLabel(index);
+    return labels[static_cast<size_t>(index)];
 }
+
+// The hook hears of each label once until forgetReportedLabels.
+void ScriptSource::reportLabel(int index) {
+    const size_t i = static_cast<size_t>(index);
+    if (i < reported_labels.size() && reported_labels[i]) return;
+    if (i >= reported_labels.size()) reported_labels.resize(labels.size(), 0);
+    if (i < reported_labels.size()) reported_labels[i] = 1;
+    if (label_log_hook) label_log_hook(index);
+}
+
+void ScriptSource::forgetReportedLabels() { reported_labels.clear(); }
 
 const LabelEntry& ScriptSource::nextLabel(const char* name) {
     int index = findLabel(name) + 1;
-    if (index < indexedLabelCount() && label_log_hook) label_log_hook(index);
+    if (index < indexedLabelCount()) reportLabel(index);
     return labels[index];
 }
 

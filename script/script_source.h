@@ -81,7 +81,8 @@ public:
     // knows them). Without one, parse errors report "" and 0.
     using ErrorPosition = std::function<void(std::string* label, int* line)>;
     void setErrorPosition(ErrorPosition position);
-    // Told the index of each label reached by a jump by name or by nextLabel.
+    // Told the index of each label reached by a jump by name or by nextLabel,
+    // the first time it is reached (again after forgetReportedLabels).
     using LabelLogHook = std::function<void(int label_index)>;
     void setLabelLogHook(LabelLogHook hook);
     // Asked whether a file name (as written in the script) is in the file log.
@@ -108,6 +109,8 @@ public:
     void indexLabels();
 
     const char* scriptText() const { return script_text.data(); }
+    // Counts the scripts loaded: what was found in an earlier one means nothing now.
+    uint32_t loadGeneration() const { return load_generation; }
     int scriptLength() const { return script_length; }
     const std::string& scriptDirectory() const { return script_directory; }
     int labelCount() const { return label_count; }  // label lines counted while reading
@@ -128,6 +131,10 @@ public:
     int findLabel(const char* name);
     // Jump by name: findLabel, record in the label log, the entry.
     const LabelEntry& lookupLabel(const char* name);
+    // Jump to a label already found: record in the label log, the entry.
+    const LabelEntry& reachLabel(int index);
+    // The label log hook hears of each label once; after this, of each again.
+    void forgetReportedLabels();
     // The entry after the named one (recorded in the label log); the sentinel after the last.
     const LabelEntry& nextLabel(const char* name);
     // The last entry whose body is not after pos (entry 0 before entry 1, or with fewer than two labels).
@@ -377,11 +384,14 @@ private:
     FatalExit fatal_exit;
     ErrorPosition error_position;
     LabelLogHook label_log_hook;
+    std::vector<uint8_t> reported_labels;  // by label index: the hook was told
+    void reportLabel(int index);
     FileLogQuery file_log_query;
 
     // Script buffer.
     ScriptBuffer script_text;  // script_length bytes, then NUL padding
     int script_length = 0;
+    uint32_t load_generation = 0;
     std::string script_directory;
     int label_count = 0;
     std::vector<LabelEntry> labels;

@@ -222,6 +222,9 @@ TEST(LabelLookup, FindIgnoresCaseAndNextGivesTheSentinelAtTheEnd) {
     EXPECT_EQ(s.lookupLabel("second").name, "second");
     EXPECT_EQ(s.nextLabel("start").name, "second");
     EXPECT_EQ(s.nextLabel("second").body, NO_POSITION);
+    EXPECT_EQ(logged, (std::vector<int>{1}));  // each label is told once
+    s.forgetReportedLabels();
+    EXPECT_EQ(s.nextLabel("start").name, "second");
     EXPECT_EQ(logged, (std::vector<int>{1, 1}));
 }
 
