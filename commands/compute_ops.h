@@ -6,7 +6,9 @@
 
 // 32-bit two's complement operations: wrap-around, division toward zero, the
 // remainder with the sign of the dividend, division and remainder by 0 give 0.
-int32_t wrapAdd(int32_t a, int32_t b);
+inline int32_t wrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
 int32_t wrapSub(int32_t a, int32_t b);
 int32_t wrapMul(int32_t a, int32_t b);
 int32_t wrapDiv(int32_t a, int32_t b);

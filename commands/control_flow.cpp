@@ -44,7 +44,7 @@ HandlerResult ScriptParser::userCommandDeclaration(bool ignore) {
     const char* name = script_source.readName();
     if (isLowerLetter(name[0])) {
         user_commands[name[0] - 'a'].push_back(UserCommand{name, ignore});
-        first_stage_cache.clear();  // the name may have meant a built-in command, and the rows have moved
+        ++dispatch_generation;  // the name may have meant a built-in command
     }
     return Continue;
 }

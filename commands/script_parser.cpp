@@ -28,7 +28,7 @@ void ScriptParser::logLabel(int label_index) {
 
 void ScriptParser::resetParser() {
     for (auto& commands : user_commands) commands.clear();
-    first_stage_cache.clear();
+    ++dispatch_generation;
     label_cache.clear();
     script_source.forgetReportedLabels();
     textgosub_label.clear();
@@ -55,24 +55,26 @@ void ScriptParser::moveTo(ScriptPosition position) {
 void ScriptParser::enterLabelBody(const LabelEntry& entry) {
     current_label = &entry;
     // The body is on the label line or at the start of the next one: line 0 or 1.
-    const char* header = script_source.scriptText() + entry.header;
-    current_line = memchr(header, '\n', static_cast<size_t>(entry.body - entry.header)) ? 1 : 0;
+    const char* p = script_source.scriptText() + entry.header;
+    const char* const body = script_source.scriptText() + entry.body;
+    while (p < body && *p != '\n') ++p;  // a label name is short
+    current_line = p < body ? 1 : 0;
     script_source.setPosition(entry.body);
 }
 
 void ScriptParser::jumpToLabel(const char* name) {
-    enterLabelBody(reachLabel(name, static_cast<int>(std::strlen(name))));
+    const int length = static_cast<int>(std::strlen(name));
+    enterLabelBody(reachLabel(name, length, nameHead(name, length)));
 }
 
 // Loops jump to the same labels from the same places: the index found for a
 // name is kept by the position of the token just read.
-const LabelEntry& ScriptParser::reachLabel(const char* name, int length) {
+const LabelEntry& ScriptParser::reachLabel(const char* name, int length, uint64_t head) {
     if (label_cache_generation != script_source.loadGeneration()) {
         label_cache.clear();
         label_cache_generation = script_source.loadGeneration();
     }
     const ScriptPosition at = script_source.tokenStart();
-    const uint64_t head = nameHead(name, length);
     const int* known = label_cache.find(at, name, length, head);
     if (known) return script_source.reachLabel(*known);
     const int index = script_source.findLabel(name);
@@ -105,7 +107,7 @@ const char* ScriptParser::readLabel() {
 const LabelEntry& ScriptParser::readLabelTarget() {
     const char* name = readLabel();
     const int length = script_source.tokenLength() - static_cast<int>(name - script_source.tokenBuffer());
-    return reachLabel(name, length);
+    return reachLabel(name, length, tokenNameHead(name, length));  // the name lies in the token buffer
 }
 
 void ScriptParser::requireDefinePhase(const char* message) {
@@ -114,6 +116,14 @@ void ScriptParser::requireDefinePhase(const char* message) {
 
 HandlerResult ScriptParser::Parseline() {
     const char* token = script_source.tokenBuffer();
+    // A command name as read at its position: what it was found to be there
+    // before, unless the user commands have changed since.
+    NameDispatch* note = text_offset == 0 ? script_source.tokenNameDispatch() : nullptr;
+    if (note && note->generation == dispatch_generation) {
+        if (note->user >= 0) return runFirstStage(*note);
+        return note->first >= 0 ? (this->*COMMAND_TABLE_0[note->first].handler)() : NoMatch;
+    }
+
     char c = token[text_offset];
     // stage 1 -> label | ':' | ';' comment: nothing to do
     if (c == '*' || c == ':' || c == ';') return Continue;
@@ -124,33 +134,41 @@ HandlerResult ScriptParser::Parseline() {
     bool built_in_only = name[0] == '_';
     if (built_in_only) ++name, --length;
     if (!isLowerLetter(name[0])) return NoMatch;
-    const ScriptPosition at = script_source.tokenStart();
-    const int token_length = script_source.tokenLength();
-    FirstStageTarget target;
-    const uint64_t head = tokenNameHead(token, token_length);
-    if (const FirstStageTarget* known = first_stage_cache.find(at, token, token_length, head)) {
-        target = *known;
-    } else {
-        target = findFirstStage(name, length, built_in_only);
-        first_stage_cache.store(at, token, token_length, head, target);
+    NameDispatch found;
+    findFirstStage(name, length, built_in_only, &found);
+    if (note) {
+        *note = found;
+        note->generation = dispatch_generation;
     }
-    if (target.user) {
+    return runFirstStage(found);
+}
+
+HandlerResult ScriptParser::runFirstStage(const NameDispatch& found) {
+    if (found.user >= 0) {
+        const char* name = script_source.tokenBuffer();
         // A luasub command has no script behind it: its arguments are passed over.
-        if (target.user->ignore) return skipArguments();
+        if (user_commands[name[0] - 'a'][static_cast<size_t>(found.user)].ignore) return skipArguments();
         callSubroutine(name, script_source.readPosition(), false);
         return Continue;
     }
-    return target.row ? (this->*target.row->handler)() : NoMatch;
+    if (found.first >= 0) return (this->*COMMAND_TABLE_0[found.first].handler)();
+    return NoMatch;
 }
 
 // User commands come first, in definition order, unless the name was written
 // with the '_' that asks for the built-in one.
-ScriptParser::FirstStageTarget ScriptParser::findFirstStage(const char* name, int length, bool built_in_only) const {
+void ScriptParser::findFirstStage(const char* name, int length, bool built_in_only, NameDispatch* found) const {
+    const std::vector<UserCommand>& users = user_commands[name[0] - 'a'];
     if (!built_in_only) {
-        for (const UserCommand& command : user_commands[name[0] - 'a'])
-            if (command.name == name) return {&command, nullptr};
+        for (size_t i = 0; i < users.size(); ++i) {
+            if (users[i].name == name) {
+                found->user = static_cast<int16_t>(i);
+                return;
+            }
+        }
     }
-    return {nullptr, findCommandInToken(COMMAND_TABLE_0, COMMAND_TABLE_0_INDEX, name, length)};
+    const CommandRow<ScriptParser>* row = findCommandInToken(COMMAND_TABLE_0, COMMAND_TABLE_0_INDEX, name, length);
+    if (row) found->first = static_cast<int16_t>(row - COMMAND_TABLE_0);
 }
 
 HandlerResult ScriptParser::skipArguments() {

@@ -67,6 +67,7 @@ public:
 
     // First dispatch stage: separators, user commands, command table 0.
     HandlerResult Parseline();
+    HandlerResult runFirstStage(const NameDispatch& found);
     // Passes over the current command's arguments; the line counts when its
     // line feed went with them.
     HandlerResult skipArguments();
@@ -253,19 +254,17 @@ protected:
     int text_offset = 0;                     // where text processing goes on inside token_buffer
 
     std::vector<UserCommand> user_commands[26];  // per initial letter, in definition order
-    // What the first stage found for a command name: a user command, a row of
-    // table 0, or neither (both null).
-    struct FirstStageTarget {
-        const UserCommand* user;
-        const CommandRow<ScriptParser>* row;
-    };
-    FirstStageTarget findFirstStage(const char* name, int length, bool built_in_only) const;
-    DispatchCache<FirstStageTarget> first_stage_cache;  // cleared with every change of user_commands
+    // What the first stage finds for a command name: a user command, a row of
+    // table 0, or neither (both -1), as indexes a NameDispatch keeps.
+    void findFirstStage(const char* name, int length, bool built_in_only, NameDispatch* found) const;
+    // Notes on command names are valid while this is unchanged: it moves on
+    // with every change of user_commands.
+    uint32_t dispatch_generation = 1;
     // Label indexes of names jumped to, by the position of the token read last;
     // cleared when a script is loaded.
     DispatchCache<int> label_cache;
     uint32_t label_cache_generation = 0;
-    const LabelEntry& reachLabel(const char* name, int length);
+    const LabelEntry& reachLabel(const char* name, int length, uint64_t head);
     std::vector<CallFrame> call_stack;           // [0] is the root, never removed
 
     // Hook labels, without their '*'; empty: none.

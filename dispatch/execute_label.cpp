@@ -55,7 +55,13 @@ void KorvaneLabel::executeLabel() {
                 if (++current_line >= current_label->line_count) break;
             }
             if (r & EndOfText) endOfText();
-            if (!(r & KeepToken)) nextToken();
+            if (!(r & KeepToken)) {
+                // The line feed after a command, the usual next token, is passed
+                // over and its line counted here rather than on another round of
+                // the loop; the last line of a label still ends the label there.
+                if (current_line + 1 < current_label->line_count && script_source.passLineFeed()) ++current_line;
+                nextToken();
+            }
         }
         if (stop_requested) return;
 
@@ -80,15 +86,14 @@ HandlerResult KorvaneLabel::dispatchEngineCommand() {
     }
     const char* token = script_source.tokenBuffer();
     if (isLowerLetter(token[0])) {
-        const ScriptPosition at = script_source.tokenStart();
-        const int length = script_source.tokenLength();
+        // The first stage noted this name just now when it was read as it stands.
+        NameDispatch* note = text_offset == 0 ? script_source.tokenNameDispatch() : nullptr;
         const CommandRow<KorvaneLabel>* row;
-        const uint64_t head = tokenNameHead(token, length);
-        if (const CommandRow<KorvaneLabel>* const* known = second_stage_cache.find(at, token, length, head)) {
-            row = *known;
+        if (note && note->second >= 0) {
+            row = &COMMAND_TABLE_1[note->second];
         } else {
-            row = findCommandInToken(COMMAND_TABLE_1, COMMAND_TABLE_1_INDEX, token, length);
-            second_stage_cache.store(at, token, length, head, row);
+            row = findCommandInToken(COMMAND_TABLE_1, COMMAND_TABLE_1_INDEX, token, script_source.tokenLength());
+            if (note && row) note->second = static_cast<int16_t>(row - COMMAND_TABLE_1);
         }
         if (row) return (this->*row->handler)();
     }

@@ -595,11 +595,6 @@ int ScriptSource::findLabel(const char* name) {
 
 const LabelEntry& ScriptSource::lookupLabel(const char* name) { return reachLabel(findLabel(name)); }
 
-const LabelEntry& ScriptSource::reachLabel(int index) {
-    reportLabel(index);
-    return labels[static_cast<size_t>(index)];
-}
-
 // The hook hears of each label once until forgetReportedLabels.
 void ScriptSource::reportLabel(int index) {
     const size_t i = static_cast<size_t>(index);

@@ -66,6 +66,15 @@ struct NumberStep {
 // Most arguments are one or two steps; longer expressions are read from the text each time.
 constexpr int MAX_NUMBER_STEPS = 16;
 
+// What the command dispatch found for a command name, kept with the name at
+// its position. Valid while generation is the dispatcher's current one.
+struct NameDispatch {
+    uint32_t generation = 0;  // 0: nothing found yet
+    int16_t user = -1;        // the user command of that index among those of the name's letter
+    int16_t first = -1;       // else the row of the first command table
+    int16_t second = -1;      // else the row of the second table
+};
+
 class ScriptSource {
 public:
     ScriptSource();
@@ -132,7 +141,11 @@ public:
     // Jump by name: findLabel, record in the label log, the entry.
     const LabelEntry& lookupLabel(const char* name);
     // Jump to a label already found: record in the label log, the entry.
-    const LabelEntry& reachLabel(int index);
+    const LabelEntry& reachLabel(int index) {
+        const size_t i = static_cast<size_t>(index);
+        if (i >= reported_labels.size() || !reported_labels[i]) reportLabel(index);
+        return labels[i];
+    }
     // The label log hook hears of each label once; after this, of each again.
     void forgetReportedLabels();
     // The entry after the named one (recorded in the label log); the sentinel after the last.
@@ -151,11 +164,24 @@ public:
     // ---- Tokenizer ------------------------------------------------------------
     // Reads one token at read_position into token_buffer.
     const char* readToken();
+    // When the next token is a line feed: moves past it as readToken would (its
+    // read mark included) and gives true. Only the next readToken may follow:
+    // the token buffer and fields still describe the token before.
+    bool passLineFeed();
     // Reads a name or label argument into token_buffer.
     const char* readName();
     bool tokenStartsWith(const char* word) const;
     // Skips blanks at read_position; true when the next characters, lower-cased, equal word.
-    bool nextWordIs(const char* word);
+    bool nextWordIs(const char* word) {
+        skipBlanks(&read_position);
+        const char* p = script_text.data() + read_position;
+        // A mismatch at the NUL padding ends the comparison inside the buffer.
+        for (size_t i = 0; word[i] != '\0'; ++i) {
+            const char c = p[i] >= 'A' && p[i] <= 'Z' ? static_cast<char>(p[i] + ('a' - 'A')) : p[i];
+            if (c != word[i]) return false;
+        }
+        return true;
+    }
     // read_position past the current command and its arguments.
     // True when it stepped over the line feed too (after unquoted two-byte
     // text): the caller then counts that line, which no line-feed token will.
@@ -185,6 +211,9 @@ public:
     int clickstrMatch(const char* p, bool nested) const;
 
     const char* tokenBuffer() const { return token_buffer; }
+    // The dispatch note of the command name in the token buffer, while the
+    // buffer holds it exactly as read at its position; null otherwise.
+    NameDispatch* tokenNameDispatch() { return token_name ? &token_name->dispatch : nullptr; }
     int tokenLength() const { return token_length; }
     bool isTextToken() const { return text_token; }
     int tokenFlags() const { return token_flags; }
@@ -325,6 +354,12 @@ private:
         if (recorded_steps >= 1 && recorded_steps <= MAX_NUMBER_STEPS) recorded[recorded_steps - 1].then_literal = true;
     }
     int32_t runNumberSteps(const NumberStep* steps, int count);
+    // The readers when nothing is known of their position yet: they read the
+    // text and keep what they found.
+    int32_t readNumberFirstTime();
+    void readVariableRefFirstTime();
+    const char* readStrFirstTime();
+    const char* readCommandNameFirstTime(ScriptPosition pos);
     // Turns the recorded steps into the kept form (joined steps, one literal mark at the end).
     static int compactSteps(const NumberStep* recorded_steps_in, int count, NumberStep* out, bool* ends_literal);
     NumberStep recorded[MAX_NUMBER_STEPS];
@@ -352,11 +387,15 @@ private:
     static constexpr int KNOWN_NAME_BYTES = 24;  // the name and its NUL
     struct KnownName {
         ScriptPosition at;
+        ScriptPosition name_start;  // after the blanks: where its read mark goes
         ScriptPosition end;
         int flags;
         int length;
         char name[KNOWN_NAME_BYTES];
+        NameDispatch dispatch;
     };
+    // The entry whose name the token buffer holds, until anything else is written there.
+    KnownName* token_name = nullptr;
     static constexpr int KNOWN_TEXT_BYTES = 40;  // the joined text and its NUL
     struct KnownText {
         ScriptPosition at;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,13 @@ struct VariableSlot {
 
     void clearText() { has_text = false; text.clear(); }
     void setText(const char* value) { has_text = true; text = value; }
-    void setText(const char* value, size_t length) { has_text = true; text.assign(value, length); }
+    // value must not point into text. Written over the old text in place:
+    // a text of the same length, as a counter's mostly is, needs no allocation.
+    void setText(const char* value, size_t length) {
+        has_text = true;
+        text.resize(length);
+        std::memcpy(&text[0], value, length);
+    }
 };
 
 struct ArrayDecl {

@@ -26,12 +26,14 @@ bool startsText(char c) {
 }  // namespace
 
 void ScriptSource::addStringBuffer(char byte) {
+    token_name = nullptr;
     if (token_length >= TOKEN_BUFFER_SIZE - 1) scriptError(script_messages::STRING_BUFFER_FULL);
     token_buffer[token_length++] = byte;
     token_buffer[token_length] = '\0';
 }
 
 void ScriptSource::appendToken(const char* bytes, int length) {
+    token_name = nullptr;
     if (length > TOKEN_BUFFER_SIZE - 1 - token_length) scriptError(script_messages::STRING_BUFFER_FULL);
     std::memcpy(token_buffer + token_length, bytes, static_cast<size_t>(length));
     token_length += length;
@@ -39,6 +41,7 @@ void ScriptSource::appendToken(const char* bytes, int length) {
 }
 
 void ScriptSource::clearToken() {
+    token_name = nullptr;
     token_length = 0;
     token_buffer[0] = '\0';
 }
@@ -51,9 +54,36 @@ void ScriptSource::markRead(ScriptPosition pos) {
     read_marks[byte] |= bit;
 }
 
+bool ScriptSource::passLineFeed() {
+    ScriptPosition pos = read_position;
+    skipBlanks(&pos);
+    if (script_text[static_cast<size_t>(pos)] != '\n') return false;
+    if (read_history_on) markRead(pos);
+    read_position = pos + 1;
+    finishArgument();
+    return true;
+}
+
 const char* ScriptSource::readToken() {
+    // A command name read here before: as it was, without looking at the text.
+    KnownName& known = known_names.slot(read_position);
+    if (known.at == read_position) {
+        token_start = read_position;
+        token_name = &known;
+        text_token = false;
+        current_target.kind = VAR_NONE;
+        token_was_read = false;
+        if (read_history_on) markRead(known.name_start);
+        std::memcpy(token_buffer, known.name, KNOWN_NAME_BYTES);
+        token_length = known.length;
+        token_flags = known.flags;
+        read_position = known.end;
+        return token_buffer;
+    }
+
     const char* s = script_text.data();
     token_start = read_position;
+    token_name = nullptr;
     text_token = false;
     token_flags = 0;
     current_target.kind = VAR_NONE;
@@ -72,28 +102,28 @@ const char* ScriptSource::readToken() {
         if (read_history_on) token_was_read = true;  // separators always count as read
         read_position = pos + 1;
     } else if (isLetter(c) || c == '_') {
-        KnownName& known = known_names.slot(token_start);
-        if (known.at == token_start) {
-            std::memcpy(token_buffer, known.name, KNOWN_NAME_BYTES);
-            token_length = known.length;
-            token_flags = known.flags;
-            read_position = known.end;
-            return token_buffer;
-        }
-        readCommandName(pos);
-        finishArgument();
-        if (token_length < KNOWN_NAME_BYTES) {
-            known.at = token_start;
-            known.end = read_position;
-            known.flags = token_flags;
-            known.length = token_length;
-            std::memcpy(known.name, token_buffer, KNOWN_NAME_BYTES);
-        }
-        return token_buffer;
+        return readCommandNameFirstTime(pos);
     } else {
         return readOtherToken(pos);
     }
     finishArgument();
+    return token_buffer;
+}
+
+const char* ScriptSource::readCommandNameFirstTime(ScriptPosition pos) {
+    readCommandName(pos);
+    finishArgument();
+    if (token_length < KNOWN_NAME_BYTES) {
+        KnownName& known = known_names.slot(token_start);
+        known.at = token_start;
+        known.name_start = pos;
+        known.end = read_position;
+        known.flags = token_flags;
+        known.length = token_length;
+        std::memcpy(known.name, token_buffer, KNOWN_NAME_BYTES);
+        known.dispatch = NameDispatch();
+        token_name = &known;
+    }
     return token_buffer;
 }
 
@@ -222,15 +252,6 @@ bool ScriptSource::tokenStartsWith(const char* word) const {
     return std::strncmp(token_buffer, word, std::strlen(word)) == 0;
 }
 
-bool ScriptSource::nextWordIs(const char* word) {
-    skipBlanks(&read_position);
-    const char* p = script_text.data() + read_position;
-    // A mismatch at the NUL padding ends the comparison inside the buffer.
-    for (size_t i = 0; word[i] != '\0'; ++i)
-        if (lowerAscii(p[i]) != word[i]) return false;
-    return true;
-}
-
 bool ScriptSource::skipCommandRest() {
     const char* s = script_text.data();
     ScriptPosition pos = token_start;
@@ -298,6 +319,7 @@ void ScriptSource::holdText(int offset) {
 }
 
 int ScriptSource::restoreText() {
+    token_name = nullptr;
     token_length = static_cast<int>(std::strlen(held_text));
     std::memcpy(token_buffer, held_text, static_cast<size_t>(token_length) + 1);
     text_token = true;
@@ -305,6 +327,7 @@ int ScriptSource::restoreText() {
 }
 
 void ScriptSource::appendPageWait(char wait_character) {
+    token_name = nullptr;
     if (token_length > 0 && token_buffer[token_length - 1] == '\n') {
         token_buffer[token_length - 1] = wait_character;
         addStringBuffer('\n');
@@ -315,6 +338,7 @@ void ScriptSource::appendPageWait(char wait_character) {
 
 void ScriptSource::eraseTokenPrefix(int n) {
     if (n <= 0) return;
+    token_name = nullptr;
     if (n > token_length) n = token_length;
     std::memmove(token_buffer, token_buffer + n, static_cast<size_t>(token_length - n) + 1);
     token_length -= n;

@@ -102,6 +102,7 @@ void ScriptSource::clearReaderCaches() {
     known_numbers.clear();
     known_variable_refs.clear();
     known_names.clear();
+    token_name = nullptr;
     known_texts.clear();
     known_lines.clear();
 }
@@ -609,27 +610,36 @@ int ScriptSource::compactSteps(const NumberStep* in, int count, NumberStep* out,
 
 int32_t ScriptSource::readNumber() {
     const ScriptPosition at = read_position;
-    KnownNumber& known = known_numbers.slot(at);
-    if (known.at == at) {
-        token_flags = known.flags;
-        current_target.kind = VAR_NONE;
-        token_start = known.start;
-        clearToken();
-        int32_t value;
-        const NumberStep& first = known.steps[0];
-        if (known.step_count == 1 && first.op == NumberOp::Variable) {  // the usual %n
+    const KnownNumber& known = known_numbers.slot(at);
+    if (known.at != at) return readNumberFirstTime();
+    token_flags = known.flags;
+    token_start = known.start;
+    token_name = nullptr;
+    token_length = 0;
+    token_buffer[0] = '\0';
+    read_position = known.end;
+    const NumberStep& first = known.steps[0];
+    if (known.step_count == 1) {  // the usual %n or number
+        if (first.op == NumberOp::Variable) {
             current_target.kind = VAR_NUMBER;
             current_target.number = first.value;
             current_target.index_count = 0;
-            value = variableAt(first.value).number;
-        } else {
-            value = runNumberSteps(known.steps, known.step_count);
-            if (known.ends_literal) current_target.kind = VAR_NUMBER | VAR_LITERAL;
+            return variableAt(first.value).number;
         }
-        read_position = known.end;
-        return value;
+        if (first.op == NumberOp::Literal) {
+            current_target.kind = VAR_NUMBER | VAR_LITERAL;
+            return first.value;
+        }
     }
+    current_target.kind = VAR_NONE;
+    const int32_t value = runNumberSteps(known.steps, known.step_count);
+    if (known.ends_literal) current_target.kind = VAR_NUMBER | VAR_LITERAL;
+    return value;
+}
 
+int32_t ScriptSource::readNumberFirstTime() {
+    const ScriptPosition at = read_position;
+    KnownNumber& known = known_numbers.slot(at);
     beginArgument();
     clearToken();
     recorded_steps = 0;
@@ -660,18 +670,21 @@ int32_t ScriptSource::readNumber() {
 
 void ScriptSource::readVariableRef() {
     const ScriptPosition at = read_position;
-    KnownVariableRef& known = known_variable_refs.slot(at);
-    if (known.at == at) {
-        token_flags = known.flags;
-        token_start = known.start;
-        current_target.kind = known.kind;
-        if (known.kind != VAR_NONE) {
-            current_target.number = known.number;
-            current_target.index_count = 0;
-        }
-        read_position = known.end;
-        return;
+    const KnownVariableRef& known = known_variable_refs.slot(at);
+    if (known.at != at) return readVariableRefFirstTime();
+    token_flags = known.flags;
+    token_start = known.start;
+    current_target.kind = known.kind;
+    if (known.kind != VAR_NONE) {
+        current_target.number = known.number;
+        current_target.index_count = 0;
     }
+    read_position = known.end;
+}
+
+void ScriptSource::readVariableRefFirstTime() {
+    const ScriptPosition at = read_position;
+    KnownVariableRef& known = known_variable_refs.slot(at);
     beginArgument();
     const char* s = script_text.data();
     bool plain = true;  // a variable written with digits, or nothing: kept for the next time
@@ -837,16 +850,21 @@ const char* ScriptSource::parseStr() {
 
 const char* ScriptSource::readStr() {
     const ScriptPosition at = read_position;
+    const KnownText& known = known_texts.slot(at);
+    if (known.at != at) return readStrFirstTime();
+    token_flags = known.flags;
+    token_start = known.start;
+    current_target.kind = known.kind;
+    token_name = nullptr;
+    std::memcpy(token_buffer, known.text, KNOWN_TEXT_BYTES);
+    token_length = known.length;
+    read_position = known.end;
+    return token_buffer;
+}
+
+const char* ScriptSource::readStrFirstTime() {
+    const ScriptPosition at = read_position;
     KnownText& known = known_texts.slot(at);
-    if (known.at == at) {
-        token_flags = known.flags;
-        token_start = known.start;
-        current_target.kind = known.kind;
-        std::memcpy(token_buffer, known.text, static_cast<size_t>(known.length) + 1);
-        token_length = known.length;
-        read_position = known.end;
-        return token_buffer;
-    }
     beginArgument();
     clearToken();
     str_operands_fixed = true;

@@ -71,8 +71,6 @@ public:
     HandlerResult tablegotoCommand();
 
 private:
-    // Rows of table 1 found for command names, by position (null: no row).
-    DispatchCache<const CommandRow<KorvaneLabel>*> second_stage_cache;
     // The text display's part of the loop, until text rendering exists.
     HandlerResult displayText();
     void endOfText();
