@@ -229,3 +229,49 @@ TEST(ExecutionLoop, LuasubCommandArgumentsAreNotReadAsCommands) {
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, " ***** End *****\n");
 }
+
+// Lines run again (loops, jumps back) take what was found at their positions
+// the first time: what they find must still follow what the script changed.
+TEST(ExecutionLoop, LinesRunAgainFollowLaterDefinitionsAndValues) {
+    // "add" at one place is first the built-in command, then, after defsub, the
+    // user command (numbers from 200 on outlive the reset of game).
+    EngineRun run = runScriptInProcess(
+        "*define\n"
+        "*again\n"
+        "add %201, 1\n"
+        "if %200 == 1 goto *defined\n"
+        "mov %200, 1\n"
+        "defsub add\n"
+        "goto *again\n"
+        "*defined\n"
+        "game\n"
+        "*start\n"
+        // One goto, its label a text that changes: each jump goes where the text says now.
+        "mov $1, \"*first\"\n"
+        "*jump\n"
+        "goto $1\n"
+        "*first\n"
+        "mov %5, 5\n"
+        "mov $1, \"*second\"\n"
+        "goto *jump\n"
+        "*second\n"
+        // One line feed counted per pass, on lines run a thousand times.
+        "for %7 = 1 to 1000\n"
+        "inc %8\n"
+        "next\n"
+        "mov %9, 9\n"
+        "end\n"
+        "*add\n"
+        "getparam %203, %204\n"
+        "mov %206, 6\n"
+        "return\n");
+    ASSERT_TRUE(run.exit_status.has_value());
+    EXPECT_EQ(*run.exit_status, 0);
+    EXPECT_EQ(run.number(201), 1);  // the built-in add ran once
+    EXPECT_EQ(run.number(206), 6);  // the second pass ran the user command
+    EXPECT_EQ(run.number(203), 1);
+    EXPECT_EQ(run.number(204), 1);
+    EXPECT_EQ(run.number(5), 5);
+    EXPECT_EQ(run.number(8), 1000);
+    EXPECT_EQ(run.number(9), 9);
+}

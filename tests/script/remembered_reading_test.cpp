@@ -1,0 +1,201 @@
+// The readers remember what they found at a position. A second reading at the
+// same place must be indistinguishable from a first one: same value, same
+// current_target (down to the fields an operand leaves alone), same positions
+// and comma, with the variables' values of the moment.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "script/script_source.h"
+#include "script_fixture.h"
+
+using script_test::literal;
+using script_test::loadText;
+using script_test::scriptErrorText;
+
+namespace {
+
+struct Reading {
+    int32_t value = 0;
+    std::string text;
+    VariableRef target;
+    ScriptPosition token_start = 0;
+    ScriptPosition read_position = 0;
+    bool comma = false;
+};
+
+bool sameTarget(const VariableRef& a, const VariableRef& b) {
+    return a.kind == b.kind && a.number == b.number && a.index_count == b.index_count &&
+           std::memcmp(a.indexes, b.indexes, sizeof a.indexes) == 0;
+}
+
+void expectSame(const Reading& first, const Reading& again, const std::string& text) {
+    EXPECT_EQ(first.value, again.value) << text;
+    EXPECT_EQ(first.text, again.text) << text;
+    EXPECT_TRUE(sameTarget(first.target, again.target))
+        << text << ": kind " << first.target.kind << "/" << again.target.kind << ", number " << first.target.number
+        << "/" << again.target.number << ", indexes " << first.target.index_count << "/" << again.target.index_count;
+    EXPECT_EQ(first.token_start, again.token_start) << text;
+    EXPECT_EQ(first.read_position, again.read_position) << text;
+    EXPECT_EQ(first.comma, again.comma) << text;
+}
+
+using Reader = std::function<void(ScriptSource&, Reading*)>;
+
+Reading readAt(ScriptSource& s, ScriptPosition pos, const Reader& reader) {
+    Reading r;
+    s.setPosition(pos);
+    reader(s, &r);
+    r.target = s.currentTarget();
+    r.token_start = s.tokenStart();
+    r.read_position = s.readPosition();
+    r.comma = s.commaFollows();
+    return r;
+}
+
+// Variables and an array whose values depend on round, so a remembered reading
+// that kept a value instead of the variable would show.
+void setValues(ScriptSource& s, int round) {
+    for (int n = 0; n < 10; ++n) s.variableAt(n).number = n + 2 * round;
+    s.variableAt(4).number = round;  // a divisor that is 0 in round 0
+    s.variableAt(1).setText(round ? "second" : "first");
+}
+
+void prepare(ScriptSource& s) {
+    const int32_t sizes[] = {40, 9};
+    s.declareArray(0, sizes, 2);
+    for (int32_t i = 0; i < 41 * 10; ++i) s.arrays()[0].elements[static_cast<size_t>(i)] = 1000 + i;
+    s.addNumberAlias("ten", 10);
+    s.addTextAlias("greeting", "hello");
+}
+
+// Each text is read by a source that reads it a second time after the values
+// changed, and by a fresh source that reads it only then. Before both, "%9"
+// at the next line sets every field of current_target, so fields an operand
+// leaves alone must be left alone by the second reading too.
+void expectRepeatable(const std::vector<std::string>& texts, const Reader& reader) {
+    for (const std::string& text : texts) {
+        const std::string script = text + "\n%9\n";
+        const ScriptPosition other = static_cast<ScriptPosition>(text.size() + 1);
+        auto read9 = [](ScriptSource& s, Reading* r) { r->value = s.readNumber(); };
+
+        ScriptSource twice;
+        loadText(twice, script);
+        prepare(twice);
+        setValues(twice, 0);
+        readAt(twice, other, read9);
+        readAt(twice, 0, reader);
+        setValues(twice, 1);
+        readAt(twice, other, read9);
+        const Reading second = readAt(twice, 0, reader);
+
+        ScriptSource fresh;
+        loadText(fresh, script);
+        prepare(fresh);
+        setValues(fresh, 1);
+        readAt(fresh, other, read9);
+        const Reading first = readAt(fresh, 0, reader);
+        expectSame(first, second, text);
+    }
+}
+
+}  // namespace
+
+TEST(RememberedReading, NumbersReadAgainAsTheGrammarReadsThem) {
+    expectRepeatable(
+        {
+            "%1", "12", "-5", "%1 + %2 * 3 - ?0[%3][2]", "(%1 + 2) * %2", "%%1", "%?0[1][1]", "?0[%1][%2]",
+            "?0[1]", "?0", "%1 mod 3", "7 / %4", "7 mod %4", "%1 -", "%1 + nosuch", "nosuch", "\"text\"",
+            "-(%2)", "-%2 * -3", "%1, %2", "?0[?0[1][1] - 1000][0], 4", "ten * 2", "%ten", "%2 * 3 + %1",
+            "%1 - %2 - %3", "1 + 2 * 3 * 4 - 5", "2 * (3 + (4 - %1)) / 2", "%1+%2", "   %3   ,",
+            "?0[%1 + 1][(%2) - 1]", "1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + 9 + 10 + 11 + 12 + 13 + 14 + 15 + 16",
+        },
+        [](ScriptSource& s, Reading* r) { r->value = s.readNumber(); });
+}
+
+TEST(RememberedReading, TargetsAndTextsReadAgainAsBefore) {
+    expectRepeatable({"%3", "$4", "i%5", "s$6", "?0[1][2]", "i?0[%1]", "%%1", "$%2", "12", "\"x\"", "%7, %8"},
+                     [](ScriptSource& s, Reading*) { s.readVariableRef(); });
+    expectRepeatable({"\"abc\"", "*Label", "* spaced", "\"a\" + \"b\"", "#ff0000", "greeting", "$1", "\"x\" + $1",
+                      "greeting + $1 + \"!\"", "\"a\", \"b\"", "", "\"" + std::string(60, 'y') + "\""},
+                     [](ScriptSource& s, Reading* r) { r->text = s.readStr(); });
+}
+
+TEST(RememberedReading, CommandNamesReadAgainWithTheirReadMarks) {
+    ScriptSource s;
+    loadText(s, "  MoV %1, 2\n");
+    s.setReadHistoryOn(true);
+    for (int round = 0; round < 2; ++round) {
+        s.setPosition(0);
+        EXPECT_STREQ(s.readToken(), "mov");
+        EXPECT_EQ(s.tokenLength(), 3);
+        EXPECT_EQ(s.tokenStart(), 0);
+        EXPECT_EQ(s.readPosition(), 6);
+        EXPECT_FALSE(s.commaFollows());
+        EXPECT_EQ(s.tokenWasRead(), round == 1);
+        EXPECT_EQ(s.readMarks()[0] & (1 << 2), 1 << 2);  // the name begins after two blanks
+    }
+}
+
+TEST(RememberedReading, DefinitionsMadeLaterChangeWhatANameReadsAs) {
+    ScriptSource s;
+    loadText(s, "later\n");
+    EXPECT_EQ(s.readNumber(), 0);
+    EXPECT_EQ(s.currentTarget().kind, VAR_NONE);
+    s.addNumberAlias("later", 42);
+    s.setPosition(0);
+    EXPECT_EQ(s.readNumber(), 42);
+    EXPECT_EQ(s.currentTarget().kind, VAR_NUMBER | VAR_LITERAL);
+
+    s.addTextAlias("later", "now");
+    s.setPosition(0);
+    EXPECT_STREQ(s.readStr(), "now");
+    s.resetAll();
+    s.addTextAlias("later", "again");
+    s.setPosition(0);
+    EXPECT_STREQ(s.readStr(), "again");
+}
+
+TEST(RememberedReading, ANewScriptForgetsTheOldOne) {
+    ScriptSource s;
+    loadText(s, "%1 + 1\n");
+    EXPECT_EQ(s.readNumber(), 1);
+    loadText(s, "%2 * 5\n");
+    s.variableAt(2).number = 3;
+    EXPECT_EQ(s.readNumber(), 15);
+    EXPECT_EQ(s.currentTarget().kind, VAR_NUMBER | VAR_LITERAL);
+    EXPECT_EQ(s.readPosition(), 6);
+}
+
+TEST(RememberedReadingDeathTest, ErrorsOfValuesStillComeOnLaterReadings) {
+    ScriptSource s;
+    loadText(s, "?0[%1] + 1\n");
+    const int32_t sizes[] = {3};
+    s.declareArray(0, sizes, 1);
+    s.variableAt(1).number = 2;
+    EXPECT_EQ(s.readNumber(), 1);
+    s.variableAt(1).number = 4;
+    s.setPosition(0);
+    EXPECT_EXIT(s.readNumber(), testing::ExitedWithCode(255), scriptErrorText("dim[i] <= array.dim[i].", ""));
+}
+
+TEST(PassLineFeed, MovesPastALineFeedAsATokenWouldAndNothingElse) {
+    ScriptSource s;
+    loadText(s, "add %1, 3  \n  , inc %1\n");
+    s.setReadHistoryOn(true);
+    EXPECT_FALSE(s.passLineFeed());  // a command name comes first
+    EXPECT_EQ(s.readPosition(), 0);
+    s.readToken();
+    s.readVariableRef();
+    s.readNumber();
+    const ScriptPosition line_feed = 11;
+    ASSERT_EQ(s.scriptText()[line_feed], '\n');
+    EXPECT_TRUE(s.passLineFeed());
+    EXPECT_EQ(s.readMarks()[line_feed / 8] & (1 << (line_feed % 8)), 1 << (line_feed % 8));
+    // The blanks and the comma at the start of the next line go with it, as
+    // after a line feed token.
+    EXPECT_STREQ(s.readToken(), "inc");
+}
