@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "script/script_source.h"
 
@@ -41,6 +42,54 @@ void prepare(ScriptSource& s) {
     s.setClickstr("\x81\x42\x81\x41");
     s.setReadHistoryOn(true);
     s.setIntLimit(2, -5, 5);
+    // Distinct values, so that readings that mix operands up give other numbers.
+    for (int32_t n = 0; n < 16; ++n) s.variableAt(n).number = 7 * n + 3;
+}
+
+// What a reader left behind: value or text, target, positions, comma.
+struct Reading {
+    int32_t value;
+    std::string text;
+    VariableRef target;
+    ScriptPosition token_start;
+    ScriptPosition read_position;
+    int flags;
+    bool operator==(const Reading& o) const {
+        return value == o.value && text == o.text && target.kind == o.target.kind &&
+               target.number == o.target.number && target.index_count == o.target.index_count &&
+               std::memcmp(target.indexes, o.target.indexes, sizeof target.indexes) == 0 &&
+               token_start == o.token_start && read_position == o.read_position && flags == o.flags;
+    }
+};
+
+enum class Reader { Number, Str, VariableRef };
+
+Reading readOnce(ScriptSource& s, Reader reader) {
+    Reading r{};
+    switch (reader) {
+    case Reader::Number: r.value = s.readNumber(); break;
+    case Reader::Str: r.text = s.readStr(); break;
+    case Reader::VariableRef: s.readVariableRef(); break;
+    }
+    r.target = s.currentTarget();
+    r.token_start = s.tokenStart();
+    r.read_position = s.readPosition();
+    r.flags = s.tokenFlags();
+    return r;
+}
+
+// A reading, then the same reading from the text alone and once more from what
+// was remembered: all three must agree, or a remembered reading differs from
+// what the text says.
+void readRepeatably(ScriptSource& s, Reader reader) {
+    const ScriptPosition at = s.readPosition();
+    const Reading first = readOnce(s, reader);
+    s.forgetReadingsAt(at);
+    s.setPosition(at);
+    const Reading from_text = readOnce(s, reader);
+    s.setPosition(at);
+    const Reading remembered = readOnce(s, reader);
+    if (!(first == from_text) || !(from_text == remembered)) __builtin_trap();
 }
 
 // Reads what a command might read after the token, chosen by the token's bytes.
@@ -48,10 +97,10 @@ void readArguments(ScriptSource& s, const char* token) {
     const unsigned choice = static_cast<unsigned char>(token[0]) + static_cast<unsigned>(std::strlen(token));
     for (int argument = 0; argument < 4; ++argument) {
         switch ((choice + static_cast<unsigned>(argument)) % 5) {
-        case 0: s.readNumber(); break;
-        case 1: s.readStr(); break;
+        case 0: readRepeatably(s, Reader::Number); break;
+        case 1: readRepeatably(s, Reader::Str); break;
         case 2:
-            s.readVariableRef();
+            readRepeatably(s, Reader::VariableRef);
             if (s.currentTarget().kind & (VAR_NUMBER | VAR_ARRAY_ELEM)) s.setInt(s.currentTarget(), 1, argument);
             break;
         case 3: s.readName(); break;

@@ -253,6 +253,8 @@ public:
 
     // Forgets every remembered reading (the script text is still the same).
     void clearReaderCaches();
+    // Forgets what the argument readers found at pos: the next reading there reads the text.
+    void forgetReadingsAt(ScriptPosition pos);
 
     // Grammar, at read_position (used by the readers and by text expansion).
     int32_t parseOperand();

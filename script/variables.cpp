@@ -98,6 +98,12 @@ void ScriptSource::addNumberAlias(const char* name, int32_t value) {
     known_numbers.clear();  // a name read as nothing may be a number now
 }
 
+void ScriptSource::forgetReadingsAt(ScriptPosition pos) {
+    if (known_numbers.slot(pos).at == pos) known_numbers.slot(pos).at = NO_POSITION;
+    if (known_variable_refs.slot(pos).at == pos) known_variable_refs.slot(pos).at = NO_POSITION;
+    if (known_texts.slot(pos).at == pos) known_texts.slot(pos).at = NO_POSITION;
+}
+
 void ScriptSource::clearReaderCaches() {
     known_numbers.clear();
     known_variable_refs.clear();
