@@ -51,7 +51,7 @@ enum class NumberOp : uint8_t {
     Apply,          // a (arg) b on the top two
     ApplyBelow,     // a (arg) b on the two under the top, which stays on top
     Negate,         // the top negated
-    // Kept steps only: a Literal or Variable step joined with the Apply after it.
+    // A Literal or Variable step joined with the Apply after it.
     ApplyLiteral,    // top (arg) value
     ApplyVariable,   // top (arg) the number of variable value
 };
@@ -59,7 +59,6 @@ enum class NumberOp : uint8_t {
 struct NumberStep {
     NumberOp op;
     uint8_t arg;
-    bool then_literal;  // afterwards the value counts as computed: current_target becomes a literal
     int32_t value;
 };
 
@@ -346,15 +345,30 @@ private:
 
     // The steps of the numeric argument being read, recorded as the grammar
     // evaluates them (a count past MAX_NUMBER_STEPS means too long to keep).
+    // Only the last word on current_target.kind is seen after the steps (an
+    // array step sets the whole target before it reads the element), so the
+    // marks that make a computed value a literal come down to one at the end.
     void recordStep(NumberOp op, int32_t value = 0, int arg = 0) {
         if (recorded_steps < MAX_NUMBER_STEPS)
-            recorded[recorded_steps] = NumberStep{op, static_cast<uint8_t>(arg), false, value};
+            recorded[recorded_steps] = NumberStep{op, static_cast<uint8_t>(arg), value};
         ++recorded_steps;
+        if (op != NumberOp::Apply && op != NumberOp::ApplyBelow && op != NumberOp::Negate)
+            recorded_literal = false;  // the operands set the kind
+    }
+    // An operator on the top two: a plain operand just read and the operator become one step.
+    void recordApply(int op) {
+        if (recorded_steps >= 1 && recorded_steps <= MAX_NUMBER_STEPS) {
+            NumberStep& last = recorded[recorded_steps - 1];
+            if (last.op == NumberOp::Literal || last.op == NumberOp::Variable) {
+                last.op = last.op == NumberOp::Literal ? NumberOp::ApplyLiteral : NumberOp::ApplyVariable;
+                last.arg = static_cast<uint8_t>(op);
+                return;
+            }
+        }
+        recordStep(NumberOp::Apply, 0, op);
     }
     // The value just computed counts as a literal from here on.
-    void recordLiteralMark() {
-        if (recorded_steps >= 1 && recorded_steps <= MAX_NUMBER_STEPS) recorded[recorded_steps - 1].then_literal = true;
-    }
+    void recordLiteralMark() { recorded_literal = true; }
     int32_t runNumberSteps(const NumberStep* steps, int count);
     // The readers when nothing is known of their position yet: they read the
     // text and keep what they found.
@@ -363,9 +377,9 @@ private:
     const char* readStrFirstTime();
     const char* readCommandNameFirstTime(ScriptPosition pos);
     // Turns the recorded steps into the kept form (joined steps, one literal mark at the end).
-    static int compactSteps(const NumberStep* recorded_steps_in, int count, NumberStep* out, bool* ends_literal);
     NumberStep recorded[MAX_NUMBER_STEPS];
     int recorded_steps = 0;
+    bool recorded_literal = false;  // the recorded steps end with current_target a literal
 
     // What readNumber, readVariableRef and readToken found at a position:
     // where the argument began and ended, whether a comma followed, and what it was.

@@ -428,10 +428,12 @@ inline ScriptSource::Parsed ScriptSource::operatorAndTermAt(ScriptPosition p, in
     if (*op == NO_OPERATOR) return {0, p};
     const int kind_before = current_target.kind;
     const int steps_before = recorded_steps;
+    const bool literal_before = recorded_literal;
     const Parsed term = termAt(q);
     if (current_target.kind == VAR_NONE) {
         current_target.kind = kind_before;
         recorded_steps = steps_before;  // a term that read nothing only set the kind
+        recorded_literal = literal_before;
         *op = NO_OPERATOR;
         return {0, p};
     }
@@ -467,11 +469,11 @@ ScriptSource::Parsed ScriptSource::expressionAfter(int32_t a, ScriptPosition fir
             b = c;
         } else {
             b = {applyOperator(op_q, b.value, c.value), c.end};
-            recordStep(NumberOp::Apply, 0, op_q);
+            recordApply(op_q);
         }
     }
     current_target.kind = VAR_NUMBER | VAR_LITERAL;
-    recordStep(NumberOp::Apply, 0, op_p);
+    recordApply(op_p);
     recordLiteralMark();
     return {applyOperator(op_p, a, b.value), b.end};
 }
@@ -579,41 +581,6 @@ int32_t ScriptSource::runNumberSteps(const NumberStep* steps, int count) {
     return stack[0];
 }
 
-namespace {
-
-bool writesKind(NumberOp op) {
-    return op == NumberOp::Literal || op == NumberOp::Variable || op == NumberOp::LoadVariable ||
-           op == NumberOp::Nothing || op == NumberOp::Array;
-}
-
-}  // namespace
-
-// Only the last word on current_target.kind is seen after the steps (an array
-// step sets the whole target before it reads the element), so the literal
-// marks reduce to one at the end; a plain operand and the operator taking it
-// become one step.
-int ScriptSource::compactSteps(const NumberStep* in, int count, NumberStep* out, bool* ends_literal) {
-    bool literal = false;
-    for (int i = 0; i < count; ++i) {
-        if (writesKind(in[i].op)) literal = false;
-        if (in[i].then_literal) literal = true;
-    }
-    *ends_literal = literal;
-    int kept = 0;
-    for (int i = 0; i < count; ++i) {
-        NumberStep step = in[i];
-        step.then_literal = false;
-        if ((step.op == NumberOp::Literal || step.op == NumberOp::Variable) && i + 1 < count &&
-            in[i + 1].op == NumberOp::Apply) {
-            step.op = step.op == NumberOp::Literal ? NumberOp::ApplyLiteral : NumberOp::ApplyVariable;
-            step.arg = in[i + 1].arg;
-            ++i;
-        }
-        out[kept++] = step;
-    }
-    return kept;
-}
-
 int32_t ScriptSource::readNumber() {
     const ScriptPosition at = read_position;
     const KnownNumber& known = known_numbers.slot(at);
@@ -649,6 +616,7 @@ int32_t ScriptSource::readNumberFirstTime() {
     beginArgument();
     clearToken();
     recorded_steps = 0;
+    recorded_literal = false;
     int32_t value;
     ScriptPosition p = read_position;
     if (plainOperandAt(&p, &value)) {
@@ -669,7 +637,9 @@ int32_t ScriptSource::readNumberFirstTime() {
         known.start = token_start;
         known.end = read_position;
         known.flags = token_flags;
-        known.step_count = compactSteps(recorded, recorded_steps, known.steps, &known.ends_literal);
+        known.step_count = recorded_steps;
+        known.ends_literal = recorded_literal;
+        std::memcpy(known.steps, recorded, sizeof(NumberStep) * static_cast<size_t>(recorded_steps));
     }
     return value;
 }
