@@ -19,7 +19,7 @@
 #include "startup/device_scale.h"
 #include "startup/startup_settings.h"
 #include "dispatch/command_table.h"
-#include "dispatch/dispatch_cache.h"
+#include "dispatch/name_cache.h"
 #include "dispatch/handler_result.h"
 #include "script/script_source.h"
 
@@ -262,7 +262,7 @@ protected:
     uint32_t dispatch_generation = 1;
     // Label indexes of names jumped to, by the position of the token read last;
     // cleared when a script is loaded.
-    DispatchCache<int> label_cache;
+    NameCache<int> label_cache;
     uint32_t label_cache_generation = 0;
     const LabelEntry& reachLabel(const char* name, int length, uint64_t head);
     std::vector<CallFrame> call_stack;           // [0] is the root, never removed

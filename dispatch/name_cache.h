@@ -1,11 +1,8 @@
-// What a name at a script position was found to be the last time it was read
-// there: the table row (or the user command, or nothing) a command name
-// dispatched to, the label a jump went to.
-//
-// The token is checked against the remembered name before the answer is used,
-// so a token put into the buffer by a command rather than read at its
-// position cannot be taken for another. Whoever changes the tables the answers
-// come from (a new user command, a reset) clears the cache.
+// What a name read at a script position was found to mean the last time: the
+// label a jump there went to. The position only says where to look; the name
+// is checked against the remembered one before the answer is used, so a name
+// that changes at one place (a label held in a text variable) is looked up
+// again. Whoever changes what names mean (a new script, a reset) clears it.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +12,7 @@
 #include "script/position_cache.h"
 
 template <class Target>
-class DispatchCache {
+class NameCache {
 public:
     static constexpr int NAME_BYTES = 24;  // longer names are looked up every time
 
