@@ -78,18 +78,17 @@ Reading readOnce(ScriptSource& s, Reader reader) {
     return r;
 }
 
-// A reading, then the same reading from the text alone and once more from what
-// was remembered: all three must agree, or a remembered reading differs from
-// what the text says.
+// A reading, then the same reading as a first one from the text alone, as a
+// second one that keeps what it finds, and from what was kept: all must
+// agree, or a remembered reading differs from what the text says.
 void readRepeatably(ScriptSource& s, Reader reader) {
     const ScriptPosition at = s.readPosition();
     const Reading first = readOnce(s, reader);
     s.forgetReadingsAt(at);
-    s.setPosition(at);
-    const Reading from_text = readOnce(s, reader);
-    s.setPosition(at);
-    const Reading remembered = readOnce(s, reader);
-    if (!(first == from_text) || !(from_text == remembered)) __builtin_trap();
+    for (int reading = 0; reading < 3; ++reading) {
+        s.setPosition(at);
+        if (!(readOnce(s, reader) == first)) __builtin_trap();
+    }
 }
 
 // Reads what a command might read after the token, chosen by the token's bytes.

@@ -22,7 +22,7 @@ class PositionCache {
 public:
     static constexpr size_t SIZE = size_t(1) << BITS;
 
-    PositionCache() : entries(new Entry[SIZE]) { clear(); }
+    PositionCache() : entries(new Entry[SIZE]()) { clear(); }
     PositionCache(const PositionCache&) = delete;
     PositionCache& operator=(const PositionCache&) = delete;
 

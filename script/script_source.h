@@ -349,6 +349,7 @@ private:
     // array step sets the whole target before it reads the element), so the
     // marks that make a computed value a literal come down to one at the end.
     void recordStep(NumberOp op, int32_t value = 0, int arg = 0) {
+        if (!recording) return;
         if (recorded_steps < MAX_NUMBER_STEPS)
             recorded[recorded_steps] = NumberStep{op, static_cast<uint8_t>(arg), value};
         ++recorded_steps;
@@ -357,6 +358,7 @@ private:
     }
     // An operator on the top two: a plain operand just read and the operator become one step.
     void recordApply(int op) {
+        if (!recording) return;
         if (recorded_steps >= 1 && recorded_steps <= MAX_NUMBER_STEPS) {
             NumberStep& last = recorded[recorded_steps - 1];
             if (last.op == NumberOp::Literal || last.op == NumberOp::Variable) {
@@ -380,11 +382,15 @@ private:
     NumberStep recorded[MAX_NUMBER_STEPS];
     int recorded_steps = 0;
     bool recorded_literal = false;  // the recorded steps end with current_target a literal
+    bool recording = false;         // only while readNumberFirstTime keeps what it reads
 
     // What readNumber, readVariableRef and readToken found at a position:
     // where the argument began and ended, whether a comma followed, and what it was.
     struct KnownNumber {
         ScriptPosition at;
+        // Read once already: the second reading records its steps. Text read
+        // only once, as most of a script is, does not pay for keeping them.
+        ScriptPosition seen_at;
         ScriptPosition start;
         ScriptPosition end;
         int flags;

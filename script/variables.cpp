@@ -100,6 +100,7 @@ void ScriptSource::addNumberAlias(const char* name, int32_t value) {
 
 void ScriptSource::forgetReadingsAt(ScriptPosition pos) {
     if (known_numbers.slot(pos).at == pos) known_numbers.slot(pos).at = NO_POSITION;
+    if (known_numbers.slot(pos).seen_at == pos) known_numbers.slot(pos).seen_at = NO_POSITION;
     if (known_variable_refs.slot(pos).at == pos) known_variable_refs.slot(pos).at = NO_POSITION;
     if (known_texts.slot(pos).at == pos) known_texts.slot(pos).at = NO_POSITION;
 }
@@ -615,6 +616,8 @@ int32_t ScriptSource::readNumberFirstTime() {
     KnownNumber& known = known_numbers.slot(at);
     beginArgument();
     clearToken();
+    recording = known.seen_at == at;
+    known.seen_at = at;
     recorded_steps = 0;
     recorded_literal = false;
     int32_t value;
@@ -632,7 +635,7 @@ int32_t ScriptSource::readNumberFirstTime() {
         value = parseExpression();
     }
     finishArgument();
-    if (recorded_steps >= 1 && recorded_steps <= MAX_NUMBER_STEPS) {
+    if (recording && recorded_steps >= 1 && recorded_steps <= MAX_NUMBER_STEPS) {
         known.at = at;
         known.start = token_start;
         known.end = read_position;
@@ -641,6 +644,7 @@ int32_t ScriptSource::readNumberFirstTime() {
         known.ends_literal = recorded_literal;
         std::memcpy(known.steps, recorded, sizeof(NumberStep) * static_cast<size_t>(recorded_steps));
     }
+    recording = false;
     return value;
 }
 

@@ -72,8 +72,9 @@ void prepare(ScriptSource& s) {
     s.addTextAlias("greeting", "hello");
 }
 
-// Each text is read by a source that reads it a second time after the values
-// changed, and by a fresh source that reads it only then. Before both, "%9"
+// Each text is read by a source that reads it twice (the second reading keeps
+// what it found) and a third time after the values changed, and by a fresh
+// source that reads it only then. Before each reading, "%9"
 // at the next line sets every field of current_target, so fields an operand
 // leaves alone must be left alone by the second reading too.
 void expectRepeatable(const std::vector<std::string>& texts, const Reader& reader) {
@@ -86,8 +87,10 @@ void expectRepeatable(const std::vector<std::string>& texts, const Reader& reade
         loadText(twice, script);
         prepare(twice);
         setValues(twice, 0);
-        readAt(twice, other, read9);
-        readAt(twice, 0, reader);
+        for (int reading = 0; reading < 2; ++reading) {
+            readAt(twice, other, read9);
+            readAt(twice, 0, reader);
+        }
         setValues(twice, 1);
         readAt(twice, other, read9);
         const Reading second = readAt(twice, 0, reader);
@@ -176,7 +179,10 @@ TEST(RememberedReadingDeathTest, ErrorsOfValuesStillComeOnLaterReadings) {
     const int32_t sizes[] = {3};
     s.declareArray(0, sizes, 1);
     s.variableAt(1).number = 2;
-    EXPECT_EQ(s.readNumber(), 1);
+    for (int reading = 0; reading < 2; ++reading) {
+        s.setPosition(0);
+        EXPECT_EQ(s.readNumber(), 1);
+    }
     s.variableAt(1).number = 4;
     s.setPosition(0);
     EXPECT_EXIT(s.readNumber(), testing::ExitedWithCode(255), scriptErrorText("dim[i] <= array.dim[i].", ""));
