@@ -162,13 +162,13 @@ void ScriptParser::findFirstStage(const char* name, int length, bool built_in_on
     if (!built_in_only) {
         for (size_t i = 0; i < users.size(); ++i) {
             if (users[i].name == name) {
-                found->user = static_cast<int16_t>(i);
+                found->user = static_cast<int32_t>(i);
                 return;
             }
         }
     }
     const CommandRow<ScriptParser>* row = findCommandInToken(COMMAND_TABLE_0, COMMAND_TABLE_0_INDEX, name, length);
-    if (row) found->first = static_cast<int16_t>(row - COMMAND_TABLE_0);
+    if (row) found->first = static_cast<int32_t>(row - COMMAND_TABLE_0);
 }
 
 HandlerResult ScriptParser::skipArguments() {

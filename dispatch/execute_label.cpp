@@ -93,7 +93,7 @@ HandlerResult KorvaneLabel::dispatchEngineCommand() {
             row = &COMMAND_TABLE_1[note->second];
         } else {
             row = findCommandInToken(COMMAND_TABLE_1, COMMAND_TABLE_1_INDEX, token, script_source.tokenLength());
-            if (note && row) note->second = static_cast<int16_t>(row - COMMAND_TABLE_1);
+            if (note && row) note->second = static_cast<int32_t>(row - COMMAND_TABLE_1);
         }
         if (row) return (this->*row->handler)();
     }

@@ -69,9 +69,9 @@ constexpr int MAX_NUMBER_STEPS = 16;
 // its position. Valid while generation is the dispatcher's current one.
 struct NameDispatch {
     uint32_t generation = 0;  // 0: nothing found yet
-    int16_t user = -1;        // the user command of that index among those of the name's letter
-    int16_t first = -1;       // else the row of the first command table
-    int16_t second = -1;      // else the row of the second table
+    int32_t user = -1;        // the user command of that index among those of the name's letter
+    int32_t first = -1;       // else the row of the first command table
+    int32_t second = -1;      // else the row of the second table
 };
 
 class ScriptSource {
