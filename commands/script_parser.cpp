@@ -120,6 +120,7 @@ HandlerResult ScriptParser::Parseline() {
     // before, unless the user commands have changed since.
     NameDispatch* note = text_offset == 0 ? script_source.tokenNameDispatch() : nullptr;
     if (note && note->generation == dispatch_generation) {
+        // runFirstStage written out for the table row, the case of nearly every command.
         if (note->user >= 0) return runFirstStage(*note);
         return note->first >= 0 ? (this->*COMMAND_TABLE_0[note->first].handler)() : NoMatch;
     }

@@ -598,9 +598,9 @@ const LabelEntry& ScriptSource::lookupLabel(const char* name) { return reachLabe
 // The hook hears of each label once until forgetReportedLabels.
 void ScriptSource::reportLabel(int index) {
     const size_t i = static_cast<size_t>(index);
-    if (i < reported_labels.size() && reported_labels[i]) return;
-    if (i >= reported_labels.size()) reported_labels.resize(labels.size(), 0);
-    if (i < reported_labels.size()) reported_labels[i] = 1;
+    if (i >= reported_labels.size()) reported_labels.resize(std::max(labels.size(), i + 1), 0);
+    if (reported_labels[i]) return;
+    reported_labels[i] = 1;
     if (label_log_hook) label_log_hook(index);
 }
 

@@ -378,7 +378,6 @@ private:
     void readVariableRefFirstTime();
     const char* readStrFirstTime();
     const char* readCommandNameFirstTime(ScriptPosition pos);
-    // Turns the recorded steps into the kept form (joined steps, one literal mark at the end).
     NumberStep recorded[MAX_NUMBER_STEPS];
     int recorded_steps = 0;
     bool recorded_literal = false;  // the recorded steps end with current_target a literal
