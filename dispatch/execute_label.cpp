@@ -47,7 +47,6 @@ void KorvaneLabel::executeLabel() {
                 }
                 r = Parseline();
                 if (r == NoMatch) r = dispatchEngineCommand();
-                if (stop_requested) return;
             }
 
             if (r & (SkipLine | EndOfLine)) {
@@ -63,14 +62,12 @@ void KorvaneLabel::executeLabel() {
                 nextToken();
             }
         }
-        if (stop_requested) return;
 
         current_label = &script_source.nextLabel(current_label->name.c_str());
         current_line = 0;
         if (current_label->body == NO_POSITION) {
             fputs(END_OF_SCRIPT, stderr);
             endCommand();
-            return;
         }
         // The label line runs as line 0: its '*' does nothing, its line feed counts.
         script_source.setPosition(current_label->header);
@@ -95,7 +92,7 @@ HandlerResult KorvaneLabel::dispatchEngineCommand() {
             row = findCommandInToken(COMMAND_TABLE_1, COMMAND_TABLE_1_INDEX, token, script_source.tokenLength());
             if (note && row) note->second = static_cast<int32_t>(row - COMMAND_TABLE_1);
         }
-        if (row) return (this->*row->handler)();
+        if (row && row->handler) return (this->*row->handler)();
     }
     if (token[0] == '\n' && token[1] == '\0') return Continue | EndOfLine;
     if (::voiceShortForm(token) != VoiceShortForm::None) return voiceShortForm();
@@ -104,19 +101,11 @@ HandlerResult KorvaneLabel::dispatchEngineCommand() {
     return skipArguments();
 }
 
-// Until the text display exists a text line is passed over unshown.
-HandlerResult KorvaneLabel::displayText() { return Continue; }
-
-// Until the text display exists there is nothing to finish after a text.
-void KorvaneLabel::endOfText() {}
-
-// Until sound exists the voice short forms are accepted and their arguments skipped.
-HandlerResult KorvaneLabel::voiceShortForm() { return skipArguments(); }
-
 void KorvaneLabel::exitProcess(int status) {
+    for (ProcessExit& observer : stop_observers) observer(status);
     fflush(stdout);
     fflush(stderr);
-    if (!process_exit) exit(status);
-    process_exit(status);
-    stop_requested = true;
+    if (process_exit) process_exit(status);
+    // A hook that returned would leave the game running on: the process ends here.
+    exit(status);
 }

@@ -11,6 +11,8 @@ using namespace init_messages;
 
 KorvaneLabel::KorvaneLabel() {
     startup = this;
+    // Script and parse errors leave through the same path as `end`.
+    script_source.setFatalExit([this] { exitProcess(-1); });
     reader_changed = [this](ArchiveReader* reader) { graphics.pictures.reader = reader; };
     graphics.pictures.file_log = [this](const char* name) {
         if (settings.file_log_enabled) file_log.add(name);
@@ -98,7 +100,6 @@ void KorvaneLabel::resetGameState() {
 HandlerResult KorvaneLabel::endCommand() {
     shutdown();
     exitProcess(0);
-    return Continue;
 }
 
 HandlerResult KorvaneLabel::captionCommand() {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "startup/korvane_label.h"
+#include "startup/run_until_stop.h"
 
 namespace {
 
@@ -55,13 +56,13 @@ void ComputeLoop(benchmark::State& state) {
         KorvaneLabel engine;
         engine.setResourceRoot(dir);
         engine.font_path = font;
-        bool ended = false;
-        engine.setProcessExit([&ended](int) { ended = true; });
-        if (engine.initEngine() != 0) {
+        int started = -1;
+        runUntilStop(engine, [&] { started = engine.initEngine(); });
+        if (started != 0) {
             state.SkipWithError("the engine did not start (KORVANE_BENCH_FONT names the font)");
             break;
         }
-        engine.executeLabel();
+        bool ended = runUntilStop(engine, [&] { engine.executeLabel(); }).has_value();
         if (!ended || engine.scriptSource().variableAt(3).number != 1000000) {
             state.SkipWithError("the loop did not run to its end");
             break;

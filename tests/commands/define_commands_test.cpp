@@ -171,7 +171,7 @@ TEST(DefineCommands, UseescspcChangesNothingWhileButtonShortcutsAreForced) {
     run.writeScript("*define\nuseescspc\ngame\n*start\nend\n");
     ASSERT_EQ(run.start(), 0);
     run.engine().force_button_shortcuts = true;
-    run.engine().executeLabel();
+    run.loop();
     EXPECT_FALSE(run.engine().defineSettings().esc_space_enabled);
 }
 

@@ -76,7 +76,7 @@ TEST(EnvironmentFile, ReadAtStartUp) {
     EXPECT_EQ(env.effect_level, 80);
     EXPECT_EQ(env.music_level, 0);
     EXPECT_FALSE(env.kidokumode);
-    run.engine().executeLabel();
+    run.loop();
     // Written back as it was read (the three trailing fields filled in).
     EXPECT_EQ(run.game.readFile("envdata"), int32le(0) + int32le(0) + int32le(2) + int32le(1) + std::string("F\0", 2) + int32le(0) +
                                                 std::string("pref\0", 5) + int32le(0) + int32le(20) + int32le(100) + int32le(0) +
@@ -126,7 +126,7 @@ TEST(GlobalVariableFile, ReadFromGlobalSavWhenGlovalSavIsMissing) {
     EXPECT_EQ(s.variableAt(200).text, "old");
     EXPECT_EQ(s.variableAt(201).number, 0);
     EXPECT_FALSE(s.variableAt(201).has_text);
-    run.engine().executeLabel();
+    run.loop();
     EXPECT_EQ(run.game.readFile("global.sav"), old);
     EXPECT_EQ(run.game.readFile("gloval.sav").substr(0, 8), old);
 }
@@ -188,7 +188,7 @@ TEST(ReadHistory, KidokuskipLoadsAndWritesTheMarks) {
     again.game.writeFile("0.txt", run.game.readFile("0.txt"));
     again.game.writeFile("kidoku.dat", marks);
     ASSERT_EQ(again.start(), 0);
-    again.engine().executeLabel();
+    again.loop();
     EXPECT_EQ(again.game.readFile("kidoku.dat"), marks);
 }
 
@@ -260,7 +260,7 @@ TEST(EnvironmentFile, FullScreenPreferenceSwitchesUnlessKeptWindowed) {
         bool fullscreen = (run.engine().media().screen->flags & SDL_FULLSCREEN) != 0;
         EXPECT_EQ(fullscreen, !keep_windowed);
         EXPECT_EQ(run.engine().start_fullscreen, !keep_windowed);
-        run.engine().executeLabel();
+        run.loop();
         EXPECT_EQ(run.game.readFile("envdata").substr(0, 4), int32le(keep_windowed ? 0 : 1));
     }
 }

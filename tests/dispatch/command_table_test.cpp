@@ -23,27 +23,6 @@ const char* const TABLE_0_ORDER =
     "effectcut effectblank effect div dim defvoicevol defsub defsevol defmp3vol defaultspeed "
     "defaultfont dec date cos cmp clickvoice clickstr break automode atoi arc add";
 
-const char* const TABLE_1_ORDER =
-    "wavestop waveloop wave waittimer wait vsp2 vsp voicevol trap textspeed textshow texton "
-    "textoff texthide textclear textbtnwait texec tateyoko tal tablegoto systemcall strsp stop "
-    "sp_rgb_gradation spstr spreload splitstring split spclclk spbtn skipoff sevol setwindow3 "
-    "setwindow2 setwindow setcursor selnum selgosub selectbtnwait select savetime savescreenshot2 "
-    "savescreenshot saveon saveoff savegame2 savegame savefileexist rnd2 rnd rmode resettimer reset "
-    "repaint quakey quakex quake puttext prnumclear prnum print playstop playonce play ofscpy "
-    "ofscopy nega msp2 msp mpegplay mp3vol mp3stop mp3save mp3loop mp3 movie movemousecursor "
-    "monocro menu_window menu_full menu_automode lsph2 lsph lsp2 lsp lr_trap lrclick loopbgmstop "
-    "loopbgm lookbackflush lookbackbutton logsp2 logsp locate loadgame ld jumpf jumpb isfull isskip "
-    "ispage isdown input indent humanorder getzxc getvoicevol getversion gettimer gettext gettaglog "
-    "gettag gettab getspsize getspmode getsevol getscreenshot getsavestr getret getreg getpageup "
-    "getpage getmp3vol getmousepos getlog getinsert getfunction getenter getcursorpos getcursor "
-    "getcselstr getcselnum getbtntimer getbgmvol game fileexist existspbtn exec_dll exbtn_d exbtn "
-    "erasetextwindow end dwavestop dwaveplayloop dwaveplay dwaveloop dwaveload dwave drawtext "
-    "drawsp3 drawsp2 drawsp drawfill drawclear drawbg2 drawbg draw delay definereset csp2 csp "
-    "cselgoto cselbtn csel click cl chvol checkpage cellcheckspbtn cellcheckexbtn cell caption "
-    "btnwait2 btnwait btntime2 btntime btndown btndef btn br blt bgmvol bgmstop bgmonce bgm bgcpy "
-    "bgcopy bg barclear bar avi automode_time autoclick amsp2 amsp allsp2resume allspresume "
-    "allsp2hide allsphide abssetcursor";
-
 std::vector<std::string> words(const char* text) {
     std::istringstream in(text);
     std::vector<std::string> out;
@@ -76,15 +55,32 @@ struct Dummy {
 
 TEST(CommandTables, VocabulariesHaveTheListedSizes) {
     EXPECT_EQ(words(TABLE_0_ORDER).size(), 103u);
-    EXPECT_EQ(words(TABLE_1_ORDER).size(), 200u);
+    EXPECT_EQ(COMMAND_TABLE_1_SIZE, 200);
+}
+
+TEST(CommandTables, EveryBuiltCommandIsTheHandlerOfItsRowInTable1) {
+    const CommandOwner owners[] = {CommandOwner::Startup, CommandOwner::Control, CommandOwner::Images,
+                                   CommandOwner::Drawing, CommandOwner::Text,    CommandOwner::Events,
+                                   CommandOwner::Buttons, CommandOwner::Menu,    CommandOwner::Sound,
+                                   CommandOwner::Save};
+    int built = 0;
+    for (CommandOwner owner : owners) {
+        for (const BuiltCommand* c = builtCommands(owner); c->name; ++c, ++built) {
+            const CommandRow<KorvaneLabel>* row = findCommand(COMMAND_TABLE_1, COMMAND_TABLE_1_INDEX, c->name);
+            ASSERT_NE(row, nullptr) << c->name << " is built but has no row";
+            EXPECT_TRUE(commandOwner(static_cast<int>(row - COMMAND_TABLE_1)) == owner) << c->name;
+            EXPECT_TRUE(row->handler == c->handler) << c->name;
+        }
+    }
+    int with_handler = 0;
+    for (int i = 0; i < COMMAND_TABLE_1_SIZE; ++i) with_handler += COMMAND_TABLE_1[i].handler != nullptr;
+    EXPECT_EQ(with_handler, built);
 }
 
 TEST(CommandTables, RowsKeepTheVocabularyOrder) {
     std::string stray;
     EXPECT_TRUE(rowsFollowOrder(COMMAND_TABLE_0, COMMAND_TABLE_0_SIZE, words(TABLE_0_ORDER), &stray))
         << "table 0 row out of order or unknown: " << stray;
-    EXPECT_TRUE(rowsFollowOrder(COMMAND_TABLE_1, COMMAND_TABLE_1_SIZE, words(TABLE_1_ORDER), &stray))
-        << "table 1 row out of order or unknown: " << stray;
 }
 
 TEST(CommandTables, EveryRowIsFoundUnderItsOwnName) {

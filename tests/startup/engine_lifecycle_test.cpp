@@ -142,7 +142,7 @@ TEST(EngineStart, CaptionsStartAsKorvaneAndFollowTheCaptionCommand) {
     SDL_WM_GetCaption(&title, &icon);
     EXPECT_STREQ(title, "Korvane");
     EXPECT_EQ(run.engine().media().window_caption, "Korvane");
-    run.engine().executeLabel();
+    run.loop();
     EXPECT_EQ(run.exitStatus(), 0);
     SDL_WM_GetCaption(&title, &icon);
     EXPECT_STREQ(title, "Korvane デモ");  // shown as the window system takes it

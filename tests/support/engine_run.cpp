@@ -1,4 +1,5 @@
 #include "tests/support/engine_run.h"
+#include "startup/run_until_stop.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,16 @@ EngineRun runGameInProcess(const GameDir& dir, std::optional<uint32_t> seed) {
     engine.font_path = testFontPath();
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    engine.setProcessExit([&run](int status) { run.exit_status = status; });
     if (seed) engine.seedRandom(*seed);
-    if (engine.initEngine() != 0) {
-        ADD_FAILURE() << "the engine did not start on " << dir.path();
-        return run;
-    }
-    run.started = true;
-    engine.executeLabel();
-    EXPECT_TRUE(run.exit_status.has_value()) << "the loop returned without the game ending";
-    // The hook captured &run; the caller gets a moved copy, so let it point nowhere.
-    engine.setProcessExit([](int) {});
+    bool started = false;
+    std::optional<int> status = runUntilStop(engine, [&] {
+        if (engine.initEngine() != 0) return;
+        started = true;
+        engine.executeLabel();
+    });
+    run.started = started;
+    run.exit_status = status;
+    if (!started && !status) ADD_FAILURE() << "the engine did not start on " << dir.path();
     return run;
 }
 

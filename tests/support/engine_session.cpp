@@ -1,4 +1,5 @@
 #include "tests/support/engine_session.h"
+#include "startup/run_until_stop.h"
 
 #include <cstdlib>
 
@@ -14,15 +15,22 @@ int EngineSession::start() {
     engine_->setResourceRoot(game.path());
     engine_->font_path = testFontPath();
     exit_status_ = -1000;
-    engine_->setProcessExit([this](int status) { exit_status_ = status; });
     if (configure) configure(*engine_);
-    return engine_->initEngine();
+    int result = -1;
+    std::optional<int> status = runUntilStop(*engine_, [&] { result = engine_->initEngine(); });
+    if (status) exit_status_ = *status;
+    return result;
 }
 
 bool EngineSession::run() {
     if (start() != 0) return false;
-    engine_->executeLabel();
+    loop();
     return true;
+}
+
+void EngineSession::loop() {
+    std::optional<int> status = runUntilStop(*engine_, [&] { engine_->executeLabel(); });
+    if (status) exit_status_ = *status;
 }
 
 }  // namespace korvane_test

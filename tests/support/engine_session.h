@@ -22,6 +22,8 @@ public:
     int start();
     // start(), then the loop until the game ends; false when start-up failed.
     bool run();
+    // The loop of an engine already started, until the game ends.
+    void loop();
     KorvaneLabel& engine() { return *engine_; }
     int exitStatus() const { return exit_status_; }
 
