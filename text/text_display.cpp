@@ -8,3 +8,5 @@ void KorvaneLabel::endOfText() {}
 void KorvaneLabel::showTextWindow() {}
 
 void KorvaneLabel::hideTextWindow() {}
+
+void KorvaneLabel::hideWaitCursor() {}
