@@ -74,8 +74,7 @@ void draw(const SpriteInfo& sp, uint8_t zoom, uint8_t angle) {
     static uint16_t pixels[64 * 64];
     Surface16 surface{pixels, 64, 64, 64};
     blendSprite(sp, surface, -3, 5, surface.area(), 200);
-    SpriteInfo t;
-    t.borrowCopy(sp);
+    SpriteInfo t = sp;
     t.transformed = true;
     t.rect.x = 32;
     t.rect.y = 32;

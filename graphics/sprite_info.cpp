@@ -18,10 +18,6 @@ int clampToInt(int64_t v) {
 
 SpriteInfo::SpriteInfo() { resetSprite(); }
 
-SpriteInfo::~SpriteInfo() {
-    if (!borrowed) resetSprite();
-}
-
 void SpriteInfo::setTag(const std::string& text) { tag = text; }
 
 void SpriteInfo::clearTag() {
@@ -41,10 +37,7 @@ void SpriteInfo::clearTag() {
 }
 
 void SpriteInfo::dropImage() {
-    if (!borrowed) {
-        delete image;
-        delete[] alpha;
-    }
+    picture.reset();
     image = nullptr;
     alpha = nullptr;
 }
@@ -70,63 +63,16 @@ void SpriteInfo::resetSprite() {
     blend_kind = 0;
 }
 
-void SpriteInfo::borrowCopy(const SpriteInfo& s) {
-    if (&s == this) return;
-    if (!borrowed) resetSprite();
-    transparency = s.transparency;
-    key_color = s.key_color;
-    palette_index = s.palette_index;
-    fill_color = s.fill_color;
-    rect = s.rect;
-    cell_count = s.cell_count;
-    cell = s.cell;
-    cell_step = s.cell_step;
-    cell_durations = s.cell_durations;
-    cell_colors = s.cell_colors;
-    repeat_mode = s.repeat_mode;
-    animating = s.animating;
-    one_line = s.one_line;
-    fit_to_text = s.fit_to_text;
-    draws_ruby = s.draws_ruby;
-    image_file = s.image_file;
-    mask_file = s.mask_file;
-    shown = s.shown;
-    absolute = s.absolute;
-    transformed = s.transformed;
-    opacity = s.opacity;
-    tag = s.tag;
-    image = s.image;
-    alpha = s.alpha;
-    zoom_x = s.zoom_x;
-    zoom_y = s.zoom_y;
-    angle = s.angle;
-    std::memcpy(matrix, s.matrix, sizeof matrix);
-    std::memcpy(inverse, s.inverse, sizeof inverse);
-    std::copy(s.corners, s.corners + 4, corners);
-    bounds = s.bounds;
-    blend_kind = s.blend_kind;
-    glyph_width = s.glyph_width;
-    glyph_height = s.glyph_height;
-    glyph_advance = s.glyph_advance;
-    time_left = s.time_left;
-    value = s.value;
-    max_value = s.max_value;
-    full_width = s.full_width;
-    borrowed = true;
-}
-
 bool SpriteInfo::allocateImage(int width, int height) {
-    if (!image || image->w != width || image->h != height) {
+    if (!image || image->w != width || image->h != height || picture.use_count() > 1) {
         dropImage();
-        borrowed = false;
-        image = new (std::nothrow) OwnedSurface16;
-        if (image && image->create(width, height))
-            alpha = new (std::nothrow) uint8_t[size_t(width) * size_t(height)];
-        if (!image || !image->pixels || !alpha) {
-            delete image;
-            delete[] alpha;
-            image = nullptr;
-            alpha = nullptr;
+        std::shared_ptr<SpritePicture> made(new (std::nothrow) SpritePicture);
+        if (made && made->image.create(width, height))
+            made->alpha.reset(new (std::nothrow) uint8_t[size_t(width) * size_t(height)]);
+        if (made && made->image.pixels && made->alpha) {
+            picture = std::move(made);
+            image = &picture->image;
+            alpha = picture->alpha.get();
         }
     }
     absolute = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,16 +31,17 @@ struct IntPoint {
     int y = 0;
 };
 
+// A decoded picture: RGB565 pixels and one opacity byte per pixel. Records
+// that show the same picture (a copy kept for a transition, say) share one.
+struct SpritePicture {
+    OwnedSurface16 image;
+    std::unique_ptr<uint8_t[]> alpha;  // image width x height bytes
+};
+
+// A plain record: copying it copies every field and shares the picture.
 class SpriteInfo {
 public:
     SpriteInfo();
-    ~SpriteInfo();
-    // Records are never copied implicitly: a copy would share the picture.
-    // borrowCopy makes the one kind of copy there is.
-    SpriteInfo(const SpriteInfo&) = delete;
-    SpriteInfo& operator=(const SpriteInfo&) = delete;
-
-    bool borrowed = false;
     int transparency = TOP_LEFT;
     Rgb key_color;
     int palette_index = 0;
@@ -62,8 +64,11 @@ public:
     bool transformed = false;
     int opacity = 256;
     std::optional<std::string> tag;
-    OwnedSurface16* image = nullptr;  // owned unless borrowed
-    uint8_t* alpha = nullptr;         // image width x height bytes; owned unless borrowed
+    // The picture, and views of its pixels and opacity (null without one); the
+    // three change together, only through the operations below.
+    std::shared_ptr<SpritePicture> picture;
+    OwnedSurface16* image = nullptr;
+    uint8_t* alpha = nullptr;
     int zoom_x = 0;
     int zoom_y = 0;
     int angle = 0;
@@ -85,8 +90,8 @@ public:
     void dropImage();
     void release();
     void resetSprite();
-    void borrowCopy(const SpriteInfo& source);
-    // False when the memory cannot be had; the record then has no image.
+    // False when the memory cannot be had; the record then has no image. A
+    // picture of that size that no other record shares is kept and reused.
     bool allocateImage(int width, int height);
     void fillImage(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
     void selectCell(int n);

@@ -9,7 +9,7 @@ namespace {
 
 TEST(SpriteRecord, ConstructionGivesDocumentedDefaults) {
     SpriteInfo sp;
-    EXPECT_FALSE(sp.borrowed);
+    EXPECT_EQ(sp.picture, nullptr);
     EXPECT_FALSE(sp.transformed);
     EXPECT_EQ(sp.transparency, TOP_LEFT);
     EXPECT_EQ(sp.opacity, 256);
@@ -65,18 +65,17 @@ TEST(SpriteRecord, ResetKeepsSizeAndTransformResultsButClearsTheRest) {
     EXPECT_EQ(sp.cell_count, 0);
 }
 
-TEST(SpriteRecord, DestroyingABorrowedCopyLeavesTheSourcePictureIntact) {
+TEST(SpriteRecord, ACopySharesThePictureAndOutlivesNothingOfTheSource) {
     SpriteInfo source;
     source.cell_count = 1;
     source.allocateImage(3, 2);
     source.fillImage(255, 255, 255, 200);
     source.setTag("pic.bmp");
     {
-        SpriteInfo copy;
-        copy.borrowCopy(source);
-        EXPECT_TRUE(copy.borrowed);
+        SpriteInfo copy = source;
         EXPECT_EQ(copy.image, source.image);
         EXPECT_EQ(copy.alpha, source.alpha);
+        EXPECT_EQ(copy.tag, source.tag);
         copy.rect.x = 99;
         copy.selectCell(0);
     }
@@ -84,6 +83,25 @@ TEST(SpriteRecord, DestroyingABorrowedCopyLeavesTheSourcePictureIntact) {
     EXPECT_EQ(source.image->row(1)[2], 0xFFFF);
     EXPECT_EQ(source.alpha[5], 200);
     EXPECT_EQ(source.rect.x, 0);
+
+    // The source let go first: the copy still shows the picture.
+    SpriteInfo kept = source;
+    source.resetSprite();
+    ASSERT_NE(kept.image, nullptr);
+    EXPECT_EQ(kept.alpha[5], 200);
+}
+
+TEST(SpriteRecord, AllocatingOnASharedPictureLeavesTheOtherRecordsPicture) {
+    SpriteInfo source;
+    source.cell_count = 1;
+    source.allocateImage(3, 2);
+    source.fillImage(255, 255, 255, 200);
+    SpriteInfo copy = source;
+    copy.allocateImage(3, 2);
+    copy.fillImage(0, 0, 0, 10);
+    EXPECT_NE(copy.image, source.image);
+    EXPECT_EQ(source.alpha[0], 200);
+    EXPECT_EQ(copy.alpha[0], 10);
 }
 
 TEST(SpriteRecord, AllocateImageRoundsRowsToFourBytesAndSizesOneCell) {
