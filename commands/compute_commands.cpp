@@ -208,27 +208,23 @@ HandlerResult ScriptParser::timeCommand() {
 }
 
 HandlerResult ScriptParser::dimCommand() {
-    requireDefinePhase(script_messages::DIM_NOT_IN_DEFINE);
     script_source.readArrayDeclaration();
     return Continue;
 }
 
 HandlerResult ScriptParser::numaliasCommand() {
-    requireDefinePhase(script_messages::NUMALIAS_NOT_IN_DEFINE);
     std::string name = script_source.readName();
     script_source.addNumberAlias(name.c_str(), script_source.readNumber());
     return Continue;
 }
 
 HandlerResult ScriptParser::straliasCommand() {
-    requireDefinePhase(script_messages::STRALIAS_NOT_IN_DEFINE);
     std::string name = script_source.readName();
     script_source.addTextAlias(name.c_str(), script_source.readStr());
     return Continue;
 }
 
 HandlerResult ScriptParser::intlimitCommand() {
-    requireDefinePhase(script_messages::INTLIMIT_NOT_IN_DEFINE);
     int32_t n = script_source.readNumber();
     int32_t lower = script_source.readNumber();
     int32_t upper = script_source.readNumber();

@@ -245,12 +245,11 @@ HandlerResult ScriptParser::skipCommand() {
     return Continue;
 }
 
-HandlerResult ScriptParser::hookCommand(std::string* label, const char* message) {
-    requireDefinePhase(message);
+HandlerResult ScriptParser::hookCommand(std::string* label) {
     *label = readLabel();
     return Continue;
 }
 
-HandlerResult ScriptParser::textgosubCommand() { return hookCommand(&textgosub_label, TEXTGOSUB_NOT_IN_DEFINE); }
-HandlerResult ScriptParser::pretextgosubCommand() { return hookCommand(&pretextgosub_label, PRETEXTGOSUB_NOT_IN_DEFINE); }
-HandlerResult ScriptParser::loadgosubCommand() { return hookCommand(&loadgosub_label, LOADGOSUB_NOT_IN_DEFINE); }
+HandlerResult ScriptParser::textgosubCommand() { return hookCommand(&textgosub_label); }
+HandlerResult ScriptParser::pretextgosubCommand() { return hookCommand(&pretextgosub_label); }
+HandlerResult ScriptParser::loadgosubCommand() { return hookCommand(&loadgosub_label); }

@@ -15,11 +15,12 @@
 
 using namespace define_messages;
 
-void ScriptParser::requireDefinePhaseTwoPart() {
-    if (exec_phase != ExecPhase::Define) {
+void ScriptParser::refuseOutsideDefine(const char* refusal) {
+    if (refusal == REFUSED_WITH_NAME) {
         std::string command = script_source.tokenBuffer();
         parseError(command.c_str(), NOT_IN_DEFINE);
     }
+    parseError(refusal);
 }
 
 RgbColor ScriptParser::colorFromText(const char* text) {
@@ -34,8 +35,7 @@ RgbColor ScriptParser::colorFromText(const char* text) {
 
 RgbColor ScriptParser::readColorArgument() { return colorFromText(script_source.readStr()); }
 
-HandlerResult ScriptParser::flagCommand(bool& flag, const char* refusal) {
-    if (refusal) requireDefinePhase(refusal);
+HandlerResult ScriptParser::flagCommand(bool& flag) {
     flag = true;
     return Continue;
 }
@@ -75,13 +75,11 @@ HandlerResult ScriptParser::ns3Command() {
 }
 
 HandlerResult ScriptParser::nsadirCommand() {
-    requireDefinePhase(NSADIR_NOT_IN_DEFINE);
     settings.nsa_directory = std::string(script_source.readStr()) + '\\';
     return Continue;
 }
 
 HandlerResult ScriptParser::pluginCommand() {
-    requireDefinePhase(SOUNDPRESSPLGIN_NOT_IN_DEFINE);
     std::string text = script_source.readStr();
     std::string plugin = text.substr(0, 12);
     for (char& c : plugin)
@@ -102,13 +100,11 @@ HandlerResult ScriptParser::spiCommand() { return pluginCommand(); }
 // ---- Text and text window --------------------------------------------------
 
 HandlerResult ScriptParser::defaultspeedCommand() {
-    requireDefinePhase(DEFAULTSPEED_NOT_IN_DEFINE);
     for (int& speed : settings.default_speed) speed = script_source.readNumber();
     return Continue;
 }
 
 HandlerResult ScriptParser::defaultfontCommand() {
-    requireDefinePhase(DEFAULTFONT_NOT_IN_DEFINE);
     environment.font_name = script_source.readStr();
     return Continue;
 }
@@ -121,13 +117,11 @@ HandlerResult ScriptParser::clickstrCommand() {
 }
 
 HandlerResult ScriptParser::linepageCommand() {
-    requireDefinePhase(LINEPAGE_NOT_IN_DEFINE);
     settings.page_per_line = 1;
     return Continue;
 }
 
 HandlerResult ScriptParser::linepage2Command() {
-    requireDefinePhase(LINEPAGE_NOT_IN_DEFINE);
     settings.page_per_line = 2;
     settings.clickstr_lines = script_source.readNumber();
     return Continue;
@@ -140,7 +134,6 @@ HandlerResult ScriptParser::selectcolorCommand() {
 }
 
 HandlerResult ScriptParser::shadedistanceCommand() {
-    requireDefinePhase(SHADEDISTANCE_NOT_IN_DEFINE);
     // A shadow must stay visible: a distance that scales to nothing is one pixel.
     settings.shade_distance_x = geometry.toDevice(script_source.readNumber());
     if (settings.shade_distance_x == 0) settings.shade_distance_x = 1;
@@ -150,7 +143,6 @@ HandlerResult ScriptParser::shadedistanceCommand() {
 }
 
 HandlerResult ScriptParser::underlineCommand() {
-    requireDefinePhase(UNDERLINE_NOT_IN_DEFINE);
     settings.underline_position = geometry.toDevice(script_source.readNumber());
     return Continue;
 }
@@ -179,21 +171,18 @@ HandlerResult ScriptParser::rubyoffCommand() {
 }
 
 HandlerResult ScriptParser::zenkakkoCommand() {
-    requireDefinePhaseTwoPart();
     settings.zenkakko_mode = true;
     return Continue;
 }
 
-HandlerResult ScriptParser::pagetagCommand() { return flagCommand(settings.page_tag_mode, PAGETAG_NOT_IN_DEFINE); }
+HandlerResult ScriptParser::pagetagCommand() { return flagCommand(settings.page_tag_mode); }
 
 HandlerResult ScriptParser::windowbackCommand() {
-    requireDefinePhaseTwoPart();
     settings.window_under_sprites = true;
     return Continue;
 }
 
 HandlerResult ScriptParser::windowchipCommand() {
-    requireDefinePhaseTwoPart();
     settings.window_chip_sprite = script_source.readNumber();
     return Continue;
 }
@@ -204,7 +193,6 @@ HandlerResult ScriptParser::humanzCommand() {
 }
 
 HandlerResult ScriptParser::transmodeCommand() {
-    requireDefinePhase(TRANSMODE_NOT_IN_DEFINE);
     int mode = transmodeValue(script_source.readName());
     if (mode >= 0) settings.default_transparency = mode;
     return Continue;
@@ -226,7 +214,6 @@ HandlerResult ScriptParser::rmenuCommand() {
 }
 
 HandlerResult ScriptParser::roffCommand() {
-    requireDefinePhase(ROFF_NOT_IN_DEFINE);
     settings.rmenu_enabled = false;
     return Continue;
 }
@@ -272,25 +259,21 @@ void readNames(ScriptSource& source, std::vector<std::string>& names) {
 }  // namespace
 
 HandlerResult ScriptParser::menuselectvoiceCommand() {
-    requireDefinePhase(MENUSELECTVOICE_NOT_IN_DEFINE);
     readNames(script_source, settings.menu_select_voices);
     return Continue;
 }
 
 HandlerResult ScriptParser::selectvoiceCommand() {
-    requireDefinePhase(SELECTVOICE_NOT_IN_DEFINE);
     readNames(script_source, settings.select_voices);
     return Continue;
 }
 
 HandlerResult ScriptParser::clickvoiceCommand() {
-    requireDefinePhase(CLICKVOICE_NOT_IN_DEFINE);
     readNames(script_source, settings.click_voices);
     return Continue;
 }
 
 HandlerResult ScriptParser::lookbackspCommand() {
-    requireDefinePhase(LOOKBACKSP_NOT_IN_DEFINE);
     settings.lookback_sprite_up = script_source.readNumber();
     settings.lookback_sprite_down = script_source.readNumber();
     if (settings.file_log_enabled)
@@ -304,7 +287,6 @@ HandlerResult ScriptParser::lookbackcolorCommand() {
 }
 
 HandlerResult ScriptParser::maxkaisoupageCommand() {
-    requireDefinePhase(MAXKAISOUPAGE_NOT_IN_DEFINE);
     settings.max_kaisou_page = script_source.readNumber() + 1;
     return Continue;
 }
@@ -316,17 +298,16 @@ HandlerResult ScriptParser::versionstrCommand() {
     return Continue;
 }
 
-HandlerResult ScriptParser::usewheelCommand() { return flagCommand(settings.wheel_enabled, USEWHEEL_NOT_IN_DEFINE); }
+HandlerResult ScriptParser::usewheelCommand() { return flagCommand(settings.wheel_enabled); }
 
 HandlerResult ScriptParser::useescspcCommand() {
-    requireDefinePhase(USEESCSPC_NOT_IN_DEFINE);
     if (!startup->force_button_shortcuts) settings.esc_space_enabled = true;
     return Continue;
 }
 
-HandlerResult ScriptParser::automodeCommand() { return flagCommand(settings.automode_allowed, MODE_EXT_NOT_IN_DEFINE); }
-HandlerResult ScriptParser::mode_extCommand() { return flagCommand(settings.automode_allowed, MODE_EXT_NOT_IN_DEFINE); }
-HandlerResult ScriptParser::mode_sayaCommand() { return flagCommand(settings.mode_saya, MODE_SAYA_NOT_IN_DEFINE); }
+HandlerResult ScriptParser::automodeCommand() { return flagCommand(settings.automode_allowed); }
+HandlerResult ScriptParser::mode_extCommand() { return flagCommand(settings.automode_allowed); }
+HandlerResult ScriptParser::mode_sayaCommand() { return flagCommand(settings.mode_saya); }
 
 // ---- Sound defaults (kept in the environment file) --------------------------
 
@@ -374,7 +355,6 @@ const EffectEntry& ScriptParser::readEffectArgs() {
 }
 
 HandlerResult ScriptParser::effectCommand() {
-    requireDefinePhase(EFFECT_NOT_IN_DEFINE);
     EffectEntry entry;
     entry.id = script_source.readNumber();
     if (entry.id < 2 || entry.id > 255) parseError(EFFECT_NUMBER_OUT_OF_RANGE);
@@ -389,25 +369,23 @@ HandlerResult ScriptParser::windoweffectCommand() {
 }
 
 HandlerResult ScriptParser::effectblankCommand() {
-    requireDefinePhase(EFFECTBLANK_NOT_IN_DEFINE);
     settings.effect_blank = script_source.readNumber();
     return Continue;
 }
 
-HandlerResult ScriptParser::effectcutCommand() { return flagCommand(settings.effect_cut, EFFECTCUT_NOT_IN_DEFINE); }
+HandlerResult ScriptParser::effectcutCommand() { return flagCommand(settings.effect_cut); }
 
 // ---- Logs, global variables, read history -------------------------------------
 
-HandlerResult ScriptParser::labellogCommand() { return flagCommand(settings.label_log_enabled, LABELLOG_NOT_IN_DEFINE); }
+HandlerResult ScriptParser::labellogCommand() { return flagCommand(settings.label_log_enabled); }
 
 HandlerResult ScriptParser::filelogCommand() {
-    requireDefinePhase(FILELOG_NOT_IN_DEFINE);
     settings.file_log_enabled = true;
     readLogFile(file_log, startup->resource_root);
     return Continue;
 }
 
-HandlerResult ScriptParser::globalonCommand() { return flagCommand(settings.globals_enabled, GLOBALON_NOT_IN_DEFINE); }
+HandlerResult ScriptParser::globalonCommand() { return flagCommand(settings.globals_enabled); }
 
 HandlerResult ScriptParser::kidokuskipCommand() {
     settings.kidoku_skip = true;

@@ -110,8 +110,10 @@ const LabelEntry& ScriptParser::readLabelTarget() {
     return reachLabel(name, length, tokenNameHead(name, length));  // the name lies in the token buffer
 }
 
-void ScriptParser::requireDefinePhase(const char* message) {
-    if (exec_phase != ExecPhase::Define) parseError(message);
+HandlerResult ScriptParser::runTable0Row(int row) {
+    const CommandRow<ScriptParser>& command = COMMAND_TABLE_0[row];
+    if (command.refusal && exec_phase != ExecPhase::Define) refuseOutsideDefine(command.refusal);
+    return (this->*command.handler)();
 }
 
 HandlerResult ScriptParser::Parseline() {
@@ -122,7 +124,7 @@ HandlerResult ScriptParser::Parseline() {
     if (note && note->generation == dispatch_generation) {
         // runFirstStage written out for the table row, the case of nearly every command.
         if (note->user >= 0) return runFirstStage(*note);
-        return note->first >= 0 ? (this->*COMMAND_TABLE_0[note->first].handler)() : NoMatch;
+        return note->first >= 0 ? runTable0Row(note->first) : NoMatch;
     }
 
     char c = token[text_offset];
@@ -152,7 +154,7 @@ HandlerResult ScriptParser::runFirstStage(const NameDispatch& found) {
         callSubroutine(name, script_source.readPosition(), false);
         return Continue;
     }
-    if (found.first >= 0) return (this->*COMMAND_TABLE_0[found.first].handler)();
+    if (found.first >= 0) return runTable0Row(found.first);
     return NoMatch;
 }
 

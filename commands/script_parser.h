@@ -238,7 +238,11 @@ protected:
     // Makes a label of the index current at its body.
     void enterLabelBody(const LabelEntry& entry);
     // Refuses a definition-section command in the Game phase.
-    void requireDefinePhase(const char* message);
+    // The parse error of a configuring command outside the definition section.
+    [[noreturn]] void refuseOutsideDefine(const char* refusal);
+    // Runs a row of table 0, refusing it first when it only configures and
+    // the definition section is over.
+    HandlerResult runTable0Row(int row);
     bool inSubroutine() const { return call_stack.size() > 1 && call_stack.back().kind == FrameKind::Label; }
     bool inLoop() const { return call_stack.size() > 1 && call_stack.back().kind == FrameKind::For; }
 
@@ -289,7 +293,6 @@ protected:
     SaveBuffer save_buffer;      // save files and the files of global_files.h
 
     // Refusals of definition-section commands in the Game phase.
-    void requireDefinePhaseTwoPart();  // "[token]; not in the define section"
     RgbColor readColorArgument();
     RgbColor colorFromText(const char* text);
     // kind [, duration [, image]] into entry; true when a duration was given.
@@ -299,7 +302,7 @@ protected:
     }
     HandlerResult nsaFamily();
     HandlerResult pluginCommand();
-    HandlerResult flagCommand(bool& flag, const char* refusal);
+    HandlerResult flagCommand(bool& flag);
 
 private:
     HandlerResult movFamily(int count);
@@ -309,7 +312,7 @@ private:
     HandlerResult binaryCommand(BinaryOp op);
     HandlerResult stepCommand(int32_t delta);
     HandlerResult trigCommand(int function);
-    HandlerResult hookCommand(std::string* label, const char* message);
+    HandlerResult hookCommand(std::string* label);
     HandlerResult userCommandDeclaration(bool ignore);
     void logLabel(int label_index);
 };

@@ -51,10 +51,20 @@ struct CommandRow {
     const char* name;
     int length;  // of name, so most rows are passed over without reading the name
     HandlerResult (Owner::*handler)();
+    // Commands that only configure the interpreter: the parse error that
+    // refuses them outside the definition section, checked by the dispatch
+    // before the handler runs (REFUSED_WITH_NAME: the command's name, then
+    // "not in the define section"). None for commands that run anywhere.
+    const char* refusal = nullptr;
 };
+
+extern const char REFUSED_WITH_NAME[];
 
 // A row whose name and handler come from one identifier, so they cannot drift apart.
 #define KORVANE_COMMAND(Owner, name) CommandRow<Owner>{#name, sizeof(#name) - 1, &Owner::name##Command}
+// A row refused outside the definition section with the given parse error.
+#define KORVANE_DEFINE_ONLY(Owner, name, refusal) \
+    CommandRow<Owner>{#name, sizeof(#name) - 1, &Owner::name##Command, refusal}
 
 inline bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
 
