@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "commands/define_messages.h"
-#include "startup/options.h"
+#include "platform/version.h"
 
 DefineSettings::DefineSettings()
     : save_menu_text(define_messages::DEFAULT_SAVE_MENU_TEXT),

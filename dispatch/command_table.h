@@ -11,16 +11,9 @@
 
 #include "dispatch/handler_result.h"
 
-// Positions of the first and last row whose name begins with one letter;
-// {-1, -2} for a letter without rows, so a loop from first to last runs no times.
-struct LetterRange {
-    int first = -1;
-    int last = -2;
-};
-
-// Besides the ranges, the rows of each letter grouped by name length, in table
-// order: the lookup then meets the same first match as a scan of the range
-// while passing over most rows unread. Names of LONG_NAME bytes or more share
+// The rows of each initial letter grouped by name length, in table order: the
+// lookup meets the same first match as a scan of the letter's rows in table
+// order, while passing over most rows unread. Names of LONG_NAME bytes or more share
 // the last group.
 constexpr int LONG_NAME = 24;
 
@@ -34,7 +27,6 @@ struct IndexedRow {
 };
 
 struct LetterIndex {
-    LetterRange ranges[26];
     std::vector<IndexedRow> by_length[26][LONG_NAME + 1];
 };
 
@@ -74,9 +66,6 @@ LetterIndex buildLetterIndex(const CommandRow<Owner>* rows, int count) {
     for (int i = 0; i < count; ++i) {
         char c = rows[i].name[0];
         if (!isLowerLetter(c)) continue;
-        LetterRange& range = index.ranges[c - 'a'];
-        if (range.first < 0) range.first = i;
-        range.last = i;
         int length = rows[i].length < LONG_NAME ? rows[i].length : LONG_NAME;
         index.by_length[c - 'a'][length].push_back({nameHead(rows[i].name, rows[i].length), i});
     }

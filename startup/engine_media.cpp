@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 #include "startup/init_messages.h"
-#include "startup/startup_settings.h"
+#include "platform/startup_settings.h"
 
 using namespace init_messages;
 

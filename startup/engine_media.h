@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "startup/device_scale.h"
+#include "platform/device_scale.h"
 
 struct StartupSettings;
 

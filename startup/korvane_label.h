@@ -10,7 +10,7 @@
 #include "commands/script_parser.h"
 #include "graphics/graphics_state.h"
 #include "startup/engine_media.h"
-#include "startup/startup_settings.h"
+#include "platform/startup_settings.h"
 #include "dispatch/command_owner.h"
 #include "input/event_modes.h"
 

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-const char* const KORVANE_VERSION_DATE = "20100510";
 
 const char* const KORVANE_USAGE_LINES[] = {
     "Usage: korvane [option ...]",
@@ -26,9 +25,6 @@ const char* const KORVANE_USAGE_LINES[] = {
 const int KORVANE_USAGE_LINE_COUNT =
     static_cast<int>(sizeof KORVANE_USAGE_LINES / sizeof KORVANE_USAGE_LINES[0]);
 
-const char* const KORVANE_VERSION_TEXT =
-    "Korvane, a visual-novel script interpreter\n"
-    "Written by the Korvane developers\n";
 
 void printVersionBanner(FILE* out) {
     fprintf(out, "Korvane version %s(%d.%02d)\n", KORVANE_VERSION_DATE, KORVANE_VERSION_MAJOR,

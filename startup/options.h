@@ -5,16 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "startup/startup_settings.h"
+#include "platform/startup_settings.h"
+#include "platform/version.h"
 
 // Texts printed by the entry. Game launchers and users' scripts read these.
-extern const char* const KORVANE_VERSION_DATE;  // "20100510"
-constexpr int KORVANE_VERSION_MAJOR = 2;
-constexpr int KORVANE_VERSION_MINOR = 94;
 extern const char* const KORVANE_USAGE_LINES[];
 extern const int KORVANE_USAGE_LINE_COUNT;
-// Two lines: the interpreter's name and the notice of authorship.
-extern const char* const KORVANE_VERSION_TEXT;
 
 void printVersionBanner(FILE* out);
 void printUsage(FILE* out);

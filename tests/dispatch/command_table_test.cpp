@@ -96,20 +96,16 @@ TEST(CommandTables, EveryRowIsFoundUnderItsOwnName) {
     }
 }
 
-TEST(LetterIndex, RangesCoverEachLetterAndEmptyLettersRunNoRows) {
+TEST(LetterIndex, OnlyExactNamesOfTheirLetterAreFound) {
     const CommandRow<Dummy> rows[] = {
         {"zeta", 4, &Dummy::first}, {"beta", 4, &Dummy::first}, {"bar", 3, &Dummy::first}, {"alpha", 5, &Dummy::first}};
     LetterIndex index = buildLetterIndex(rows, 4);
-    EXPECT_EQ(index.ranges['z' - 'a'].first, 0);
-    EXPECT_EQ(index.ranges['z' - 'a'].last, 0);
-    EXPECT_EQ(index.ranges['b' - 'a'].first, 1);
-    EXPECT_EQ(index.ranges['b' - 'a'].last, 2);
-    EXPECT_EQ(index.ranges['a' - 'a'].first, 3);
-    EXPECT_EQ(index.ranges['c' - 'a'].first, -1);
-    EXPECT_EQ(index.ranges['c' - 'a'].last, -2);
     EXPECT_EQ(findCommand(rows, index, "cat"), nullptr);
     EXPECT_EQ(findCommand(rows, index, "ba"), nullptr);  // exact names only, no prefixes
     EXPECT_EQ(findCommand(rows, index, "bar"), &rows[2]);
+    EXPECT_EQ(findCommand(rows, index, "beta"), &rows[1]);
+    EXPECT_EQ(findCommand(rows, index, "zeta"), &rows[0]);
+    EXPECT_EQ(findCommand(rows, index, "alpha"), &rows[3]);
 }
 
 TEST(LetterIndex, TheFirstRowOfARepeatedNameWins) {

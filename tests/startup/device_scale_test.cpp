@@ -1,4 +1,4 @@
-#include "startup/device_scale.h"
+#include "platform/device_scale.h"
 
 #include <gtest/gtest.h>
 

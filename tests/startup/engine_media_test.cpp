@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "startup/startup_settings.h"
+#include "platform/startup_settings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "startup/device_scale.h"
+#include "platform/device_scale.h"
 
 DeviceGeometry baseGeometry(int script_resolution) {
     static const int ratios[4][2] = {{1, 2}, {2, 5}, {4, 5}, {1, 1}};
