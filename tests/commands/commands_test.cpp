@@ -228,14 +228,18 @@ TEST(RandomNumbers, StayInRangeAndFollowTheSeed) {
 TEST(Clock, DateAndTimeComeFromTheLocalClock) {
     time_t before = time(nullptr);
     EngineRun run = runScriptInProcess("*define\ngame\n*start\ndate %0, %1, %2\ntime %3, %4, %5\n");
-    struct tm now = {};
-    localtime_r(&before, &now);
-    EXPECT_EQ(run.number(0), now.tm_year % 100);
-    EXPECT_EQ(run.number(1), now.tm_mon + 1);
-    EXPECT_EQ(run.number(2), now.tm_mday);
-    EXPECT_EQ(run.number(3), now.tm_hour);
-    EXPECT_GE(run.number(4) * 60 + run.number(5), now.tm_min * 60 + now.tm_sec);
-    EXPECT_LE(run.number(4) * 60 + run.number(5), now.tm_min * 60 + now.tm_sec + 2);
+    time_t after = time(nullptr);
+    // Some second of the run, whatever hour or day boundary it crossed, gave all six values.
+    bool matched = false;
+    for (time_t t = before; t <= after && !matched; ++t) {
+        struct tm then = {};
+        localtime_r(&t, &then);
+        matched = run.number(0) == then.tm_year % 100 && run.number(1) == then.tm_mon + 1 &&
+                  run.number(2) == then.tm_mday && run.number(3) == then.tm_hour &&
+                  run.number(4) == then.tm_min && run.number(5) == then.tm_sec;
+    }
+    EXPECT_TRUE(matched) << run.number(0) << "-" << run.number(1) << "-" << run.number(2) << " " << run.number(3)
+                         << ":" << run.number(4) << ":" << run.number(5);
 }
 
 TEST(ComputingErrors, EndWithTheParseErrorNamingTheCommand) {
