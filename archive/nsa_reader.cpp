@@ -4,10 +4,10 @@
 
 namespace am = archive_messages;
 
-NsaReader::NsaReader(int skip, const char* resource_root, const uint8_t* key_table)
-    : SarReader(resource_root, key_table),
+NsaReader::NsaReader(int skip, const char* root, const uint8_t* table)
+    : SarReader(root, table),
       header_skip(skip < 0 ? 0 : skip),
-      archive_extension(key_table ? am::NSA_KEYED_EXTENSION : am::NSA_PLAIN_EXTENSION) {}
+      archive_extension(table ? am::NSA_KEYED_EXTENSION : am::NSA_PLAIN_EXTENSION) {}
 
 NsaReader::~NsaReader() {
     for (int i = MAX_EXTRA_ARCHIVES; i-- > 0;) extra_archives[i].close();

@@ -10,7 +10,7 @@ public:
     static constexpr int MAX_EXTRA_ARCHIVES = 9;
 
     // header_skip: bytes before the index in every NSA archive (1 for ns2, 2 for ns3).
-    NsaReader(int header_skip, const char* resource_root, const uint8_t* key_table);
+    NsaReader(int header_skip, const char* root, const uint8_t* table);
     ~NsaReader() override;
 
     // nsa_directory: prefix of the archive names (null: none); kind: index layout.

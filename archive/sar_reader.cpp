@@ -3,8 +3,7 @@
 #include "archive/archive_messages.h"
 #include "platform/platform.h"
 
-SarReader::SarReader(const char* resource_root, const uint8_t* key_table)
-    : PlainReader(resource_root, key_table) {}
+SarReader::SarReader(const char* root, const uint8_t* table) : PlainReader(root, table) {}
 
 SarReader::~SarReader() { closeArchives(); }
 

@@ -9,7 +9,7 @@
 
 class SarReader : public PlainReader {
 public:
-    SarReader(const char* resource_root, const uint8_t* key_table);
+    SarReader(const char* root, const uint8_t* table);
     ~SarReader() override;
 
     // Opens resource_root + name as a further SAR archive (kind is not used).
