@@ -312,30 +312,33 @@ bool extractEntry(const KeyTables& keys, OpenArchive& open, size_t i, int out) {
     if (e.compression == COMPRESSION_NBZ && length != 0) {
         uint8_t identity[256];
         for (int k = 0; k < 256; ++k) identity[k] = static_cast<uint8_t>(k);
-        bool failed_write = false;
         struct Target {
             int fd;
-            bool* failed;
-        } target{out, &failed_write};
+            bool written;
+        } target{out, true};
         DecodeSink sink = [](void* context, const uint8_t* bytes, size_t count) {
             Target* t = static_cast<Target*>(context);
-            if (!writeAll(t->fd, bytes, count)) *t->failed = true;
-            return !*t->failed;
+            t->written = writeAll(t->fd, bytes, count);
+            return t->written;
         };
         got = nbzDecodeStream(a.file, e.offset, keys.present ? keys.table : identity, keys.present, sink, &target,
                               nullptr);
-        written = !failed_write;
+        written = target.written;
     } else {
         std::vector<unsigned char> bytes(length);
         got = length ? open.reader.readEntry(a, e, bytes.data(), length) : 0;
         written = writeAll(out, bytes.data(), got);
+    }
+    if (!written) {
+        fprintf(stderr, "korvane-arc: %s: write failed: %s\n", display(a.rawName(i)).c_str(), strerror(errno));
+        return false;
     }
     if (got != length || (length == 0 && e.compression != COMPRESSION_NONE)) {
         fprintf(stderr, "korvane-arc: %s: damaged entry, %u of %u bytes decoded\n", display(a.rawName(i)).c_str(),
                 got, length);
         return false;
     }
-    return written;
+    return true;
 }
 
 int extractArchive(const Options& o, const KeyTables& keys) {
