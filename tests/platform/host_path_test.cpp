@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -260,6 +262,69 @@ TEST(AtomicWrite, HostPathsGetAUniqueTemporary) {
     ASSERT_TRUE(platformWriteHostFileAtomic(target, "new", 3));
     EXPECT_EQ(korvane_test::readWholeFile(target), "new");
     EXPECT_EQ(directoryNames(dir.path()), (std::vector<std::string>{"arc.nsa", "arc.nsa.tmp"}));
+}
+
+}  // namespace
+
+namespace {
+
+bool whole(const std::string& bytes, char fill, size_t length) {
+    return bytes.size() == length && bytes.find_first_not_of(fill) == std::string::npos;
+}
+
+TEST(AtomicWrite, KillsDuringWritesLeaveTheOldOrNewFileAndOneTemporaryAtMost) {
+    GameDir game;
+    std::string path = enginePath(game, "save1.dat");
+    std::string temp = game.file(std::string("save1.dat") + PLATFORM_TEMPORARY_SUFFIX);
+    const size_t length = 1 << 20;
+    ASSERT_TRUE(platformWriteFileAtomic(path.c_str(), std::string(length, 'a').data(), length));
+    for (int kill_round = 0; kill_round < 20; kill_round++) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string bytes(length, char('b' + kill_round % 2));
+            for (;;) platformWriteFileAtomic(path.c_str(), bytes.data(), bytes.size());
+        }
+        // Killed once its temporary is there, that is in the middle of a write.
+        struct stat st;
+        while (stat(temp.c_str(), &st) != 0) {
+        }
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        std::string bytes = game.readFile("save1.dat");
+        EXPECT_TRUE(whole(bytes, 'a', length) || whole(bytes, 'b', length) || whole(bytes, 'c', length)) << kill_round;
+        EXPECT_LE(directoryNames(game.path()).size(), 2u);
+    }
+    ASSERT_TRUE(platformWriteFileAtomic(path.c_str(), "d", 1));
+    EXPECT_EQ(directoryNames(game.path()), std::vector<std::string>{"save1.dat"});
+}
+
+TEST(AtomicWrite, TwoProcessesWritingOneTargetNeverMixTheirFiles) {
+    GameDir game;
+    std::string path = enginePath(game, "gloval.sav");
+    const size_t child_length = 300000, own_length = 200000;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string bytes(child_length, 'c');
+        for (int i = 0; i < 200; i++)
+            if (!platformWriteFileAtomic(path.c_str(), bytes.data(), bytes.size())) _exit(1);
+        _exit(0);
+    }
+    std::string own(own_length, 'p');
+    int failures = 0, mixed = 0;
+    for (int i = 0; i < 200; i++) {
+        failures += !platformWriteFileAtomic(path.c_str(), own.data(), own.size());
+        std::string bytes;
+        platformReadFile(path.c_str(), 1 << 20, &bytes);
+        mixed += !whole(bytes, 'p', own_length) && !whole(bytes, 'c', child_length);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(failures, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(directoryNames(game.path()), std::vector<std::string>{"gloval.sav"});
 }
 
 }  // namespace
