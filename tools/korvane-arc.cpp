@@ -26,6 +26,8 @@ namespace {
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
+// Largest executable searched for a key table; games' executables are a few MB.
+constexpr size_t MAX_KEY_EXE_LENGTH = 512u << 20;
 
 const char* const USAGE =
     "Usage: korvane-arc [OPTION...] list ARCHIVE\n"
@@ -179,9 +181,14 @@ struct KeyTables {
 
 int loadKeyTable(const Options& o, KeyTables* keys) {
     if (o.key_exe.empty()) return -1;
-    FILE* f = fopen(o.key_exe.c_str(), "rb");
+    // Read through the bounded reader: a FIFO or device given by mistake is
+    // refused instead of waited on.
+    std::string exe;
+    PlatformRead read = platformReadHostFile(o.key_exe, MAX_KEY_EXE_LENGTH, &exe);
+    FILE* f = read == PlatformRead::Ok ? fmemopen(exe.empty() ? nullptr : &exe[0], exe.size(), "rb") : nullptr;
     if (!f) {
-        fprintf(stderr, "korvane-arc: %s: %s\n", o.key_exe.c_str(), strerror(errno));
+        fprintf(stderr, "korvane-arc: %s: %s\n", o.key_exe.c_str(),
+                read == PlatformRead::Missing ? strerror(errno) : platformReadProblem(read));
         return EXIT_FAILED;
     }
     bool found = findKeyTable(f, keys->table);
@@ -311,7 +318,7 @@ bool extractEntry(const KeyTables& keys, OpenArchive& open, size_t i, int out) {
     bool written = true;
     if (e.compression == COMPRESSION_NBZ && length != 0) {
         uint8_t identity[256];
-        for (int k = 0; k < 256; ++k) identity[k] = static_cast<uint8_t>(k);
+        identityKeyTable(identity);
         struct Target {
             int fd;
             bool written;

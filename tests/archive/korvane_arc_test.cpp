@@ -212,6 +212,7 @@ TEST(KorvaneArc, BadUsageExitsWithTwoAndFailuresWithOne) {
     Game game;
     game.writeFile("a.txt", "a");
     game.writeFile("A.TXT.bak", "b");
+    ASSERT_EQ(mkfifo(game.file("fifo.exe").c_str(), 0644), 0);
     const struct {
         std::vector<std::string> args;
         int status;
@@ -231,6 +232,7 @@ TEST(KorvaneArc, BadUsageExitsWithTwoAndFailuresWithOne) {
         {{"create", "x.nsa", "../a.txt"}, 1},                // leaves the game
         {{"create", "x.nsa", "a.txt", "./A.TXT"}, 1},        // the engine cannot tell them apart
         {{"--key-exe", "a.txt", "list", "x.nsa"}, 1},        // holds no key table
+        {{"--key-exe", "fifo.exe", "list", "x.nsa"}, 1},     // not a file: refused, not waited on
         {{"--help"}, 0},
     };
     for (const auto& c : cases) {
