@@ -44,6 +44,11 @@ uint32_t crc32Of(const unsigned char* p, size_t n) {
     return c ^ 0xFFFFFFFFu;
 }
 
+// The CRC after a chunk's data covers its type and data.
+bool crcRight(const unsigned char* type, uint32_t length) {
+    return crc32Of(type, 4 + size_t(length)) == be32(type + 4 + length);
+}
+
 bool chunkIs(const unsigned char* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
 
 bool isPng(const unsigned char* d, size_t size) {
@@ -171,7 +176,6 @@ bool pngScreen(unsigned char* d, size_t* size_in_out) {
         const unsigned char* type = d + pos + 4;
         for (int i = 0; i < 4; i++)
             if (!((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z'))) return false;
-        if (crc32Of(type, 4 + size_t(length)) != be32(type + 4 + length)) return false;
         const size_t whole = 12 + size_t(length);
         bool critical = (type[0] & 0x20) == 0;
         bool keep = false;
@@ -183,7 +187,7 @@ bool pngScreen(unsigned char* d, size_t* size_in_out) {
         } else if (chunkIs(type, "IHDR")) {
             return false;
         } else if (chunkIs(type, "IEND")) {
-            if (!image_data) return false;
+            if (!image_data || !crcRight(type, length)) return false;
             std::memmove(d + kept, d + pos, whole);
             *size_in_out = kept + whole;  // whatever follows the end is not looked at
             return true;
@@ -200,6 +204,8 @@ bool pngScreen(unsigned char* d, size_t* size_in_out) {
             return false;  // a critical chunk the decoder does not know: it cannot decode this
         }
         if (keep) {
+            // Chunks left out are never read, so their CRCs do not matter.
+            if (!crcRight(type, length)) return false;
             if (kept != pos) std::memmove(d + kept, d + pos, whole);
             kept += whole;
         }

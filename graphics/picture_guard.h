@@ -30,7 +30,8 @@ bool screenPicture(unsigned char* data, size_t* size);
 // False for PNG data that SDL_image 1.2 cannot be trusted with: its reader
 // does not stop at the end of the data but reads on with stale bytes, looping
 // for ever on a chunk cut short while it prints a CRC warning each time. So
-// every chunk up to IEND must lie whole within the data with its CRC right;
+// every chunk up to IEND must lie whole within the data, and those the decoder
+// is given must have their CRCs right;
 // the header chunk comes first (once, 13 bytes, sides nonzero), image data
 // before IEND, no unknown critical chunk. Compacts as screenPicture says.
 // True for anything that does not start like a PNG.

@@ -137,8 +137,13 @@ TEST(PictureGuard, PngStructureTheDecoderCannotBeTrustedWithIsRefused) {
     }
     // Every prefix short of IEND's last byte is cut somewhere.
     for (size_t n = 4; n < good.size(); n++) EXPECT_FALSE(screened(good.substr(0, n))) << n;
-    // Bytes after IEND are not the decoder's business.
+    // An ancillary chunk with a wrong CRC is left out like any other.
+    std::string bad_text = chunk("tEXt", "Title\0x");
+    bad_text[bad_text.size() - 1] ^= 0x01;
     std::string kept;
+    EXPECT_TRUE(screened(p.join({ihdr, bad_text, idat, iend}), &kept));
+    EXPECT_EQ(kept, good);
+    // Bytes after IEND are not the decoder's business.
     EXPECT_TRUE(screened(good + "trailing junk", &kept));
     EXPECT_EQ(kept, good);
 }
