@@ -26,21 +26,32 @@ size_t skipSubBlocks(const unsigned char* d, size_t size, size_t pos) {
 
 const unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
+// CRC-32 eight bytes at a time (slicing by eight): entry[k][b] is the CRC of
+// byte b followed by k zero bytes. Image data is most of a PNG's bytes, and
+// this keeps the screen a small part of the cost of decoding it.
 struct Crc32Table {
-    uint32_t entry[256];
+    uint32_t entry[8][256];
     Crc32Table() {
         for (uint32_t n = 0; n < 256; n++) {
             uint32_t c = n;
             for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            entry[n] = c;
+            entry[0][n] = c;
         }
+        for (uint32_t n = 0; n < 256; n++)
+            for (int k = 1; k < 8; k++) entry[k][n] = (entry[k - 1][n] >> 8) ^ entry[0][entry[k - 1][n] & 0xFF];
     }
 };
 const Crc32Table CRC32;
 
 uint32_t crc32Of(const unsigned char* p, size_t n) {
+    const auto& t = CRC32.entry;
     uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; i++) c = CRC32.entry[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    for (; n >= 8; p += 8, n -= 8) {
+        uint32_t lo = c ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][p[4]] ^
+            t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; n > 0; p++, n--) c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
