@@ -273,14 +273,19 @@ uint32_t lzssDecode(FILE* file, uint32_t position, uint32_t decoded_length, cons
     return count;
 }
 
-uint32_t nbzDecode(FILE* file, uint32_t position, const uint8_t* key_table, bool warn, uint8_t* out,
-                   uint32_t capacity) {
-    if (warn) fputs(archive_messages::NBZ_WITH_KEY_TABLE, stderr);
-    uint8_t b[4];
-    if (!readMapped(file, position, key_table, b, 4)) return 0;
-    uint32_t length = (uint32_t(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
-    if (length > capacity) return 0;
+namespace {
 
+bool readNbzPrefix(FILE* file, uint32_t position, const uint8_t* key_table, uint32_t* length) {
+    uint8_t b[4];
+    if (!readMapped(file, position, key_table, b, 4)) return false;
+    *length = (uint32_t(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+    return true;
+}
+
+// The bzip2 stream from the file's position on, at most length bytes of it,
+// handed to sink in pieces of at most piece_size bytes through buffer.
+uint32_t nbzInflate(FILE* file, uint32_t length, uint8_t* buffer, int piece_size, bool in_place,
+                    DecodeSink sink, void* context) {
     int error = BZ_OK;
     BZFILE* stream = BZ2_bzReadOpen(&error, file, 0, 0, nullptr, 0);
     if (error != BZ_OK) {
@@ -289,17 +294,36 @@ uint32_t nbzDecode(FILE* file, uint32_t position, const uint8_t* key_table, bool
     }
     uint32_t remaining = length;
     while (remaining > 0 && error == BZ_OK) {
-        int want = static_cast<int>(std::min<uint32_t>(remaining, 4096));
-        int got = BZ2_bzRead(&error, stream, out, want);
+        int want = static_cast<int>(std::min<uint32_t>(remaining, static_cast<uint32_t>(piece_size)));
+        int got = BZ2_bzRead(&error, stream, buffer, want);
         if ((error == BZ_OK || error == BZ_STREAM_END) && got > 0) {
-            out += got;
+            if (sink && !sink(context, buffer, static_cast<size_t>(got))) error = BZ_STREAM_END;
+            if (in_place) buffer += got;
             remaining -= static_cast<uint32_t>(got);
         }
     }
-    void* unused = nullptr;
-    int unused_count = 0;
     int ignored;
-    BZ2_bzReadGetUnused(&ignored, stream, &unused, &unused_count);
     BZ2_bzReadClose(&ignored, stream);
     return length - remaining;
+}
+
+}  // namespace
+
+uint32_t nbzDecode(FILE* file, uint32_t position, const uint8_t* key_table, bool warn, uint8_t* out,
+                   uint32_t capacity) {
+    if (warn) fputs(archive_messages::NBZ_WITH_KEY_TABLE, stderr);
+    uint32_t length;
+    if (!readNbzPrefix(file, position, key_table, &length) || length > capacity) return 0;
+    return nbzInflate(file, length, out, 4096, true, nullptr, nullptr);
+}
+
+uint32_t nbzDecodeStream(FILE* file, uint32_t position, const uint8_t* key_table, bool warn, DecodeSink sink,
+                         void* context, uint32_t* stated_length) {
+    if (warn) fputs(archive_messages::NBZ_WITH_KEY_TABLE, stderr);
+    uint32_t length = 0;
+    bool prefix = readNbzPrefix(file, position, key_table, &length);
+    if (stated_length) *stated_length = prefix ? length : 0;
+    if (!prefix) return 0;
+    std::vector<uint8_t> piece(65536);
+    return nbzInflate(file, length, piece.data(), static_cast<int>(piece.size()), false, sink, context);
 }

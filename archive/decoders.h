@@ -4,6 +4,7 @@
 // never stores more than the capacity it is given.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -45,6 +46,15 @@ uint32_t lzssDecode(FILE* file, uint32_t position, uint32_t decoded_length, cons
 // warn: print the key-table warning first (the bzip2 stream is read unmapped).
 uint32_t nbzDecode(FILE* file, uint32_t position, const uint8_t* key_table, bool warn, uint8_t* out,
                    uint32_t capacity);
+
+// Receives decoded bytes piece by piece; false stops the decoding.
+using DecodeSink = bool (*)(void* context, const uint8_t* bytes, size_t count);
+// NBZ data decoded as a stream: the pieces go to sink as the bzip2 stream gives
+// them, up to the length the prefix states (*stated_length, 0 when the prefix
+// cannot be read) or the end of the stream, whichever comes first. Memory does
+// not depend on the stated length. Returns the number of bytes handed over.
+uint32_t nbzDecodeStream(FILE* file, uint32_t position, const uint8_t* key_table, bool warn, DecodeSink sink,
+                         void* context, uint32_t* stated_length);
 
 // Upper bound of what an LZSS stream of available_bytes can decode to (a copy
 // of 17 bytes costs 13 bits); longer decoded lengths in an index are unreachable.

@@ -78,7 +78,7 @@ bool writeBufferToGameFile(const SaveBuffer& buffer, const std::string& resource
 
 bool loadGameFileIntoBuffer(SaveBuffer& buffer, const std::string& resource_root, const char* name) {
     std::string bytes;
-    if (!readGameFile(resource_root + name, &bytes)) return false;
+    if (!readGameFile(resource_root, name, &bytes)) return false;
     buffer.load(bytes);
     return true;
 }

@@ -1,5 +1,9 @@
 // Damaged persistent files: the log reader, the environment file and the
-// global-variable file on arbitrary bytes. The first byte picks the reader.
+// global-variable file on arbitrary bytes. The first byte picks the reader:
+// 0 a log, 1 the environment file, 2 the global variables. The seeds in
+// fuzz/corpus/persistent_files are files a game run wrote ("NScrllog.dat",
+// "NScrflog.dat", "envdata", "gloval.sav") and variants of them, each behind
+// its selector byte.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -45,8 +45,9 @@ SDL_Surface* PictureLoader::readPictureFile(const std::string& name, int* source
     unsigned char* buffer = read_buffer.acquire(length, temporary);
     SDL_Surface* picture = nullptr;
     if (buffer) {
-        uint32_t got = reader->readResource(name.c_str(), buffer, source_kind);
-        SDL_RWops* rw = gifLooksDecodable(buffer, got) ? SDL_RWFromMem(buffer, int(got)) : nullptr;
+        size_t got = reader->readResource(name.c_str(), buffer, source_kind);
+        // What the decoder would loop, crash or spend gigabytes on is refused here.
+        SDL_RWops* rw = screenPicture(buffer, &got) ? SDL_RWFromMem(buffer, int(got)) : nullptr;
         if (rw) {
             picture = IMG_Load_RW(rw, 0);
             size_t dot = name.rfind('.');
@@ -58,6 +59,11 @@ SDL_Surface* PictureLoader::readPictureFile(const std::string& name, int* source
             }
             SDL_RWclose(rw);
         }
+    }
+    // Formats whose headers are not screened are held to the same bound.
+    if (picture && uint64_t(picture->w) * uint64_t(picture->h) > MAX_PICTURE_PIXELS) {
+        SDL_FreeSurface(picture);
+        picture = nullptr;
     }
     if (!picture) std::fprintf(stderr, MSG_CANT_LOAD_FILE, name.c_str());
     return picture;

@@ -3,12 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -257,34 +261,185 @@ bool platformFileTime(const char* engine_path, PlatformFileTime* out) {
     return true;
 }
 
-bool platformWriteFileAtomic(const char* engine_path, const void* data, size_t length) {
-    std::string host = platformHostPath(engine_path);
-    std::string tmpl = host + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) return false;
+namespace {
+
+// Host directory part of a path ("." when it has none).
+std::string directoryOf(const std::string& host_path) {
+    size_t slash = host_path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return host_path.substr(0, slash);
+}
+
+bool writeAll(int fd, const void* data, size_t length) {
     const char* p = static_cast<const char*>(data);
-    size_t left = length;
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            ok = false;
-            break;
-        }
+    while (length > 0) {
+        ssize_t n = write(fd, p, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         p += n;
-        left -= static_cast<size_t>(n);
+        length -= static_cast<size_t>(n);
     }
+    return true;
+}
+
+// Opens the target's one reusable temporary, locked and empty; -1 when it
+// cannot be had. Whatever else stands under that name (a symbolic link, a FIFO,
+// a file with other names) is removed, not written through.
+int openReusedTemporary(const std::string& temp) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == ELOOP && unlink(temp.c_str()) == 0) continue;  // a symbolic link
+            return -1;
+        }
+        struct stat own;
+        if (fstat(fd, &own) != 0 || !S_ISREG(own.st_mode) || own.st_nlink != 1) {
+            close(fd);
+            if (unlink(temp.c_str()) != 0) return -1;
+            continue;
+        }
+        // Another writer of the same target holds the lock until it has renamed
+        // its temporary; what is under the name afterwards is checked again.
+        int locked;
+        do locked = flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        struct stat named;
+        if (locked != 0 || lstat(temp.c_str(), &named) != 0 || named.st_ino != own.st_ino ||
+            named.st_dev != own.st_dev) {
+            close(fd);
+            if (locked != 0) return -1;
+            continue;
+        }
+        if (ftruncate(fd, 0) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    return -1;
+}
+
+// A temporary of a new unique name next to host_path, created exclusively.
+int openUniqueTemporary(const std::string& host_path, std::string* temp) {
+    std::string pattern = host_path + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    // mkostemp creates with O_CREAT | O_EXCL: an existing name, a symbolic
+    // link among them, is never opened.
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) *temp = name.data();
+    return fd;
+}
+
+// The bytes into fd, flushed, renamed over host_path, directory flushed.
+// Removes the temporary when anything fails.
+bool finishReplacement(int fd, const std::string& temp, const std::string& host_path, const void* data,
+                       size_t length) {
+    bool ok = writeAll(fd, data, length);
     // Keep the permissions an ordinary fopen() would have given the file.
     mode_t mask = umask(0);
     umask(mask);
     if (ok) ok = fchmod(fd, 0666 & ~mask) == 0;
     if (ok) ok = fsync(fd) == 0;
+    if (ok) ok = rename(temp.c_str(), host_path.c_str()) == 0;
+    if (!ok) unlink(temp.c_str());
+    // Closed only now: the lock on a reused temporary lasts until it is renamed.
     if (close(fd) != 0) ok = false;
-    if (ok) ok = rename(name.data(), host.c_str()) == 0;
-    if (!ok) unlink(name.data());
+    if (ok) {
+        // The rename itself reaches the disk with the directory. A file system
+        // that cannot flush a directory has still replaced the file.
+        int dir = open(directoryOf(host_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+        }
+    }
     return ok;
+}
+
+}  // namespace
+
+bool platformWriteFileAtomic(const char* engine_path, const void* data, size_t length) {
+    std::string host = platformHostPath(engine_path);
+    std::string temp = host + PLATFORM_TEMPORARY_SUFFIX;
+    int fd = openReusedTemporary(temp);
+    if (fd < 0) return false;
+    return finishReplacement(fd, temp, host, data, length);
+}
+
+bool platformWriteHostFileAtomic(const std::string& host_path, const void* data, size_t length) {
+    std::string temp;
+    int fd = openUniqueTemporary(host_path, &temp);
+    if (fd < 0) return false;
+    return finishReplacement(fd, temp, host_path, data, length);
+}
+
+PlatformRead platformReadHostFile(const std::string& host_path, size_t max_length, std::string* bytes,
+                                  PlatformOversize oversize) {
+    bytes->clear();
+    struct stat st;
+    if (stat(host_path.c_str(), &st) != 0) return PlatformRead::Missing;
+    if (!S_ISREG(st.st_mode)) return PlatformRead::NotRegular;
+    // O_NONBLOCK: should the name turn into a FIFO after the check, the open
+    // does not wait for a writer (the check below then refuses it).
+    int fd = open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return PlatformRead::Missing;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return PlatformRead::NotRegular;
+    }
+    if (static_cast<uint64_t>(st.st_size) > max_length && oversize == PlatformOversize::Refuse) {
+        close(fd);
+        return PlatformRead::TooLarge;
+    }
+    std::string out;
+    out.resize(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), max_length)));
+    size_t got = 0;
+    PlatformRead result = PlatformRead::Ok;
+    // The size is only what it was at fstat: the file may grow or shrink while
+    // it is read, and the bound holds either way.
+    for (;;) {
+        if (got == out.size()) {
+            if (got >= max_length) {
+                char probe;
+                ssize_t more = read(fd, &probe, 1);
+                if (more > 0 && oversize == PlatformOversize::Refuse) result = PlatformRead::TooLarge;
+                if (more < 0) result = PlatformRead::ReadError;
+                break;
+            }
+            out.resize(std::min(max_length, out.size() + 65536));
+        }
+        ssize_t n = read(fd, &out[got], out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            result = PlatformRead::ReadError;
+            break;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (result != PlatformRead::Ok) return result;
+    out.resize(got);
+    *bytes = std::move(out);
+    return PlatformRead::Ok;
+}
+
+PlatformRead platformReadFile(const char* engine_path, size_t max_length, std::string* bytes,
+                              PlatformOversize oversize) {
+    return platformReadHostFile(platformHostPath(engine_path), max_length, bytes, oversize);
+}
+
+const char* platformReadProblem(PlatformRead result) {
+    switch (result) {
+    case PlatformRead::Ok: return "read";
+    case PlatformRead::Missing: return "missing";
+    case PlatformRead::NotRegular: return "not a regular file";
+    case PlatformRead::TooLarge: return "too large";
+    case PlatformRead::ReadError: return "read error";
+    }
+    return "read error";
 }
 
 bool platformMakeDirectory(const char* engine_path) {

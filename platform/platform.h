@@ -39,10 +39,52 @@ struct PlatformFileTime {
 };
 bool platformFileTime(const char* engine_path, PlatformFileTime* out);
 
+// What a whole-file read found.
+enum class PlatformRead {
+    Ok,          // the bytes are the file's whole contents
+    Missing,     // nothing of that name (or it cannot be opened)
+    NotRegular,  // a directory, device, FIFO or socket (also through a symbolic link)
+    TooLarge,    // longer than the bound given
+    ReadError,   // the read itself failed part way
+};
+
+// How a file longer than the bound is taken.
+enum class PlatformOversize {
+    Refuse,      // TooLarge, no bytes
+    KeepPrefix,  // Ok with the first max_length bytes
+};
+
+// Reads a regular file whole, never more than max_length bytes of it: what is
+// not a regular file is not opened for reading at all (a FIFO would wait for a
+// writer, a device would never end). *bytes holds the contents on Ok and is
+// empty otherwise.
+PlatformRead platformReadFile(const char* engine_path, size_t max_length, std::string* bytes,
+                              PlatformOversize oversize = PlatformOversize::Refuse);
+// The same on a host path taken as it is (for tools given paths on their
+// command line).
+PlatformRead platformReadHostFile(const std::string& host_path, size_t max_length, std::string* bytes,
+                                  PlatformOversize oversize = PlatformOversize::Refuse);
+// A short description of a failed read ("not a regular file", ...), for messages.
+const char* platformReadProblem(PlatformRead result);
+
 // Replaces the file whole: the bytes go to a temporary file in the same
-// directory, which is flushed to disk and renamed over the old file. On failure
-// the old file is left as it was and false is returned.
+// directory, which is flushed to disk and renamed over the old file, and the
+// directory is flushed after the rename. On failure the old file is left as it
+// was and false is returned.
+//
+// The temporary is the target's name followed by PLATFORM_TEMPORARY_SUFFIX, one
+// per target, reused by every write of it: a write cut short by a kill leaves at
+// most that one file, which the next write of the same target takes over. The
+// temporary is opened without following symbolic links and taken only when it
+// is a regular file with no other names (anything else in its place is removed
+// first); a lock on it keeps two processes writing the same target from
+// sharing it.
 bool platformWriteFileAtomic(const char* engine_path, const void* data, size_t length);
+constexpr const char* PLATFORM_TEMPORARY_SUFFIX = ".korvane-tmp";
+
+// The same on a host path taken as it is, through a temporary of a unique new
+// name created exclusively (never an existing file, never through a link).
+bool platformWriteHostFileAtomic(const std::string& host_path, const void* data, size_t length);
 
 // Creates a directory (one level). True when it exists afterwards.
 bool platformMakeDirectory(const char* engine_path);

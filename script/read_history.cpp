@@ -1,17 +1,20 @@
 #include "script/read_history.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/platform.h"
 
 std::vector<uint8_t> loadReadMarks(const std::string& resource_root, size_t script_length) {
     std::vector<uint8_t> marks(readMarksLength(script_length), 0);
-    FILE* f = platformOpen((resource_root + READ_HISTORY_FILE).c_str(), "rb");
-    if (f) {
-        size_t got = fread(marks.data(), 1, readHistoryFileLength(script_length), f);
-        (void)got;  // a short file leaves the rest unread
-        fclose(f);
-    }
+    std::string bytes;
+    PlatformRead result = platformReadFile((resource_root + READ_HISTORY_FILE).c_str(),
+                                           readHistoryFileLength(script_length), &bytes,
+                                           PlatformOversize::KeepPrefix);
+    if (result == PlatformRead::Ok)
+        std::copy(bytes.begin(), bytes.end(), marks.begin());  // a short file leaves the rest clear
+    else if (result == PlatformRead::ReadError)
+        fprintf(stderr, READ_HISTORY_READ_FAILED_MESSAGE, platformReadProblem(result));
     return marks;
 }
 

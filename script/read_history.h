@@ -12,6 +12,7 @@
 
 constexpr const char* READ_HISTORY_FILE = "kidoku.dat";
 constexpr const char* READ_HISTORY_WRITE_FAILED_MESSAGE = "can't write kidoku.dat\n";
+constexpr const char* READ_HISTORY_READ_FAILED_MESSAGE = "can't read kidoku.dat: %s\n";  // the problem
 
 inline size_t readMarksLength(size_t script_length) { return script_length / 8 + 1; }
 inline size_t readHistoryFileLength(size_t script_length) { return script_length / 8; }
@@ -24,7 +25,10 @@ inline bool isMarkedRead(const std::vector<uint8_t>& marks, size_t offset) {
 }
 
 // Fresh marks for the script (all clear), with the start filled from the
-// file when it opens; a longer file contributes only what fits.
+// file when it opens; a longer file contributes only what fits, and only that
+// much of it is read. What is not a regular file counts as no file; a read
+// that fails is reported (READ_HISTORY_READ_FAILED_MESSAGE). Either leaves the
+// marks clear.
 std::vector<uint8_t> loadReadMarks(const std::string& resource_root, size_t script_length);
 // Writes the stored part of the marks; false when the file could not be written.
 bool writeReadMarks(const std::string& resource_root, const std::vector<uint8_t>& marks,

@@ -69,21 +69,21 @@ void parseNameLog(NameLog& log, const std::string& bytes) {
     }
 }
 
-bool readGameFile(const std::string& engine_path, std::string* bytes) {
-    FILE* f = platformOpen(engine_path.c_str(), "rb");
-    if (!f) return false;
-    bytes->clear();
-    char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes->append(chunk, n);
-    fclose(f);
-    return true;
+bool readGameFile(const std::string& resource_root, const char* name, std::string* bytes) {
+    PlatformRead result =
+        platformReadFile((resource_root + name).c_str(), MAX_PERSISTENT_FILE_LENGTH, bytes);
+    if (result == PlatformRead::Ok) return true;
+    // What is not a file (a directory, a device, a FIFO) is no file; a file
+    // that is there but cannot be used is worth a line.
+    if (result == PlatformRead::TooLarge || result == PlatformRead::ReadError)
+        fprintf(stderr, PERSISTENT_READ_FAILED_MESSAGE, name, platformReadProblem(result));
+    return false;
 }
 
 void readLogFile(NameLog& log, const std::string& resource_root) {
     log.clear();
     std::string bytes;
-    if (!readGameFile(resource_root + log.fileName(), &bytes)) return;
+    if (!readGameFile(resource_root, log.fileName(), &bytes)) return;
     parseNameLog(log, bytes);
 }
 

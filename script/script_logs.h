@@ -5,6 +5,7 @@
 // line feed, then each entry as '"', the name's bytes XORed with 0x5D, '"'.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -56,5 +57,15 @@ void parseNameLog(NameLog& log, const std::string& bytes);
 void readLogFile(NameLog& log, const std::string& resource_root);
 bool writeLogFile(const NameLog& log, const std::string& resource_root);
 
-// Whole contents of a game file, false when it cannot be opened.
-bool readGameFile(const std::string& engine_path, std::string* bytes);
+// Longest persistent file the engine reads (global variables, preferences,
+// logs). Real ones are kilobytes; the bound keeps a damaged or hostile file from
+// taking the memory of the machine.
+constexpr size_t MAX_PERSISTENT_FILE_LENGTH = 64u << 20;
+constexpr const char* PERSISTENT_READ_FAILED_MESSAGE = "can't read %s: %s\n";  // file name, problem
+
+// Whole contents of the file `name` in the game directory (resource_root ends
+// in '\'), at most MAX_PERSISTENT_FILE_LENGTH bytes. False when it is missing
+// or not a regular file (a directory, device or FIFO counts as no file); also
+// false, after PERSISTENT_READ_FAILED_MESSAGE, when it is too large or cannot
+// be read to its end.
+bool readGameFile(const std::string& resource_root, const char* name, std::string* bytes);

@@ -96,7 +96,7 @@ OptionsOutcome readOptions(const std::vector<std::string>& args, StartupSettings
         }
         const OptionRow* row = findOption(arg.c_str() + 1);
         if (!row) {
-            fprintf(err, " unknown option %s\n", arg.c_str());
+            fprintf(out, " unknown option %s\n", arg.c_str());  // a notice, like the rest of start-up's output
             continue;
         }
         std::string value;

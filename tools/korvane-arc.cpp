@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive/archive_writer.h"
+#include "archive/decoders.h"
 #include "archive/encoders.h"
 #include "archive/key_table.h"
 #include "archive/sar_reader.h"
@@ -25,6 +26,8 @@ namespace {
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
+// Largest executable searched for a key table; games' executables are a few MB.
+constexpr size_t MAX_KEY_EXE_LENGTH = 512u << 20;
 
 const char* const USAGE =
     "Usage: korvane-arc [OPTION...] list ARCHIVE\n"
@@ -135,18 +138,6 @@ int parseArguments(int argc, char** argv, Options* o) {
     return -1;
 }
 
-bool readHostFile(const std::string& path, std::string* out) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return false;
-    out->clear();
-    char block[65536];
-    size_t n;
-    while ((n = fread(block, 1, sizeof block, f)) > 0) out->append(block, n);
-    bool ok = !ferror(f);
-    fclose(f);
-    return ok;
-}
-
 // Shift_JIS text for the terminal (as is when it does not convert).
 std::string display(const std::string& sjis) {
     std::string utf8;
@@ -190,9 +181,14 @@ struct KeyTables {
 
 int loadKeyTable(const Options& o, KeyTables* keys) {
     if (o.key_exe.empty()) return -1;
-    FILE* f = fopen(o.key_exe.c_str(), "rb");
+    // Read through the bounded reader: a FIFO or device given by mistake is
+    // refused instead of waited on.
+    std::string exe;
+    PlatformRead read = platformReadHostFile(o.key_exe, MAX_KEY_EXE_LENGTH, &exe);
+    FILE* f = read == PlatformRead::Ok ? fmemopen(exe.empty() ? nullptr : &exe[0], exe.size(), "rb") : nullptr;
     if (!f) {
-        fprintf(stderr, "korvane-arc: %s: %s\n", o.key_exe.c_str(), strerror(errno));
+        fprintf(stderr, "korvane-arc: %s: %s\n", o.key_exe.c_str(),
+                read == PlatformRead::Missing ? strerror(errno) : platformReadProblem(read));
         return EXIT_FAILED;
     }
     bool found = findKeyTable(f, keys->table);
@@ -254,23 +250,25 @@ int listArchive(const Options& o, const KeyTables& keys) {
     return indexSound(o, a) ? EXIT_OK : EXIT_FAILED;
 }
 
-// Writes bytes as DIR/name, making directories as needed; refuses anything that
-// would leave DIR (".." components, symbolic links on the way).
-bool writeUnder(int dir_fd, const std::string& name, const std::vector<unsigned char>& bytes) {
+// Creates DIR/name as a new file, making directories as needed, and returns its
+// descriptor (-1 after a message). Refuses anything that would leave DIR (".."
+// components, symbolic links on the way). An existing file of that name is
+// replaced, never written into: it may be a link to a file elsewhere.
+int createUnder(int dir_fd, const std::string& name) {
     std::vector<std::string> parts = nameComponents(name);
     if (parts.empty()) {
         fprintf(stderr, "korvane-arc: entry with an empty name skipped\n");
-        return false;
+        return -1;
     }
     for (std::string& p : parts) {
         if (p == "." || p == "..") {
             fprintf(stderr, "korvane-arc: %s: refusing a name that leaves the directory\n", display(name).c_str());
-            return false;
+            return -1;
         }
         p = display(p);
         if (p.find('/') != std::string::npos) {
             fprintf(stderr, "korvane-arc: %s: unusable file name\n", display(name).c_str());
-            return false;
+            return -1;
         }
     }
     int fd = dup(dir_fd);
@@ -282,23 +280,72 @@ bool writeUnder(int dir_fd, const std::string& name, const std::vector<unsigned 
     }
     if (fd < 0) {
         fprintf(stderr, "korvane-arc: %s: cannot make its directory: %s\n", display(name).c_str(), strerror(errno));
-        return false;
+        return -1;
     }
-    int out = openat(fd, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+    // Remove, then create exclusively: a hard link or symbolic link under the
+    // name loses that name and the file it led to is left as it was.
+    if (unlinkat(fd, parts.back().c_str(), 0) != 0 && errno != ENOENT) {
+        fprintf(stderr, "korvane-arc: %s: cannot replace it: %s\n", display(name).c_str(), strerror(errno));
+        close(fd);
+        return -1;
+    }
+    int out = openat(fd, parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     close(fd);
-    if (out < 0) {
-        fprintf(stderr, "korvane-arc: %s: %s\n", display(name).c_str(), strerror(errno));
+    if (out < 0) fprintf(stderr, "korvane-arc: %s: %s\n", display(name).c_str(), strerror(errno));
+    return out;
+}
+
+bool writeAll(int fd, const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t n = write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes the decoded entry to out. NBZ entries are decoded as a stream, so time
+// and memory follow what the data holds, not what its prefix claims; the other
+// kinds decode to at most what their stored bytes can make (plain and LZSS) or
+// to a picture of the size its header states (SPB).
+bool extractEntry(const KeyTables& keys, OpenArchive& open, size_t i, int out) {
+    ArchiveFile& a = *open.archive;
+    ArchiveEntry& e = a.entries[i];
+    uint32_t length = open.reader.entryLength(a, e);
+    uint32_t got = 0;
+    bool written = true;
+    if (e.compression == COMPRESSION_NBZ && length != 0) {
+        uint8_t identity[256];
+        identityKeyTable(identity);
+        struct Target {
+            int fd;
+            bool written;
+        } target{out, true};
+        DecodeSink sink = [](void* context, const uint8_t* bytes, size_t count) {
+            Target* t = static_cast<Target*>(context);
+            t->written = writeAll(t->fd, bytes, count);
+            return t->written;
+        };
+        got = nbzDecodeStream(a.file, e.offset, keys.present ? keys.table : identity, keys.present, sink, &target,
+                              nullptr);
+        written = target.written;
+    } else {
+        std::vector<unsigned char> bytes(length);
+        got = length ? open.reader.readEntry(a, e, bytes.data(), length) : 0;
+        written = writeAll(out, bytes.data(), got);
+    }
+    if (!written) {
+        fprintf(stderr, "korvane-arc: %s: write failed: %s\n", display(a.rawName(i)).c_str(), strerror(errno));
         return false;
     }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(out, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
+    if (got != length || (length == 0 && e.compression != COMPRESSION_NONE)) {
+        fprintf(stderr, "korvane-arc: %s: damaged entry, %u of %u bytes decoded\n", display(a.rawName(i)).c_str(),
+                got, length);
+        return false;
     }
-    bool ok = close(out) == 0 && done == bytes.size();
-    if (!ok) fprintf(stderr, "korvane-arc: %s: write failed\n", display(name).c_str());
-    return ok;
+    return true;
 }
 
 int extractArchive(const Options& o, const KeyTables& keys) {
@@ -338,17 +385,17 @@ int extractArchive(const Options& o, const KeyTables& keys) {
         return EXIT_FAILED;
     }
     for (size_t i : chosen) {
-        ArchiveEntry& e = a.entries[i];
-        uint32_t length = open.reader.entryLength(a, e);
-        std::vector<unsigned char> bytes(length);
-        uint32_t got = length ? open.reader.readEntry(a, e, bytes.data(), length) : 0;
-        if (got != length || (length == 0 && e.compression != COMPRESSION_NONE)) {
-            fprintf(stderr, "korvane-arc: %s: damaged entry, %u of %u bytes decoded\n", display(a.rawName(i)).c_str(),
-                    got, length);
-            bytes.resize(got);
+        int out = createUnder(dir_fd, a.rawName(i));
+        if (out < 0) {
             ok = false;
+            continue;
         }
-        ok &= writeUnder(dir_fd, a.rawName(i), bytes);
+        bool entry_ok = extractEntry(keys, open, i, out);
+        if (close(out) != 0 && entry_ok) {
+            fprintf(stderr, "korvane-arc: %s: write failed\n", display(a.rawName(i)).c_str());
+            entry_ok = false;
+        }
+        ok &= entry_ok;
     }
     close(dir_fd);
     return ok ? EXIT_OK : EXIT_FAILED;
@@ -466,18 +513,6 @@ bool verifyArchive(const Options& o, const KeyTables& keys, const std::string& i
     return ok;
 }
 
-bool writeHostFileAtomic(const std::string& path, const std::string& bytes) {
-    std::string temp = path + ".tmp-korvane-arc";
-    FILE* f = fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok &= fflush(f) == 0 && fsync(fileno(f)) == 0;
-    ok &= fclose(f) == 0;
-    if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
-}
-
 int createArchive(const Options& o, const KeyTables& keys) {
     std::vector<PackedEntry> entries;
     std::vector<std::string> sources;
@@ -494,12 +529,14 @@ int createArchive(const Options& o, const KeyTables& keys) {
             return EXIT_FAILED;
         }
         std::string bytes;
-        if (!readHostFile(path, &bytes)) {
-            fprintf(stderr, "korvane-arc: %s: %s\n", path.c_str(), strerror(errno));
+        PlatformRead read = platformReadHostFile(path, UINT32_MAX, &bytes);
+        if (read == PlatformRead::TooLarge) {
+            fprintf(stderr, "korvane-arc: %s: larger than 4 GB\n", path.c_str());
             return EXIT_FAILED;
         }
-        if (bytes.size() > UINT32_MAX) {
-            fprintf(stderr, "korvane-arc: %s: larger than 4 GB\n", path.c_str());
+        if (read != PlatformRead::Ok) {
+            fprintf(stderr, "korvane-arc: %s: %s\n", path.c_str(),
+                    read == PlatformRead::Missing ? strerror(errno) : platformReadProblem(read));
             return EXIT_FAILED;
         }
         PackedEntry entry;
@@ -517,7 +554,7 @@ int createArchive(const Options& o, const KeyTables& keys) {
         fprintf(stderr, "korvane-arc: %s: not written: the archive does not read back\n", o.archive.c_str());
         return EXIT_FAILED;
     }
-    if (!writeHostFileAtomic(o.archive, image)) {
+    if (!platformWriteHostFileAtomic(o.archive, image.data(), image.size())) {
         fprintf(stderr, "korvane-arc: %s: %s\n", o.archive.c_str(), strerror(errno));
         return EXIT_FAILED;
     }

@@ -250,6 +250,60 @@ TEST(NbzDecoder, OnlyThePrefixPassesThroughTheKeyTableAndAWarningIsPrinted) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "may not decode NBZ with key_table enabled.\n");
 }
 
+// The streaming form: pieces as they come, never the stated length at once.
+struct Pieces {
+    std::string bytes;
+    size_t count = 0;
+    size_t largest = 0;
+    size_t stop_after = SIZE_MAX;
+};
+
+std::string streamNbz(const std::string& data, Pieces* pieces, uint32_t* stated) {
+    MemoryFile f(atThree(data) + "trailing entry bytes");
+    DecodeSink sink = [](void* context, const uint8_t* b, size_t n) {
+        Pieces* p = static_cast<Pieces*>(context);
+        p->bytes.append(reinterpret_cast<const char*>(b), n);
+        p->largest = std::max(p->largest, n);
+        return ++p->count < p->stop_after;
+    };
+    uint32_t n = nbzDecodeStream(f.get(), AT, identity(), false, sink, pieces, stated);
+    EXPECT_EQ(n, pieces->bytes.size());
+    return pieces->bytes;
+}
+
+TEST(NbzDecoder, StreamGivesWhatTheDataHoldsPieceByPiece) {
+    std::string content = archive_test::noise(150000, 9) + std::string(150000, 'z');
+    const struct {
+        uint32_t prefix;
+        size_t expected;
+    } cases[] = {
+        {300000, 300000},
+        {1234, 1234},           // cut at the stated length
+        {256u << 20, 300000},   // a claim far beyond the data: what the stream holds
+        {0xFFFFFFF0u, 300000},  // beyond any real sound as well
+    };
+    for (const auto& c : cases) {
+        Pieces pieces;
+        uint32_t stated = 0;
+        EXPECT_EQ(streamNbz(nbz(c.prefix, content), &pieces, &stated), content.substr(0, c.expected)) << c.prefix;
+        EXPECT_EQ(stated, c.prefix);
+        EXPECT_LE(pieces.largest, 65536u);
+        // The same bytes as the whole-buffer decoder, where that one accepts the length.
+        if (c.prefix <= 300000) {
+            EXPECT_EQ(decodeNbz(nbz(c.prefix, content)), pieces.bytes);
+        }
+    }
+    Pieces stopped;
+    stopped.stop_after = 2;
+    uint32_t stated;
+    size_t handed = streamNbz(nbz(300000, content), &stopped, &stated).size();
+    EXPECT_EQ(stopped.count, 2u);  // the sink's refusal ends the decoding
+    EXPECT_LE(handed, 2 * stopped.largest);
+    Pieces none;
+    EXPECT_EQ(streamNbz(bytes({0, 0, 1, 0}) + "not bzip2 at all", &none, &stated), "");
+    EXPECT_EQ(stated, 256u);
+}
+
 TEST(NbzDecoder, ALengthBeyondAnyRealSoundIsRejected) {
     MemoryFile f(atThree(nbz(0xFFFFFFF0u, "x")));
     EXPECT_EQ(nbzDecodedLength(f.get(), AT, identity()), 0u);

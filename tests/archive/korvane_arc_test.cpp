@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/encoders.h"
 #include "archive/key_table.h"
 #include "archive/nsa_reader.h"
 #include "tests/archive/archive_test_util.h"
@@ -210,6 +212,7 @@ TEST(KorvaneArc, BadUsageExitsWithTwoAndFailuresWithOne) {
     Game game;
     game.writeFile("a.txt", "a");
     game.writeFile("A.TXT.bak", "b");
+    ASSERT_EQ(mkfifo(game.file("fifo.exe").c_str(), 0644), 0);
     const struct {
         std::vector<std::string> args;
         int status;
@@ -229,6 +232,7 @@ TEST(KorvaneArc, BadUsageExitsWithTwoAndFailuresWithOne) {
         {{"create", "x.nsa", "../a.txt"}, 1},                // leaves the game
         {{"create", "x.nsa", "a.txt", "./A.TXT"}, 1},        // the engine cannot tell them apart
         {{"--key-exe", "a.txt", "list", "x.nsa"}, 1},        // holds no key table
+        {{"--key-exe", "fifo.exe", "list", "x.nsa"}, 1},     // not a file: refused, not waited on
         {{"--help"}, 0},
     };
     for (const auto& c : cases) {
@@ -239,6 +243,90 @@ TEST(KorvaneArc, BadUsageExitsWithTwoAndFailuresWithOne) {
     }
     EXPECT_NE(arc({"--help"}, game.path()).out.find("Usage: korvane-arc"), std::string::npos);
     EXPECT_FALSE(game.exists("x.nsa"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KorvaneArc, CreateNeverWritesThroughALinkBesideTheArchive) {
+    // A symbolic link planted where a fixed temporary name would be, and one at
+    // the usual pattern of temporary names: the archive gets a fresh name of its
+    // own and the file outside stays as it was.
+    Game game;
+    game.writeFile("a.txt", "alpha");
+    game.writeFile("victim", "precious");
+    ASSERT_EQ(symlink(game.file("victim").c_str(), game.file("x.nsa.tmp-korvane-arc").c_str()), 0);
+    ASSERT_EQ(symlink(game.file("victim").c_str(), game.file("x.nsa.tmp").c_str()), 0);
+    RunResult r = arc({"create", "x.nsa", "a.txt"}, game.path());
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(game.readFile("victim"), "precious");
+    EXPECT_EQ(arc({"list", "x.nsa"}, game.path()).out, "a.txt\tnone\t5\t5\n");
+    std::string listing = runProgram("/bin/ls", {"-A", game.path()}).out;
+    EXPECT_EQ(listing, "a.txt\nvictim\nx.nsa\nx.nsa.tmp\nx.nsa.tmp-korvane-arc\n");
+}
+
+TEST(KorvaneArc, ExtractReplacesFilesInsteadOfWritingIntoThem) {
+    Game game;
+    game.writeFile("pack.nsa", archiveBytes({entry("hard.txt", "new 1"), entry("soft.txt", "new 2"),
+                                             entry("plain.txt", "new 3")},
+                                            INDEX_NSA));
+    game.writeFile("outside/victim", "precious");
+    game.writeFile("out/plain.txt", "old contents, longer than the entry");
+    ASSERT_EQ(link(game.file("outside/victim").c_str(), game.file("out/hard.txt").c_str()), 0);
+    ASSERT_EQ(symlink(game.file("outside/victim").c_str(), game.file("out/soft.txt").c_str()), 0);
+    RunResult r = arc({"extract", "pack.nsa", "-C", "out"}, game.path());
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(game.readFile("outside/victim"), "precious");
+    EXPECT_EQ(game.readFile("out/hard.txt"), "new 1");
+    EXPECT_EQ(game.readFile("out/soft.txt"), "new 2");
+    EXPECT_EQ(game.readFile("out/plain.txt"), "new 3");
+    struct stat st;
+    ASSERT_EQ(lstat(game.file("out/soft.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    ASSERT_EQ(stat(game.file("outside/victim").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+}
+
+// Largest resident size of the children this test process has waited for, in
+// kilobytes (each test runs in a process of its own under ctest).
+long childrenMaxResidentKb() {
+    struct rusage usage;
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST(KorvaneArc, NbzEntriesExtractToWhatTheirDataHoldsNotWhatTheyClaim) {
+    Game game;
+    // A sound stream of 5 bytes whose prefix claims 256 MB.
+    std::string data;
+    ASSERT_TRUE(nbzEncode("hello", nullptr, &data));
+    const uint32_t claimed = 256u << 20;
+    for (int i = 0; i < 4; ++i) data[size_t(i)] = char(claimed >> (24 - 8 * i));
+    std::vector<PackedEntry> entries;
+    for (int i = 0; i < 20; ++i) entries.push_back(entry("claim" + std::to_string(i) + ".wav", data, COMPRESSION_NBZ, claimed));
+    entries.push_back(entry("whole.wav", [] {
+        std::string d;
+        nbzEncode("a whole sound", nullptr, &d);
+        return d;
+    }(), COMPRESSION_NBZ, 13));
+    game.writeFile("claims.nsa", archiveBytes(entries, INDEX_NSA));
+    RunResult r = arc({"extract", "claims.nsa", "-C", "out"}, game.path());
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_NE(r.err.find("claim0.wav: damaged entry, 5 of 268435456 bytes decoded"), std::string::npos) << r.err;
+    EXPECT_EQ(game.readFile("out/claim19.wav"), "hello");
+    EXPECT_EQ(game.readFile("out/whole.wav"), "a whole sound");
+
+    // The archive of 200 entries of that kind that once took a minute and 256 MB
+    // per entry: each is written as the nothing its data decodes to.
+    game.writeFile("repro.nsa", korvane_test::readWholeFile(std::string(KORVANE_SOURCE_DIR) +
+                                                            "/tests/data/nbz-claims-256mb-x200.nsa"));
+    r = arc({"extract", "repro.nsa", "-C", "repro"}, game.path());
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(game.readFile("repro/00199.wav"), "");
+    // Had a claimed length been allocated and zeroed, one child would have held
+    // 256 MB at once.
+    EXPECT_LT(childrenMaxResidentKb(), 128 * 1024);
 }
 
 }  // namespace

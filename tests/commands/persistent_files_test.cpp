@@ -275,3 +275,46 @@ TEST(EnvironmentFile, FullScreenOptionIsStored) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PersistentFiles, NamesThatAreNotRegularFilesAreNoFiles) {
+    // Every file read at start-up or by the definition section, as a FIFO
+    // without a writer (a read would wait for ever) or a link to /dev/zero (a
+    // read would never end). Each case is one run that must end on its own.
+    const char* files[] = {"envdata", "gloval.sav", "global.sav", "kidoku.dat", "NScrllog.dat", "NScrflog.dat"};
+    for (bool fifo : {true, false}) {
+        GameDir game;
+        game.writeScript("*define\nglobalon\nlabellog\nfilelog\nkidokuskip\ngame\n*start\nmov %300,7\nend\n");
+        for (const char* name : files) {
+            if (fifo) {
+                ASSERT_EQ(mkfifo(game.file(name).c_str(), 0644), 0);
+            } else {
+                ASSERT_EQ(symlink("/dev/zero", game.file(name).c_str()), 0);
+            }
+        }
+        RunResult r = runKorvane(game.playArgs(), 20000);
+        EXPECT_FALSE(r.timed_out) << fifo;
+        EXPECT_EQ(r.exit_status, 0) << fifo << r.err;
+        EXPECT_EQ(r.err, "") << fifo;
+        // The files written at the end replace the names.
+        EXPECT_EQ(game.readFile("gloval.sav").substr(100 * 5, 4), int32le(7));
+        EXPECT_EQ(game.readFile("NScrllog.dat").substr(0, 2), "2\n");
+    }
+}
+
+TEST(PersistentFiles, OversizedFilesAreReportedAndIgnored) {
+    GameDir game;
+    game.writeScript("*define\nglobalon\ngame\n*start\nend\n");
+    game.writeFile("global.sav", int32le(9));
+    // A sparse file: no disk space, but far beyond anything the engine writes.
+    game.writeFile("gloval.sav", "");
+    ASSERT_EQ(truncate(game.file("gloval.sav").c_str(), off_t(MAX_PERSISTENT_FILE_LENGTH) + 1), 0);
+    RunResult r = runKorvane(game.playArgs());
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "can't read gloval.sav: too large\n");
+    // The fallback file is read instead, and the next write is whole again.
+    EXPECT_EQ(game.readFile("gloval.sav").substr(0, 4), int32le(9));
+}
+
+}  // namespace

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tests/support/game_fixture.h"
 
 using korvane_test::GameDir;
+using korvane_test::TempDir;
 using korvane_test::sjis;
 
 namespace {
@@ -144,3 +150,181 @@ TEST(HostPath, ShiftJisSecondByteBackslashIsNotASeparator) {
     game.writeFile("Á/x.txt", "utf8 dir");
     EXPECT_EQ(readVia(game.path() + "/Á\\x.txt"), "utf8 dir");
 }
+
+namespace {
+
+std::vector<std::string> directoryNames(const std::string& dir) {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(WholeFileRead, ReadsRegularFilesWholeAndRefusesEverythingElse) {
+    GameDir game;
+    game.writeFile("gloval.sav", std::string("\x01\x00\x00\x00", 4) + std::string(70000, 'x'));
+    ASSERT_EQ(mkdir(game.file("dir").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(game.file("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", game.file("zero").c_str()), 0);
+    ASSERT_EQ(symlink("gloval.sav", game.file("link").c_str()), 0);
+    struct Case {
+        const char* name;
+        PlatformRead result;
+        size_t length;
+    } cases[] = {
+        {"gloval.sav", PlatformRead::Ok, 70004},
+        {"link", PlatformRead::Ok, 70004},  // a link to a regular file is that file
+        {"nothing", PlatformRead::Missing, 0},
+        {"dir", PlatformRead::NotRegular, 0},
+        {"fifo", PlatformRead::NotRegular, 0},  // no writer: a read would wait for ever
+        {"zero", PlatformRead::NotRegular, 0},  // would never end
+    };
+    for (const Case& c : cases) {
+        std::string bytes = "stale";
+        EXPECT_EQ(platformReadFile(enginePath(game, c.name).c_str(), 1 << 20, &bytes), c.result) << c.name;
+        EXPECT_EQ(bytes.size(), c.length) << c.name;
+    }
+    std::string bytes;
+    ASSERT_EQ(platformReadFile(enginePath(game, "GLOVAL.SAV").c_str(), 1 << 20, &bytes), PlatformRead::Ok);
+    EXPECT_EQ(bytes, game.readFile("gloval.sav"));
+}
+
+TEST(WholeFileRead, SizeBoundRefusesOrKeepsThePrefix) {
+    GameDir game;
+    game.writeFile("kidoku.dat", "0123456789");
+    std::string path = enginePath(game, "kidoku.dat");
+    std::string bytes;
+    EXPECT_EQ(platformReadFile(path.c_str(), 9, &bytes), PlatformRead::TooLarge);
+    EXPECT_EQ(bytes, "");
+    EXPECT_EQ(platformReadFile(path.c_str(), 10, &bytes), PlatformRead::Ok);
+    EXPECT_EQ(bytes, "0123456789");
+    EXPECT_EQ(platformReadFile(path.c_str(), 4, &bytes, PlatformOversize::KeepPrefix), PlatformRead::Ok);
+    EXPECT_EQ(bytes, "0123");
+    EXPECT_EQ(platformReadFile(path.c_str(), 0, &bytes, PlatformOversize::KeepPrefix), PlatformRead::Ok);
+    EXPECT_EQ(bytes, "");
+}
+
+TEST(WholeFileRead, ReadErrorsAreReported) {
+    // /proc/self/mem is a regular file to stat whose first page cannot be read
+    // (nothing is mapped at address 0): the read fails part way, with EIO.
+    std::string bytes = "stale";
+    EXPECT_EQ(platformReadHostFile("/proc/self/mem", 1 << 20, &bytes), PlatformRead::ReadError);
+    EXPECT_EQ(bytes, "");
+}
+
+TEST(AtomicWrite, OneTemporaryPerTargetIsTakenOverAfterAKill) {
+    GameDir game;
+    game.writeFile("save1.dat", "old");
+    // What a write killed before its rename leaves: the target's temporary.
+    game.writeFile(std::string("save1.dat") + PLATFORM_TEMPORARY_SUFFIX, std::string(100000, 'p'));
+    std::string path = enginePath(game, "save1.dat");
+    for (int i = 0; i < 20; i++) ASSERT_TRUE(platformWriteFileAtomic(path.c_str(), "new", 3));
+    EXPECT_EQ(game.readFile("save1.dat"), "new");
+    EXPECT_EQ(directoryNames(game.path()), std::vector<std::string>{"save1.dat"});
+}
+
+TEST(AtomicWrite, WhatIsPlantedAtTheTemporaryNameIsNeverWrittenThrough) {
+    GameDir game;
+    TempDir outside;
+    korvane_test::writeWholeFile(outside.file("victim"), "precious");
+    std::string temp = std::string("envdata") + PLATFORM_TEMPORARY_SUFFIX;
+    std::string path = enginePath(game, "envdata");
+    const char* kinds[] = {"symlink", "dangling symlink", "hard link", "fifo"};
+    for (const char* kind : kinds) {
+        std::string planted = game.file(temp);
+        std::string k = kind;
+        if (k == "symlink") {
+            ASSERT_EQ(symlink(outside.file("victim").c_str(), planted.c_str()), 0);
+        }
+        if (k == "dangling symlink") {
+            ASSERT_EQ(symlink(outside.file("absent").c_str(), planted.c_str()), 0);
+        }
+        if (k == "hard link") {
+            ASSERT_EQ(link(outside.file("victim").c_str(), planted.c_str()), 0);
+        }
+        if (k == "fifo") {
+            ASSERT_EQ(mkfifo(planted.c_str(), 0644), 0);
+        }
+        EXPECT_TRUE(platformWriteFileAtomic(path.c_str(), "new", 3)) << kind;
+        EXPECT_EQ(game.readFile("envdata"), "new") << kind;
+        EXPECT_EQ(korvane_test::readWholeFile(outside.file("victim")), "precious") << kind;
+        EXPECT_FALSE(std::filesystem::exists(outside.file("absent"))) << kind;
+        EXPECT_EQ(directoryNames(game.path()), std::vector<std::string>{"envdata"}) << kind;
+    }
+}
+
+TEST(AtomicWrite, HostPathsGetAUniqueTemporary) {
+    TempDir dir;
+    std::string target = dir.file("arc.nsa");
+    korvane_test::writeWholeFile(target, "old");
+    // Fixed names next to the target are left alone, links or not.
+    ASSERT_EQ(symlink("/nonexistent-target", (target + ".tmp").c_str()), 0);
+    ASSERT_TRUE(platformWriteHostFileAtomic(target, "new", 3));
+    EXPECT_EQ(korvane_test::readWholeFile(target), "new");
+    EXPECT_EQ(directoryNames(dir.path()), (std::vector<std::string>{"arc.nsa", "arc.nsa.tmp"}));
+}
+
+}  // namespace
+
+namespace {
+
+bool whole(const std::string& bytes, char fill, size_t length) {
+    return bytes.size() == length && bytes.find_first_not_of(fill) == std::string::npos;
+}
+
+TEST(AtomicWrite, KillsDuringWritesLeaveTheOldOrNewFileAndOneTemporaryAtMost) {
+    GameDir game;
+    std::string path = enginePath(game, "save1.dat");
+    std::string temp = game.file(std::string("save1.dat") + PLATFORM_TEMPORARY_SUFFIX);
+    const size_t length = 1 << 20;
+    ASSERT_TRUE(platformWriteFileAtomic(path.c_str(), std::string(length, 'a').data(), length));
+    for (int kill_round = 0; kill_round < 20; kill_round++) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string bytes(length, char('b' + kill_round % 2));
+            for (;;) platformWriteFileAtomic(path.c_str(), bytes.data(), bytes.size());
+        }
+        // Killed once its temporary is there, that is in the middle of a write.
+        struct stat st;
+        while (stat(temp.c_str(), &st) != 0) {
+        }
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        std::string bytes = game.readFile("save1.dat");
+        EXPECT_TRUE(whole(bytes, 'a', length) || whole(bytes, 'b', length) || whole(bytes, 'c', length)) << kill_round;
+        EXPECT_LE(directoryNames(game.path()).size(), 2u);
+    }
+    ASSERT_TRUE(platformWriteFileAtomic(path.c_str(), "d", 1));
+    EXPECT_EQ(directoryNames(game.path()), std::vector<std::string>{"save1.dat"});
+}
+
+TEST(AtomicWrite, TwoProcessesWritingOneTargetNeverMixTheirFiles) {
+    GameDir game;
+    std::string path = enginePath(game, "gloval.sav");
+    const size_t child_length = 300000, own_length = 200000;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string bytes(child_length, 'c');
+        for (int i = 0; i < 200; i++)
+            if (!platformWriteFileAtomic(path.c_str(), bytes.data(), bytes.size())) _exit(1);
+        _exit(0);
+    }
+    std::string own(own_length, 'p');
+    int failures = 0, mixed = 0;
+    for (int i = 0; i < 200; i++) {
+        failures += !platformWriteFileAtomic(path.c_str(), own.data(), own.size());
+        std::string bytes;
+        platformReadFile(path.c_str(), 1 << 20, &bytes);
+        mixed += !whole(bytes, 'p', own_length) && !whole(bytes, 'c', child_length);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(failures, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(directoryNames(game.path()), std::vector<std::string>{"gloval.sav"});
+}
+
+}  // namespace

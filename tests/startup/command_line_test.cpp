@@ -87,8 +87,9 @@ TEST(CommandLine, VersionPrintsTwoLinesAndExitsZero) {
 TEST(CommandLine, UnknownOptionsAreReportedAndSkipped) {
     auto p = parse({"/games/k/korvane", "-x", "-help", "--Font", "--fullscreen", "-"});
     EXPECT_EQ(p.outcome, OptionsOutcome::Run);
-    EXPECT_EQ(p.err, " unknown option -x\n unknown option -help\n unknown option --Font\n"
+    EXPECT_EQ(p.out, " unknown option -x\n unknown option -help\n unknown option --Font\n"
                      " unknown option -\n");
+    EXPECT_EQ(p.err, "");
     EXPECT_TRUE(p.settings.start_fullscreen);
 }
 
@@ -174,6 +175,7 @@ TEST(CommandLine, LaterOptionsReplaceEarlierOnes) {
 TEST(CommandLine, BannerComesFirstInEveryRun) {
     auto r = runKorvane({"-x", "-v"});
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.out.rfind(BANNER, 0), 0u);
-    EXPECT_EQ(r.err, " unknown option -x\n");
+    // Everything on standard output, in the order it happened.
+    EXPECT_EQ(r.out.rfind(std::string(BANNER) + " unknown option -x\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
 }
