@@ -96,7 +96,8 @@ void parseTextOption(SpriteInfo& sp, TagCursor& in, const TagContext& context) {
         sp.glyph_width = readTagNumber(in, context, &comma);
         sp.glyph_height = readTagNumber(in, context, &comma);
         int spacing = readTagNumber(in, context, &comma);
-        sp.glyph_advance = spacing + sp.glyph_width;
+        // Numbers come straight from scripts: the sum wraps as 32-bit integers do.
+        sp.glyph_advance = static_cast<int>(static_cast<uint32_t>(spacing) + static_cast<uint32_t>(sp.glyph_width));
         if (comma) readTagNumber(in, context, &comma);
     } else {
         sp.glyph_width = context.font_size_x;

@@ -169,6 +169,10 @@ TEST(TagSyntax, TextSpriteReadsSizesThroughTheScriptAndColours) {
     EXPECT_EQ(script.numbers_read, 4);
     EXPECT_EQ(sp.glyph_advance, 10);
     EXPECT_EQ(*sp.image_file, "Go");
+
+    // Sizes at the ends of the integer range wrap instead of overflowing.
+    parse(sp, ":s/2147483647,1,1;#000000Go", ctx);
+    EXPECT_EQ(sp.glyph_advance, INT32_MIN);
 }
 
 TEST(TagSyntax, TextSpriteWithoutSizesTakesTheSentenceFont) {
