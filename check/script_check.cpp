@@ -30,6 +30,9 @@ namespace {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The command as the script wrote it.
+std::string shownName(const CommandStatement& st) { return st.underscore ? "_" + st.name : st.name; }
+
 std::string argumentsWanted(ArgCount count) {
     if (count.max == 0) return "takes no arguments";
     if (count.min == count.max)
@@ -105,7 +108,7 @@ void ScriptCheck::command(const CommandStatement& st) {
     if (kind == NameKind::ShortVoice || kind == NameKind::ShortChannelVoice) {
         const bool channel = kind == NameKind::ShortChannelVoice;
         const std::string file = (channel ? "voice\\" : "wav\\") + st.name.substr(channel ? 2 : 1) + ".wav";
-        resource_uses.push_back(ResourceUse{file, false, ResourceKind::Sound, st.line, tag, false});
+        resource_uses.push_back(ResourceUse{file, false, ResourceKind::Sound, st.line, tag, st.name, false});
         return;
     }
     if (const CommandForm* form = findCommandForm(st.name)) checkForm(st, form->args, tag);
@@ -190,7 +193,7 @@ void ScriptCheck::argument(const CommandStatement& st, int i, char kind, const s
 void ScriptCheck::labelArgument(const CommandStatement& st, int i, const std::string& tag, bool reaches) {
     const ArgSpan& span = st.args[static_cast<size_t>(i)];
     const ArgValue v = classifyArgument(script, span);
-    const char* how = reaches ? "jump" : "lchk";
+    const std::string how = reaches ? shownName(st) : "lchk";
     switch (v.shape) {
         case ArgShape::Label:
             label_uses.push_back(LabelUse{v.text, false, reaches, span.line, tag, how});
@@ -219,10 +222,10 @@ void ScriptCheck::resourceArgument(const CommandStatement& st, int i, ResourceKi
     const ArgValue v = classifyArgument(script, span);
     const bool cd = st.name == "play" || st.name == "playonce";
     if (v.shape == ArgShape::Quoted) {
-        if (!v.text.empty()) resource_uses.push_back(ResourceUse{v.text, false, kind, span.line, tag, cd});
+        if (!v.text.empty()) resource_uses.push_back(ResourceUse{v.text, false, kind, span.line, tag, shownName(st), cd});
     } else if (v.shape == ArgShape::Word) {
         alias_uses.push_back(AliasUse{v.text, false, span.line, tag});
-        resource_uses.push_back(ResourceUse{v.text, true, kind, span.line, tag, cd});
+        resource_uses.push_back(ResourceUse{v.text, true, kind, span.line, tag, shownName(st), cd});
     }
 }
 
@@ -244,7 +247,7 @@ void ScriptCheck::special(const CommandStatement& st, const std::string& tag) {
             if (i % 2 == 1) labelArgument(st, static_cast<int>(i), tag, true);
             else argument(st, static_cast<int>(i), arg_kind::STRING, tag);
         }
-        if (name == "csel") label_uses.push_back(LabelUse{"customsel", false, true, st.line, tag, "csel"});
+        if (name == "csel") label_uses.push_back(LabelUse{"customsel", false, true, st.line, tag, shownName(st)});
     } else if (name == "selnum") {
         if (n < 2) countError(st, tag, "takes a variable and at least one text");
         for (size_t i = 0; i < n; ++i)
@@ -271,7 +274,7 @@ void ScriptCheck::special(const CommandStatement& st, const std::string& tag) {
         if (v.shape != ArgShape::Word) return;
         if (!script_chars::isLetter(v.text[0])) return;  // never callable
         user_commands.emplace(v.text, st.line);
-        if (name == "defsub") label_uses.push_back(LabelUse{v.text, false, true, st.line, tag, "defsub"});
+        if (name == "defsub") label_uses.push_back(LabelUse{v.text, false, true, st.line, tag, shownName(st)});
     } else if (name == "numalias" || name == "stralias") {
         if (n != 2) return countError(st, tag, "takes 2 arguments");
         const ArgValue alias = word(0);
@@ -400,8 +403,7 @@ void ScriptCheck::judgeLabels() {
             name = labelFromText(it->second);
         }
         if (!first_of.count(name)) {
-            const std::string command = use.command.empty() ? std::string(use.how) : use.command;
-            findings.error(use.line, command + ": label *" + name + " does not exist", use.command);
+            findings.error(use.line, use.shown + ": label *" + name + " does not exist", use.command);
             continue;
         }
         if (use.reaches) reached.insert(name);
@@ -424,8 +426,8 @@ void ScriptCheck::judgeResources(ResourceLookup& lookup) {
         if (name.empty()) return;
         const std::string& problem = ask(name, kind);
         if (problem.empty()) return;
-        const std::string command = use.command.empty() ? std::string("command") : use.command;
-        findings.error(use.line, command + ": " + resourceKindName(kind) + " " + quoted(name) + " " + problem, use.command);
+        findings.error(use.line, use.shown + ": " + resourceKindName(kind) + " " + quoted(name) + " " + problem,
+                       use.command);
     };
     for (const ResourceUse& use : resource_uses) {
         std::string text = use.text;

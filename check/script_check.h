@@ -59,7 +59,7 @@ private:
         bool reaches;      // a jump or call (lchk only asks)
         int line;
         std::string command;  // for the finding's filter
-        const char* how;
+        std::string shown;    // the command as written, for the message
     };
     struct ResourceUse {
         std::string text;  // the tag or file name, or the alias name
@@ -67,6 +67,7 @@ private:
         ResourceKind kind;
         int line;
         std::string command;
+        std::string shown;
         bool cd_track_allowed;  // play / playonce: "*N" is a CD track
     };
     struct AliasUse {

@@ -54,8 +54,8 @@ void splitArguments(const char* s, int p, int end, int line, std::vector<ArgSpan
                 return;
             }
             continue;
-        } else if (isLeadByte(c) && q + 1 < end) {
-            ++q;
+        } else if (isLeadByte(c) && !in_quotes && q + 1 < end) {
+            ++q;  // a pair outside quotes (the string reader takes quoted bytes one by one)
         }
         ++q;
     }
