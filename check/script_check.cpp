@@ -2,8 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <thread>
 
 #include "check/command_forms.h"
+#include "check/script_scan.h"
+#include "check/script_walk.h"
 #include "check/sjis_rules.h"
 #include "commands/script_parser.h"
 #include "graphics/tag_syntax.h"
@@ -30,9 +34,6 @@ namespace {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// The command as the script wrote it.
-std::string shownName(const CommandStatement& st) { return st.underscore ? "_" + st.name : st.name; }
-
 std::string argumentsWanted(ArgCount count) {
     if (count.max == 0) return "takes no arguments";
     if (count.min == count.max)
@@ -54,135 +55,311 @@ std::string labelFromText(const std::string& text) {
     return name;
 }
 
-}  // namespace
+// Commands read on their own (not, or not only, through a fixed form).
+enum class Special : unsigned char {
+    None, If, Select, Selnum, Tablegoto, Trap, Defsub, Luasub, Numalias, Stralias, Arc, NsaDir, Plugin,
+    Nsa, Ns2, Ns3, Play, Btndef, Setwindow,
+};
 
-ScriptCheck::ScriptCheck(const ScriptSource& source_) : source(source_), script(source_.scriptText()) {}
+Special specialOf(const std::string& name) {
+    static const std::unordered_map<std::string, Special> table = {
+        {"if", Special::If}, {"notif", Special::If}, {"select", Special::Select}, {"selgosub", Special::Select},
+        {"csel", Special::Select}, {"selnum", Special::Selnum}, {"tablegoto", Special::Tablegoto},
+        {"trap", Special::Trap}, {"lr_trap", Special::Trap}, {"defsub", Special::Defsub},
+        {"luasub", Special::Luasub}, {"numalias", Special::Numalias}, {"stralias", Special::Stralias},
+        {"arc", Special::Arc}, {"nsadir", Special::NsaDir}, {"soundpressplgin", Special::Plugin},
+        {"spi", Special::Plugin}, {"nsa", Special::Nsa}, {"sar", Special::Nsa}, {"ns2", Special::Ns2},
+        {"ns3", Special::Ns3}, {"play", Special::Play}, {"playonce", Special::Play}, {"btndef", Special::Btndef},
+        {"setwindow", Special::Setwindow}, {"setwindow3", Special::Setwindow},
+    };
+    auto it = table.find(name);
+    return it == table.end() ? Special::None : it->second;
+}
 
-void ScriptCheck::walk() { walkScript(script, source.scriptLength(), *this); }
+enum class NameKind : unsigned char { Unknown, Table, ShortVoice, ShortChannelVoice };
 
-bool ScriptCheck::isUserCommand(const std::string& name) const { return user_commands.count(name) != 0; }
-
-ScriptCheck::NameKind ScriptCheck::classifyName(const std::string& name) {
-    auto it = name_kinds.find(name);
-    if (it != name_kinds.end()) return it->second;
+// What a command name is, found once per name.
+struct NameInfo {
+    std::string name;
     NameKind kind = NameKind::Unknown;
+    Special special = Special::None;
+    const CommandForm* form = nullptr;
+};
+
+NameInfo describeName(const std::string& name) {
+    NameInfo info;
+    info.name = name;
     if (!name.empty() && isLowerLetter(name[0]) && name.size() < 256) {
         if (findCommand(COMMAND_TABLE_0, COMMAND_TABLE_0_INDEX, name.c_str()) ||
             findCommand(COMMAND_TABLE_1, COMMAND_TABLE_1_INDEX, name.c_str()))
-            kind = NameKind::Table;
+            info.kind = NameKind::Table;
         else if (voiceShortForm(name.c_str()) == VoiceShortForm::Voice)
-            kind = NameKind::ShortVoice;
+            info.kind = NameKind::ShortVoice;
         else if (voiceShortForm(name.c_str()) == VoiceShortForm::ChannelVoice)
-            kind = NameKind::ShortChannelVoice;
+            info.kind = NameKind::ShortChannelVoice;
     }
-    name_kinds.emplace(name, kind);
-    return kind;
+    if (info.kind == NameKind::Table) {
+        info.form = findCommandForm(name);
+        info.special = specialOf(name);
+    }
+    return info;
 }
 
-std::string ScriptCheck::argumentText(const CommandStatement& st, int i) const {
-    const ArgSpan& a = st.args[static_cast<size_t>(i)];
-    return std::string(script + a.start, script + a.end);
+// A name cache in front of describeName: one slot per hash, checked whole.
+class CommandNameCache {
+public:
+    CommandNameCache() : slots(SLOTS, nullptr) {}
+    const NameInfo& get(const std::string& name) {
+        uint32_t h = 2166136261u;
+        for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        const NameInfo*& slot = slots[h & (SLOTS - 1)];
+        if (slot && slot->name == name) return *slot;
+        auto it = all.find(name);
+        if (it == all.end()) it = all.emplace(name, describeName(name)).first;
+        slot = &it->second;
+        return it->second;
+    }
+
+private:
+    static constexpr size_t SLOTS = 4096;
+    std::vector<const NameInfo*> slots;
+    std::unordered_map<std::string, NameInfo> all;  // nodes stay put
+};
+
+// FNV-1a over lower-cased bytes.
+uint32_t nameHash(const char* s, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(script_chars::lowerAscii(s[i]))) * 16777619u;
+    return h;
 }
 
-void ScriptCheck::command(const CommandStatement& st) {
-    // A user command of this name (unless written with '_') replaces the
-    // built-in one; what is found here is dropped then (Report::dropOverridden).
-    const std::string tag = st.underscore ? std::string() : st.name;
-    for (const ArgSpan& a : st.args) {
+}  // namespace
+
+// The label index by name: the first label of each name, found from a name
+// as it lies in the script (any letter case).
+struct ScriptCheck::LabelTable {
+    explicit LabelTable(const ScriptSource& source) : source(source) {
+        const int count = source.indexedLabelCount();
+        size_t size = 16;
+        while (size < static_cast<size_t>(count) * 2) size *= 2;
+        slots.assign(size, -1);
+        for (int i = 0; i < count; ++i) {
+            const std::string& name = source.labelAt(i).name;
+            size_t at = nameHash(name.data(), name.size()) & (size - 1);
+            bool duplicate = false;
+            while (slots[at] >= 0) {
+                if (source.labelAt(slots[at]).name == name) {
+                    duplicate = true;
+                    break;
+                }
+                at = (at + 1) & (size - 1);
+            }
+            if (!duplicate) slots[at] = i;
+        }
+    }
+    // Index of the first label of that name, -1 for none.
+    int find(const char* s, size_t n) const {
+        size_t at = nameHash(s, n) & (slots.size() - 1);
+        for (; slots[at] >= 0; at = (at + 1) & (slots.size() - 1)) {
+            const std::string& name = source.labelAt(slots[at]).name;
+            if (name.size() != n) continue;
+            size_t i = 0;
+            while (i < n && script_chars::lowerAscii(s[i]) == name[i]) ++i;
+            if (i == n) return slots[at];
+        }
+        return -1;
+    }
+    int find(const std::string& name) const { return find(name.data(), name.size()); }
+
+    const ScriptSource& source;
+    std::vector<int> slots;
+};
+
+// What one part of the walk found. Lines are counted from the part's start.
+struct ScriptCheck::Piece : public ScriptVisitor {
+    Piece(const char* script_, const LabelTable& labels_)
+        : script(script_), labels(labels_), reached(static_cast<size_t>(labels_.source.indexedLabelCount()), 0) {}
+
+    struct Unknown {
+        std::string name;
+        int line;
+    };
+    struct ResourceUse {
+        int unique;  // into resources
+        int line;
+        const NameInfo* command;
+        bool underscore;
+    };
+
+    const char* script;
+    const LabelTable& labels;
+    CommandNameCache names;
+    Report findings;
+    std::vector<uint8_t> reached;
+    std::vector<ArchiveStep> archive_steps;
+    std::vector<Unknown> unknown_commands;
+    std::vector<std::pair<std::string, int>> user_commands;
+    std::vector<std::pair<std::string, std::string>> text_aliases;  // value; opaque ones listed below
+    std::vector<std::string> opaque_text_aliases;
+    std::vector<std::string> number_aliases;
+    struct LabelByAlias {
+        std::string alias;
+        bool reaches;
+        int line;
+        std::string command;
+        std::string shown;
+    };
+    std::vector<LabelByAlias> labels_by_alias;
+    struct AliasUse {
+        std::string name;
+        bool number;
+        int line;
+        std::string command;
+    };
+    std::vector<AliasUse> alias_uses;
+    struct Resource {
+        std::string text;  // tag, file name, or alias name
+        bool alias;
+        ResourceKind kind;
+        bool cd_track_allowed;
+    };
+    std::vector<Resource> resources;
+    std::unordered_map<std::string, int> resource_index;  // kind letter, alias mark, text: into resources
+    std::string resource_key;
+    std::vector<ResourceUse> resource_uses;
+
+    // The statement being looked at.
+    const CommandStatement* st = nullptr;
+    const NameInfo* info = nullptr;
+
+    // What a finding's filter keeps: the command, unless written with '_'.
+    std::string tag() const { return st->underscore ? std::string() : st->name; }
+    std::string shown() const { return st->underscore ? "_" + st->name : st->name; }
+    std::string argumentText(size_t i) const {
+        const ArgSpan& a = st->args[i];
+        return std::string(script + a.start, script + a.end);
+    }
+    void error(int line, const std::string& message) { findings.error(line, message, tag()); }
+
+    // ---- ScriptVisitor ----
+    void command(const CommandStatement& statement) override;
+    void text(int start, int end, int line) override;
+    void strayByte(char c, int line) override;
+
+    void checkForm(const char* form);
+    void argument(size_t i, char kind);
+    void labelArgument(size_t i, bool reaches);
+    void resourceArgument(size_t i, ResourceKind kind);
+    void useResource(const std::string& text, bool alias, ResourceKind kind, int line);
+    void special();
+    void countError(const char* wanted) { error(st->line, shown() + " " + wanted + ", " + given(st->args.size())); }
+    void reachLabel(const char* name, size_t n, bool reaches, int line);
+};
+
+void ScriptCheck::Piece::command(const CommandStatement& statement) {
+    st = &statement;
+    for (const ArgSpan& a : statement.args) {
         if (script[a.start] != '"') continue;
         int q = a.start + 1;
         while (q < a.end && script[q] != '"') ++q;
-        SjisCheck sjis = checkSjisLine(script + a.start + 1, static_cast<size_t>(q - a.start - 1));
+        const SjisCheck sjis = checkSjisLine(script + a.start + 1, static_cast<size_t>(q - a.start - 1));
         if (sjis.fault != SjisFault::None)
-            findings.error(a.line, st.name + ": " + sjisFaultText(sjis.fault) + " in a quoted text", tag);
+            error(a.line, shown() + ": " + sjisFaultText(sjis.fault) + " in a quoted text");
     }
-    const NameKind kind = classifyName(st.name);
-    if (kind == NameKind::Unknown) {
-        if (!st.underscore) {
-            unknown_commands.push_back(Unknown{st.name, st.line});
-        } else {
-            findings.error(st.line, "unknown command [_" + st.name + "]");
+    info = &names.get(statement.name);
+    switch (info->kind) {
+        case NameKind::Unknown:
+            if (statement.underscore) findings.error(statement.line, "unknown command [_" + statement.name + "]");
+            else unknown_commands.push_back(Unknown{statement.name, statement.line});
+            return;
+        case NameKind::ShortVoice:
+        case NameKind::ShortChannelVoice: {
+            const bool channel = info->kind == NameKind::ShortChannelVoice;
+            useResource((channel ? "voice\\" : "wav\\") + statement.name.substr(channel ? 2 : 1) + ".wav", false,
+                        ResourceKind::Sound, statement.line);
+            return;
         }
-        return;
+        case NameKind::Table:
+            break;
     }
-    if (kind == NameKind::ShortVoice || kind == NameKind::ShortChannelVoice) {
-        const bool channel = kind == NameKind::ShortChannelVoice;
-        const std::string file = (channel ? "voice\\" : "wav\\") + st.name.substr(channel ? 2 : 1) + ".wav";
-        resource_uses.push_back(ResourceUse{file, false, ResourceKind::Sound, st.line, tag, st.name, false});
-        return;
-    }
-    if (const CommandForm* form = findCommandForm(st.name)) checkForm(st, form->args, tag);
-    special(st, tag);
+    if (info->form) checkForm(info->form->args);
+    if (info->special != Special::None) special();
 }
 
-void ScriptCheck::countError(const CommandStatement& st, const std::string& tag, const char* wanted) {
-    findings.error(st.line, st.name + " " + wanted + ", " + given(st.args.size()), tag);
-}
-
-void ScriptCheck::checkForm(const CommandStatement& st, const char* form, const std::string& tag) {
+void ScriptCheck::Piece::checkForm(const char* form) {
     const ArgCount count = formArgCount(form);
-    const int n = static_cast<int>(st.args.size());
-    if (n < count.min || n > count.max) {
-        findings.error(st.line, st.name + " " + argumentsWanted(count) + ", " + given(st.args.size()), tag);
-    }
-    for (int i = 0; i < n && i < count.max; ++i) argument(st, i, formArgKind(form, i), tag);
+    const int n = static_cast<int>(st->args.size());
+    if (n < count.min || n > count.max) error(st->line, shown() + " " + argumentsWanted(count) + ", " + given(st->args.size()));
+    for (int i = 0; i < n && i < count.max; ++i) argument(static_cast<size_t>(i), formArgKind(form, i));
 }
 
-void ScriptCheck::argument(const CommandStatement& st, int i, char kind, const std::string& tag) {
+void ScriptCheck::Piece::argument(size_t i, char kind) {
     namespace k = arg_kind;
-    const ArgSpan& span = st.args[static_cast<size_t>(i)];
-    const ArgValue v = classifyArgument(script, span);
-    const std::string where = st.name + " argument " + std::to_string(i + 1) + ": ";
+    const ArgSpan& span = st->args[i];
     const char first = script[span.start];
+    auto where = [&] { return shown() + " argument " + std::to_string(i + 1) + ": "; };
     switch (kind) {
         case k::NUMBER:
-            if (v.shape == ArgShape::Word) alias_uses.push_back(AliasUse{v.text, true, span.line, tag});
-            else if (v.shape == ArgShape::Quoted) findings.error(span.line, where + "a number is expected, not a text", tag);
+            // Most numbers are digits or variables: only names and texts are looked at.
+            if (script_chars::isLetter(first) || first == '_' || first == '"') {
+                const ArgValue v = classifyArgument(script, span);
+                if (v.shape == ArgShape::Word) alias_uses.push_back(AliasUse{v.text, true, span.line, tag()});
+                else if (v.shape == ArgShape::Quoted) error(span.line, where() + "a number is expected, not a text");
+            }
             break;
         case k::STRING:
-            if (v.shape == ArgShape::Word) alias_uses.push_back(AliasUse{v.text, false, span.line, tag});
+            if (script_chars::isLetter(first) || first == '_') {
+                const ArgValue v = classifyArgument(script, span);
+                if (v.shape == ArgShape::Word) alias_uses.push_back(AliasUse{v.text, false, span.line, tag()});
+            }
             break;
         case k::LABEL:
-            labelArgument(st, i, tag, true);
+            labelArgument(i, true);
             break;
         case k::PICTURE:
-            resourceArgument(st, i, ResourceKind::Picture, tag);
+            resourceArgument(i, ResourceKind::Picture);
             break;
         case k::SOUND:
-            resourceArgument(st, i, ResourceKind::Sound, tag);
+            resourceArgument(i, ResourceKind::Sound);
             break;
         case k::MUSIC:
-            resourceArgument(st, i, ResourceKind::Music, tag);
+            resourceArgument(i, ResourceKind::Music);
             break;
         case k::NUM_VAR:
-            if (first != '%' && first != '?') findings.error(span.line, where + "a numeric variable is expected", tag);
+            if (first != '%' && first != '?') error(span.line, where() + "a numeric variable is expected");
             break;
         case k::STR_VAR:
-            if (first != '$') findings.error(span.line, where + "a string variable is expected", tag);
+            if (first != '$') error(span.line, where() + "a string variable is expected");
             break;
         case k::TARGET:
-            if (first != '%' && first != '?' && first != '$') findings.error(span.line, where + "a variable is expected", tag);
+            if (first != '%' && first != '?' && first != '$') error(span.line, where() + "a variable is expected");
             break;
-        case k::BACKGROUND:
+        case k::BACKGROUND: {
+            const ArgValue v = classifyArgument(script, span);
             if (v.shape == ArgShape::Word && (v.text == "white" || v.text == "black")) break;
             if (v.shape == ArgShape::Quoted && (v.text == "white" || v.text == "black" || startsWith(v.text, '#'))) break;
             if (v.shape == ArgShape::Color) break;
-            resourceArgument(st, i, ResourceKind::Picture, tag);
+            resourceArgument(i, ResourceKind::Picture);
             break;
-        case k::WINDOW:
+        }
+        case k::WINDOW: {
+            const ArgValue v = classifyArgument(script, span);
             if (v.shape == ArgShape::Color || (v.shape == ArgShape::Quoted && startsWith(v.text, '#'))) break;
-            resourceArgument(st, i, ResourceKind::Picture, tag);
+            resourceArgument(i, ResourceKind::Picture);
             break;
-        case k::FIGURE:
-            if (v.shape == ArgShape::Word && !(v.text == "l" || v.text == "c" || v.text == "r" ||
-                                               (v.text == "a" && st.name == "cl")))
-                findings.error(span.line, where + "l, c or r is expected, not " + v.text, tag);
+        }
+        case k::FIGURE: {
+            const ArgValue v = classifyArgument(script, span);
+            if (v.shape == ArgShape::Word &&
+                !(v.text == "l" || v.text == "c" || v.text == "r" || (v.text == "a" && st->name == "cl")))
+                error(span.line, where() + "l, c or r is expected, not " + v.text);
             break;
+        }
         case k::MASK: {
             // Only the mask kinds load the image.
-            const ArgValue effect_kind = classifyArgument(script, st.args[static_cast<size_t>(i - 2)]);
+            const ArgValue effect_kind = classifyArgument(script, st->args[i - 2]);
             if (effect_kind.shape == ArgShape::Number && effect_kind.text != "15" && effect_kind.text != "18") break;
-            resourceArgument(st, i, ResourceKind::Mask, tag);
+            resourceArgument(i, ResourceKind::Mask);
             break;
         }
         default:
@@ -190,139 +367,188 @@ void ScriptCheck::argument(const CommandStatement& st, int i, char kind, const s
     }
 }
 
-void ScriptCheck::labelArgument(const CommandStatement& st, int i, const std::string& tag, bool reaches) {
-    const ArgSpan& span = st.args[static_cast<size_t>(i)];
+void ScriptCheck::Piece::reachLabel(const char* name, size_t n, bool reaches, int line) {
+    const int index = labels.find(name, n);
+    if (index < 0) {
+        std::string lowered;
+        for (size_t i = 0; i < n; ++i) lowered.push_back(script_chars::lowerAscii(name[i]));
+        error(line, (reaches ? shown() : std::string("lchk")) + ": label *" + lowered + " does not exist");
+    } else if (reaches) {
+        reached[static_cast<size_t>(index)] = 1;
+    }
+}
+
+void ScriptCheck::Piece::labelArgument(size_t i, bool reaches) {
+    const ArgSpan& span = st->args[i];
+    if (script[span.start] == '*') {  // the common case: *name, read in place
+        int a = script_scan::skipBlanks(script, span.start + 1);
+        int e = a;
+        while (e < span.end && script_chars::isNameChar(script[e])) ++e;
+        if (e == span.end) return reachLabel(script + a, static_cast<size_t>(e - a), reaches, span.line);
+    }
     const ArgValue v = classifyArgument(script, span);
-    const std::string how = reaches ? shownName(st) : "lchk";
     switch (v.shape) {
-        case ArgShape::Label:
-            label_uses.push_back(LabelUse{v.text, false, reaches, span.line, tag, how});
-            break;
         case ArgShape::Quoted:
-            if (!startsWith(v.text, '*'))
-                findings.error(span.line, st.name + ": the label " + quoted(v.text) + " does not begin with '*'", tag);
-            else
-                label_uses.push_back(LabelUse{labelFromText(v.text), false, reaches, span.line, tag, how});
+            if (!startsWith(v.text, '*')) {
+                error(span.line, shown() + ": the label " + quoted(v.text) + " does not begin with '*'");
+            } else {
+                const std::string name = labelFromText(v.text);
+                reachLabel(name.data(), name.size(), reaches, span.line);
+            }
             break;
         case ArgShape::Word:
-            alias_uses.push_back(AliasUse{v.text, false, span.line, tag});
-            label_uses.push_back(LabelUse{v.text, true, reaches, span.line, tag, how});
+            alias_uses.push_back(AliasUse{v.text, false, span.line, tag()});
+            labels_by_alias.push_back(LabelByAlias{v.text, reaches, span.line, tag(), reaches ? shown() : "lchk"});
             break;
         case ArgShape::Number:
         case ArgShape::Color:
-            findings.error(span.line, st.name + ": a label is expected, not " + argumentText(st, i), tag);
+            error(span.line, shown() + ": a label is expected, not " + argumentText(i));
             break;
         default:
             break;  // computed: known only when it runs
     }
 }
 
-void ScriptCheck::resourceArgument(const CommandStatement& st, int i, ResourceKind kind, const std::string& tag) {
-    const ArgSpan& span = st.args[static_cast<size_t>(i)];
+void ScriptCheck::Piece::useResource(const std::string& text, bool alias, ResourceKind kind, int line) {
+    resource_key.assign(1, static_cast<char>('0' + static_cast<int>(kind)));
+    resource_key.push_back(alias ? 'a' : 't');
+    resource_key += text;
+    auto it = resource_index.find(resource_key);
+    if (it == resource_index.end()) {
+        const bool cd = info && info->special == Special::Play;
+        it = resource_index.emplace(resource_key, static_cast<int>(resources.size())).first;
+        resources.push_back(Resource{text, alias, kind, cd});
+    }
+    resource_uses.push_back(ResourceUse{it->second, line, info, st->underscore});
+}
+
+void ScriptCheck::Piece::resourceArgument(size_t i, ResourceKind kind) {
+    const ArgSpan& span = st->args[i];
     const ArgValue v = classifyArgument(script, span);
-    const bool cd = st.name == "play" || st.name == "playonce";
     if (v.shape == ArgShape::Quoted) {
-        if (!v.text.empty()) resource_uses.push_back(ResourceUse{v.text, false, kind, span.line, tag, shownName(st), cd});
+        if (!v.text.empty()) useResource(v.text, false, kind, span.line);
     } else if (v.shape == ArgShape::Word) {
-        alias_uses.push_back(AliasUse{v.text, false, span.line, tag});
-        resource_uses.push_back(ResourceUse{v.text, true, kind, span.line, tag, shownName(st), cd});
+        alias_uses.push_back(AliasUse{v.text, false, span.line, tag()});
+        useResource(v.text, true, kind, span.line);
     }
 }
 
 // Commands read on their own: open-ended lists, keywords, and what the
 // definition section records.
-void ScriptCheck::special(const CommandStatement& st, const std::string& tag) {
-    const std::string& name = st.name;
-    const size_t n = st.args.size();
-    auto word = [&](size_t i) { return classifyArgument(script, st.args[i]); };
-    if (name == "if" || name == "notif") {
-        for (size_t i = 0; i < n; ++i) labelArgument(st, static_cast<int>(i), tag, false);
-    } else if (name == "select" || name == "selgosub" || name == "csel") {
-        if (n == 0 || n % 2 != 0) countError(st, tag, "takes pairs of a text and a label");
-        for (size_t i = 0; i < n; ++i) {
-            if (st.args[i].start >= st.args[i].end) {
-                findings.error(st.args[i].line, name + ": double comma", tag);
-                continue;
+void ScriptCheck::Piece::special() {
+    const size_t n = st->args.size();
+    auto value = [&](size_t i) { return classifyArgument(script, st->args[i]); };
+    switch (info->special) {
+        case Special::If:
+            for (size_t i = 0; i < n; ++i) labelArgument(i, false);
+            break;
+        case Special::Select:
+            if (n == 0 || n % 2 != 0) countError("takes pairs of a text and a label");
+            for (size_t i = 0; i < n; ++i) {
+                if (st->args[i].start >= st->args[i].end) {
+                    error(st->args[i].line, shown() + ": double comma");
+                    continue;
+                }
+                if (i % 2 == 1) labelArgument(i, true);
+                else argument(i, arg_kind::STRING);
             }
-            if (i % 2 == 1) labelArgument(st, static_cast<int>(i), tag, true);
-            else argument(st, static_cast<int>(i), arg_kind::STRING, tag);
-        }
-        if (name == "csel") label_uses.push_back(LabelUse{"customsel", false, true, st.line, tag, shownName(st)});
-    } else if (name == "selnum") {
-        if (n < 2) countError(st, tag, "takes a variable and at least one text");
-        for (size_t i = 0; i < n; ++i)
-            argument(st, static_cast<int>(i), i == 0 ? arg_kind::NUM_VAR : arg_kind::STRING, tag);
-    } else if (name == "tablegoto") {
-        if (n < 2) countError(st, tag, "takes a number and at least one label");
-        for (size_t i = 0; i < n; ++i) {
-            if (i == 0) argument(st, 0, arg_kind::NUMBER, tag);
-            else labelArgument(st, static_cast<int>(i), tag, true);
-        }
-    } else if (name == "trap" || name == "lr_trap") {
-        if (n != 1) {
-            countError(st, tag, "takes 1 argument");
-        } else {
-            const ArgValue v = word(0);
+            if (st->name == "csel") reachLabel("customsel", 9, true, st->line);
+            break;
+        case Special::Selnum:
+            if (n < 2) countError("takes a variable and at least one text");
+            for (size_t i = 0; i < n; ++i) argument(i, i == 0 ? arg_kind::NUM_VAR : arg_kind::STRING);
+            break;
+        case Special::Tablegoto:
+            if (n < 2) countError("takes a number and at least one label");
+            for (size_t i = 0; i < n; ++i) {
+                if (i == 0) argument(0, arg_kind::NUMBER);
+                else labelArgument(i, true);
+            }
+            break;
+        case Special::Trap: {
+            if (n != 1) return countError("takes 1 argument");
+            const ArgValue v = value(0);
             if (v.shape == ArgShape::Word && v.text == "off") return;
-            if (v.shape == ArgShape::Label) labelArgument(st, 0, tag, true);
-            else if (v.shape != ArgShape::Other)
-                findings.error(st.line, name + ": off or a label is expected, not " + argumentText(st, 0), tag);
+            if (v.shape == ArgShape::Label) labelArgument(0, true);
+            else if (v.shape != ArgShape::Other) error(st->line, shown() + ": off or a label is expected, not " + argumentText(0));
+            break;
         }
-    } else if (name == "defsub" || name == "luasub") {
-        if (n != 1) return countError(st, tag, "takes 1 argument");
-        const ArgValue v = word(0);
-        if (v.shape != ArgShape::Word) return;
-        if (!script_chars::isLetter(v.text[0])) return;  // never callable
-        user_commands.emplace(v.text, st.line);
-        if (name == "defsub") label_uses.push_back(LabelUse{v.text, false, true, st.line, tag, shownName(st)});
-    } else if (name == "numalias" || name == "stralias") {
-        if (n != 2) return countError(st, tag, "takes 2 arguments");
-        const ArgValue alias = word(0);
-        if (alias.shape != ArgShape::Word) {
-            findings.error(st.line, name + ": a name is expected, not " + argumentText(st, 0), tag);
-            return;
+        case Special::Defsub:
+        case Special::Luasub: {
+            if (n != 1) return countError("takes 1 argument");
+            const ArgValue v = value(0);
+            if (v.shape != ArgShape::Word || !script_chars::isLetter(v.text[0])) return;  // never callable
+            user_commands.emplace_back(v.text, st->line);
+            // Calling the command runs the label of its name.
+            if (info->special == Special::Defsub) reachLabel(v.text.data(), v.text.size(), true, st->line);
+            break;
         }
-        if (name == "numalias") {
-            number_aliases.insert(alias.text);
-            argument(st, 1, arg_kind::NUMBER, tag);
-        } else {
-            const ArgValue value = word(1);
-            text_aliases.emplace(alias.text, value.shape == ArgShape::Quoted ? value.text : std::string());
-            if (value.shape != ArgShape::Quoted) opaque_text_aliases.insert(alias.text);
-            argument(st, 1, arg_kind::STRING, tag);
+        case Special::Numalias:
+        case Special::Stralias: {
+            if (n != 2) return countError("takes 2 arguments");
+            const ArgValue alias = value(0);
+            if (alias.shape != ArgShape::Word) return error(st->line, shown() + ": a name is expected, not " + argumentText(0));
+            if (info->special == Special::Numalias) {
+                number_aliases.push_back(alias.text);
+                argument(1, arg_kind::NUMBER);
+            } else {
+                const ArgValue v = value(1);
+                text_aliases.emplace_back(alias.text, v.shape == ArgShape::Quoted ? v.text : std::string());
+                if (v.shape != ArgShape::Quoted) opaque_text_aliases.push_back(alias.text);
+                argument(1, arg_kind::STRING);
+            }
+            break;
         }
-    } else if (name == "arc" || name == "nsadir" || name == "soundpressplgin" || name == "spi") {
-        if (n != 1) return;
-        ArgValue v = word(0);
-        if (v.shape == ArgShape::Word) {  // an alias defined before, as it runs in order
-            auto it = text_aliases.find(v.text);
-            if (it == text_aliases.end()) return;
-            v.shape = ArgShape::Quoted;
-            v.text = it->second;
+        case Special::Arc:
+        case Special::NsaDir:
+        case Special::Plugin: {
+            if (n != 1) return;
+            ArgValue v = value(0);
+            if (v.shape == ArgShape::Word) {  // an alias defined before it
+                for (const auto& alias : text_aliases)
+                    if (alias.first == v.text) {
+                        v.shape = ArgShape::Quoted;
+                        v.text = alias.second;
+                        break;
+                    }
+            }
+            if (v.shape != ArgShape::Quoted) return;
+            const ArchiveStep::Kind kind = info->special == Special::Arc      ? ArchiveStep::Arc
+                                           : info->special == Special::NsaDir ? ArchiveStep::NsaDir
+                                                                              : ArchiveStep::Plugin;
+            if (kind == ArchiveStep::Arc) v.text = v.text.substr(0, v.text.find('|'));
+            archive_steps.push_back(ArchiveStep{kind, v.text, st->line});
+            break;
         }
-        if (v.shape != ArgShape::Quoted) return;
-        ArchiveStep::Kind kind = name == "arc" ? ArchiveStep::Arc : name == "nsadir" ? ArchiveStep::NsaDir : ArchiveStep::Plugin;
-        if (kind == ArchiveStep::Arc) v.text = v.text.substr(0, v.text.find('|'));
-        archive_steps.push_back(ArchiveStep{kind, v.text, st.line});
-    } else if (name == "nsa" || name == "sar") {
-        archive_steps.push_back(ArchiveStep{ArchiveStep::Nsa, std::string(), st.line});
-    } else if (name == "ns2" || name == "ns3") {
-        archive_steps.push_back(ArchiveStep{name == "ns2" ? ArchiveStep::Ns2 : ArchiveStep::Ns3, std::string(), st.line});
-    } else if (name == "play" || name == "playonce") {
-        if (n != 1) return countError(st, tag, "takes 1 argument");
-        resourceArgument(st, 0, ResourceKind::Music, tag);
-    } else if (name == "btndef") {
-        if (n != 1) return countError(st, tag, "takes 1 argument");
-        const ArgValue v = word(0);
-        if (v.shape == ArgShape::Word && v.text == "clear") return;
-        resourceArgument(st, 0, ResourceKind::Picture, tag);
-    } else if (name == "setwindow" || name == "setwindow3") {
-        if (n != 14 && n != 16) countError(st, tag, "takes 14 or 16 arguments");
-        if (n >= 12) argument(st, 11, arg_kind::WINDOW, tag);
+        case Special::Nsa:
+            archive_steps.push_back(ArchiveStep{ArchiveStep::Nsa, std::string(), st->line});
+            break;
+        case Special::Ns2:
+        case Special::Ns3:
+            archive_steps.push_back(
+                ArchiveStep{info->special == Special::Ns2 ? ArchiveStep::Ns2 : ArchiveStep::Ns3, std::string(), st->line});
+            break;
+        case Special::Play:
+            if (n != 1) return countError("takes 1 argument");
+            resourceArgument(0, ResourceKind::Music);
+            break;
+        case Special::Btndef: {
+            if (n != 1) return countError("takes 1 argument");
+            const ArgValue v = value(0);
+            if (v.shape == ArgShape::Word && v.text == "clear") return;
+            resourceArgument(0, ResourceKind::Picture);
+            break;
+        }
+        case Special::Setwindow:
+            if (n != 14 && n != 16) countError("takes 14 or 16 arguments");
+            if (n >= 12) argument(11, arg_kind::WINDOW);
+            break;
+        case Special::None:
+            break;
     }
 }
 
-void ScriptCheck::text(int start, int end, int line) {
+void ScriptCheck::Piece::text(int start, int end, int line) {
     const SjisCheck sjis = checkSjisLine(script + start, static_cast<size_t>(end - start));
     if (sjis.fault == SjisFault::None) return;
     int line_start = start;
@@ -336,7 +562,7 @@ void ScriptCheck::text(int start, int end, int line) {
     findings.error(line, std::string(sjisFaultText(sjis.fault)) + " (byte " + std::to_string(column) + ": " + bytes + ")");
 }
 
-void ScriptCheck::strayByte(char c, int line) {
+void ScriptCheck::Piece::strayByte(char c, int line) {
     char text[80];
     const unsigned code = static_cast<unsigned char>(c);
     if (code >= 0x20 && code < 0x7F)
@@ -346,31 +572,92 @@ void ScriptCheck::strayByte(char c, int line) {
     findings.error(line, text);
 }
 
-// ---- Judging what was collected ---------------------------------------------
+// ---- The whole script --------------------------------------------------------
+
+ScriptCheck::ScriptCheck(const ScriptSource& source_) : source(source_) {}
+ScriptCheck::~ScriptCheck() = default;
+
+void ScriptCheck::walk(int threads) {
+    labels = std::make_unique<LabelTable>(source);
+    const char* script = source.scriptText();
+    const int length = source.scriptLength();
+    // Pieces of a few megabytes: small scripts are walked in one.
+    constexpr int PIECE_BYTES = 2 << 20;
+    if (threads <= 0) {
+        const unsigned cores = std::thread::hardware_concurrency();
+        threads = static_cast<int>(cores == 0 ? 1 : cores > 8 ? 8 : cores);
+    }
+    int count = length / PIECE_BYTES + 1;
+    if (count > threads) count = threads;
+    std::vector<int> bounds{0};
+    for (int i = 1; i < count; ++i) {
+        const int at = pieceBoundary(script, length, static_cast<int>(static_cast<int64_t>(length) * i / count));
+        if (at > bounds.back() && at < length) bounds.push_back(at);
+    }
+    bounds.push_back(length);
+
+    pieces.clear();
+    for (size_t i = 0; i + 1 < bounds.size(); ++i) pieces.push_back(std::make_unique<Piece>(script, *labels));
+    auto run = [&](size_t i) { walkScript(script, bounds[i], bounds[i + 1], *pieces[i]); };
+    std::vector<std::thread> workers;
+    for (size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(run, i);
+    run(0);
+    for (std::thread& t : workers) t.join();
+
+    // Lines of each piece counted from the script's top.
+    piece_lines.assign(pieces.size(), 0);
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        int feeds = 0;
+        for (const char* p = script + bounds[i - 1]; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(script + bounds[i] - p)))); ++p)
+            ++feeds;
+        piece_lines[i] = piece_lines[i - 1] + feeds;
+    }
+    joinPieces();
+}
+
+void ScriptCheck::joinPieces() {
+    reached.assign(static_cast<size_t>(source.indexedLabelCount()), 0);
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        Piece& piece = *pieces[k];
+        const int base = piece_lines[k];
+        for (const auto& u : piece.user_commands) user_commands.emplace(u.first, u.second + base);
+        for (const auto& a : piece.text_aliases) text_aliases.emplace(a.first, a.second);
+        for (const std::string& a : piece.opaque_text_aliases) opaque_text_aliases.insert(a);
+        for (const std::string& a : piece.number_aliases) number_aliases.insert(a);
+        for (ArchiveStep step : piece.archive_steps) {
+            step.line += base;
+            archive_steps.push_back(std::move(step));
+        }
+        for (size_t i = 0; i < reached.size(); ++i) reached[i] |= piece.reached[i];
+    }
+}
 
 void ScriptCheck::finish(ResourceLookup& lookup) {
     auto overridden = [this](const std::string& command) { return !command.empty() && isUserCommand(command); };
-    auto drop = [&](auto& uses) {
-        size_t kept = 0;
-        for (size_t i = 0; i < uses.size(); ++i) {
-            if (overridden(uses[i].command)) continue;
-            if (kept != i) uses[kept] = std::move(uses[i]);
-            ++kept;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        Piece& piece = *pieces[k];
+        const int base = piece_lines[k];
+        for (const Finding& f : piece.findings.findings()) {
+            if (overridden(f.command)) continue;
+            findings.add(f.severity, f.line + base, f.message, f.command);
         }
-        uses.resize(kept);
-    };
-    drop(label_uses);
-    drop(resource_uses);
-    drop(alias_uses);
-    findings.dropOverridden([this](const std::string& command) { return isUserCommand(command); });
-
-    for (const Unknown& u : unknown_commands)
-        if (!isUserCommand(u.name)) findings.error(u.line, "unknown command [" + u.name + "]");
-    for (const AliasUse& a : alias_uses) {
-        if (a.number && !number_aliases.count(a.name))
-            findings.error(a.line, "unknown number alias " + a.name + " (read as 0)", a.command);
-        if (!a.number && !text_aliases.count(a.name))
-            findings.error(a.line, "unknown string alias " + a.name + " (the engine stops there)", a.command);
+        for (const Piece::Unknown& u : piece.unknown_commands)
+            if (!isUserCommand(u.name)) findings.error(u.line + base, "unknown command [" + u.name + "]");
+        for (const Piece::AliasUse& a : piece.alias_uses) {
+            if (overridden(a.command)) continue;
+            if (a.number && !number_aliases.count(a.name))
+                findings.error(a.line + base, "unknown number alias " + a.name + " (read as 0)");
+            if (!a.number && !text_aliases.count(a.name))
+                findings.error(a.line + base, "unknown string alias " + a.name + " (the engine stops there)");
+        }
+        for (const Piece::LabelByAlias& use : piece.labels_by_alias) {
+            auto it = text_aliases.find(use.alias);
+            if (overridden(use.command) || it == text_aliases.end() || opaque_text_aliases.count(use.alias)) continue;
+            const std::string name = labelFromText(it->second);
+            const int index = labels->find(name);
+            if (index < 0) findings.error(use.line + base, use.shown + ": label *" + name + " does not exist");
+            else if (use.reaches) reached[static_cast<size_t>(index)] = 1;
+        }
     }
     judgeLabels();
     judgeResources(lookup);
@@ -379,74 +666,74 @@ void ScriptCheck::finish(ResourceLookup& lookup) {
 
 void ScriptCheck::judgeLabels() {
     const int count = source.indexedLabelCount();
-    std::unordered_map<std::string, int> first_of;  // name: index of its first label
-    first_of.reserve(static_cast<size_t>(count) * 2);
     for (int i = 0; i < count; ++i) {
         const LabelEntry& label = source.labelAt(i);
-        auto inserted = first_of.emplace(label.name, i);
-        if (!inserted.second) {
+        const int first = labels->find(label.name);
+        if (first != i) {
             findings.error(label.first_line, "label *" + label.name + " is defined again; jumps go to the first one");
-            findings.relate(source.labelAt(inserted.first->second).first_line, "first defined at");
+            findings.relate(source.labelAt(first).first_line, "first defined at");
         }
     }
-    for (const char* needed : {"define", "start"})
-        if (!first_of.count(needed))
+    for (const char* needed : {"define", "start"}) {
+        const int index = labels->find(needed);
+        if (index < 0)
             findings.error(-1, std::string("the script has no label *") + needed + "; the engine cannot " +
                                    (std::strcmp(needed, "define") == 0 ? "start" : "begin the game"));
-
-    std::unordered_set<std::string> reached{"define", "start"};
-    for (LabelUse& use : label_uses) {
-        std::string name = use.name;
-        if (use.alias) {
-            auto it = text_aliases.find(name);
-            if (it == text_aliases.end() || opaque_text_aliases.count(name)) continue;
-            name = labelFromText(it->second);
-        }
-        if (!first_of.count(name)) {
-            findings.error(use.line, use.shown + ": label *" + name + " does not exist", use.command);
-            continue;
-        }
-        if (use.reaches) reached.insert(name);
+        else
+            reached[static_cast<size_t>(index)] = 1;  // the engine goes there itself
     }
-    for (const auto& label : first_of) {
-        if (reached.count(label.first)) continue;
-        findings.note(source.labelAt(label.second).first_line, "label *" + label.first + " is never named by a jump");
+    for (int i = 0; i < count; ++i) {
+        if (reached[static_cast<size_t>(i)] || labels->find(source.labelAt(i).name) != i) continue;
+        findings.note(source.labelAt(i).first_line, "label *" + source.labelAt(i).name + " is never named by a jump");
     }
 }
 
 void ScriptCheck::judgeResources(ResourceLookup& lookup) {
-    std::unordered_map<std::string, std::string> problems;  // kind letter + name: the answer
+    std::unordered_map<std::string, std::string> problems;  // kind digit + file name: the answer
     auto ask = [&](const std::string& name, ResourceKind kind) -> const std::string& {
         const std::string key = std::to_string(static_cast<int>(kind)) + name;
         auto it = problems.find(key);
         if (it == problems.end()) it = problems.emplace(key, lookup.problem(name, kind)).first;
         return it->second;
     };
-    auto report = [&](const ResourceUse& use, const std::string& name, ResourceKind kind) {
-        if (name.empty()) return;
-        const std::string& problem = ask(name, kind);
-        if (problem.empty()) return;
-        findings.error(use.line, use.shown + ": " + resourceKindName(kind) + " " + quoted(name) + " " + problem,
-                       use.command);
-    };
-    for (const ResourceUse& use : resource_uses) {
-        std::string text = use.text;
-        if (use.alias) {
-            auto it = text_aliases.find(text);
-            if (it == text_aliases.end() || opaque_text_aliases.count(text)) continue;
-            text = it->second;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        Piece& piece = *pieces[k];
+        // Each distinct resource of the piece once: what is wrong with it, if anything.
+        std::vector<std::vector<std::pair<ResourceKind, std::string>>> faults(piece.resources.size());
+        for (size_t r = 0; r < piece.resources.size(); ++r) {
+            const Piece::Resource& res = piece.resources[r];
+            std::string text = res.text;
+            if (res.alias) {
+                auto it = text_aliases.find(text);
+                if (it == text_aliases.end() || opaque_text_aliases.count(text)) continue;
+                text = it->second;
+            }
+            auto judge = [&](const std::string& name, ResourceKind kind) {
+                if (name.empty()) return;
+                const std::string& problem = ask(name, kind);
+                if (!problem.empty())
+                    faults[r].emplace_back(kind, std::string(resourceKindName(kind)) + " " + quoted(name) + " " + problem);
+            };
+            if (res.kind == ResourceKind::Sound || res.kind == ResourceKind::Music) {
+                if (res.cd_track_allowed && startsWith(text, '*')) continue;  // a CD track
+                judge(text, res.kind);
+                continue;
+            }
+            // A picture is named by its tag: the file part, and a mask file.
+            SpriteInfo sprite;
+            sprite.tag = text;
+            parseTaggedString(sprite, TagContext());
+            if (sprite.transparency == TEXT) continue;
+            if (sprite.image_file && !startsWith(*sprite.image_file, '>')) judge(*sprite.image_file, res.kind);
+            if (sprite.transparency == MASK && sprite.mask_file) judge(*sprite.mask_file, ResourceKind::Mask);
         }
-        if (use.kind == ResourceKind::Sound || use.kind == ResourceKind::Music) {
-            if (use.cd_track_allowed && startsWith(text, '*')) continue;  // a CD track
-            report(use, text, use.kind);
-            continue;
+        for (const Piece::ResourceUse& use : piece.resource_uses) {
+            if (faults[static_cast<size_t>(use.unique)].empty()) continue;
+            const std::string& name = use.command->name;
+            if (!use.underscore && isUserCommand(name)) continue;
+            const std::string shown = use.underscore ? "_" + name : name;
+            for (const auto& fault : faults[static_cast<size_t>(use.unique)])
+                findings.error(use.line + piece_lines[k], shown + ": " + fault.second);
         }
-        // A picture is named by its tag: the file part, and a mask file.
-        SpriteInfo sprite;
-        sprite.tag = text;
-        parseTaggedString(sprite, TagContext());
-        if (sprite.transparency == TEXT) continue;
-        if (sprite.image_file && !startsWith(*sprite.image_file, '>')) report(use, *sprite.image_file, use.kind);
-        if (sprite.transparency == MASK && sprite.mask_file) report(use, *sprite.mask_file, ResourceKind::Mask);
     }
 }

@@ -3,15 +3,19 @@
 // their arguments must be), aliases, Shift_JIS text. What the script names
 // as resources and archives is collected here and judged by a
 // ResourceLookup at the end, so the script part is testable without files.
+//
+// Large scripts are walked in pieces on several threads: each piece starts at
+// a line that no argument list runs into, keeps what it finds with lines
+// counted from its own start, and the pieces are joined in script order.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "check/check_report.h"
-#include "check/script_walk.h"
 
 class ScriptSource;
 
@@ -34,77 +38,37 @@ struct ArchiveStep {
     int line;
 };
 
-class ScriptCheck : public ScriptVisitor {
+class ScriptCheck {
 public:
     // source: a loaded script.
     explicit ScriptCheck(const ScriptSource& source);
+    ~ScriptCheck();
 
-    // Walks the whole script.
-    void walk();
+    // Walks the whole script; threads 0 chooses by the script's size.
+    void walk(int threads = 0);
     const std::vector<ArchiveStep>& archiveSteps() const { return archive_steps; }
     // Judges what the walk collected; lookup answers for the resources.
     void finish(ResourceLookup& lookup);
     Report& report() { return findings; }
 
-    // ScriptVisitor
-    void command(const CommandStatement& statement) override;
-    void text(int start, int end, int line) override;
-    void strayByte(char c, int line) override;
+    struct Piece;       // what one part of the walk found, defined with the walk
+    struct LabelTable;  // the label index by name
 
 private:
-    enum class NameKind : unsigned char { Unknown, Table, ShortVoice, ShortChannelVoice };
-    struct LabelUse {
-        std::string name;  // without '*'
-        bool alias;        // name is a string alias whose text names the label
-        bool reaches;      // a jump or call (lchk only asks)
-        int line;
-        std::string command;  // for the finding's filter
-        std::string shown;    // the command as written, for the message
-    };
-    struct ResourceUse {
-        std::string text;  // the tag or file name, or the alias name
-        bool alias;
-        ResourceKind kind;
-        int line;
-        std::string command;
-        std::string shown;
-        bool cd_track_allowed;  // play / playonce: "*N" is a CD track
-    };
-    struct AliasUse {
-        std::string name;
-        bool number;  // a number alias, else a text alias
-        int line;
-        std::string command;
-    };
-
-    NameKind classifyName(const std::string& name);
-    void checkForm(const CommandStatement& st, const char* form, const std::string& tag);
-    void argument(const CommandStatement& st, int i, char kind, const std::string& tag);
-    void labelArgument(const CommandStatement& st, int i, const std::string& tag, bool reaches);
-    void resourceArgument(const CommandStatement& st, int i, ResourceKind kind, const std::string& tag);
-    void special(const CommandStatement& st, const std::string& tag);
-    void countError(const CommandStatement& st, const std::string& tag, const char* wanted);
-    std::string argumentText(const CommandStatement& st, int i) const;
+    void joinPieces();
     void judgeLabels();
     void judgeResources(ResourceLookup& lookup);
-    bool isUserCommand(const std::string& name) const;
+    bool isUserCommand(const std::string& name) const { return user_commands.count(name) != 0; }
 
     const ScriptSource& source;
-    const char* script;
     Report findings;
-    std::unordered_map<std::string, NameKind> name_kinds;  // the table lookups, once per name
-    std::vector<LabelUse> label_uses;
-    std::vector<ResourceUse> resource_uses;
-    std::vector<AliasUse> alias_uses;
     std::vector<ArchiveStep> archive_steps;
+    std::unique_ptr<LabelTable> labels;
+    std::vector<std::unique_ptr<Piece>> pieces;  // in script order
+    std::vector<int> piece_lines;                // first line of each piece
+    std::vector<uint8_t> reached;                // by label index: named by a jump
     std::unordered_map<std::string, std::string> text_aliases;  // first definition wins
-    std::unordered_set<std::string> opaque_text_aliases;  // stralias with a computed value
+    std::unordered_set<std::string> opaque_text_aliases;        // stralias with a computed value
     std::unordered_set<std::string> number_aliases;
     std::unordered_map<std::string, int> user_commands;  // defsub / luasub: name, line
-    struct Unknown {
-        std::string name;
-        int line;
-    };
-    std::vector<Unknown> unknown_commands;
-    bool uses_csel = false;
 };

@@ -1,5 +1,7 @@
 #include "check/script_walk.h"
 
+#include <cstring>
+
 #include "script/char_class.h"
 
 using namespace script_chars;
@@ -30,8 +32,24 @@ bool continuesOverLines(const std::string& name) {
     return name == "select" || name == "selgosub" || name == "selnum" || name == "csel";
 }
 
-void walkScript(const char* s, int length, ScriptVisitor& visitor) {
-    int p = 0;
+int pieceBoundary(const char* s, int length, int pos) {
+    if (pos <= 0) return 0;
+    while (pos < length) {
+        // The next line start after pos.
+        const void* lf = std::memchr(s + pos - 1, '\n', static_cast<size_t>(length - pos + 1));
+        if (!lf) return length;
+        const int start = static_cast<int>(static_cast<const char*>(lf) - s) + 1;
+        int last = start - 2;  // the line before: its last non-blank byte
+        while (last >= 0 && isBlank(s[last])) --last;
+        const int first = script_scan::skipBlanks(s, start);
+        if ((last < 0 || s[last] != ',') && s[first] != ',') return start;
+        pos = start + 1;
+    }
+    return length;
+}
+
+void walkScript(const char* s, int begin, int length, ScriptVisitor& visitor) {
+    int p = begin;
     int line = 0;
     std::string name;
     std::vector<ArgSpan> args;

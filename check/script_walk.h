@@ -29,8 +29,13 @@ public:
     virtual void strayByte(char c, int line) = 0;
 };
 
-// Walks script[0, length) (NUL padding after it).
-void walkScript(const char* script, int length, ScriptVisitor& visitor);
+// Walks script[begin, end) (a line start to a line start, or the script's
+// end; NUL padding after the script). Lines are counted from begin.
+void walkScript(const char* script, int begin, int end, ScriptVisitor& visitor);
+
+// Where the walk may be cut: the first line start at or after pos that no
+// argument list runs into (neither it nor the line before is a continuation).
+int pieceBoundary(const char* script, int length, int pos);
 
 // Commands whose argument list may continue on the next line: after a line
 // that ends in a comma, or onto a line that begins with one.

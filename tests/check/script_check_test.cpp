@@ -130,7 +130,7 @@ TEST(ScriptCheck, UnknownCommandsButNotUserCommandsOrShortForms) {
                     "*myfade\n"
                     "return\n",
                     {"voice\\3.wav"}),
-              (Lines{"9: error: print takes 1 to 3 arguments, 0 given",
+              (Lines{"9: error: _print takes 1 to 3 arguments, 0 given",
                      "11: error: unknown command [bogus]",
                      "12: error: v7: sound \"wav\\7.wav\" is not found",
                      "13: error: unknown command [_frob]"}));
