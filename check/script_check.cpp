@@ -84,6 +84,8 @@ struct NameInfo {
     NameKind kind = NameKind::Unknown;
     Special special = Special::None;
     const CommandForm* form = nullptr;
+    ArgCount count{0, 0};  // of the form
+    std::string kinds;     // the form's argument kinds, one a position
 };
 
 NameInfo describeName(const std::string& name) {
@@ -101,6 +103,10 @@ NameInfo describeName(const std::string& name) {
     if (info.kind == NameKind::Table) {
         info.form = findCommandForm(name);
         info.special = specialOf(name);
+        if (info.form) {
+            info.count = formArgCount(info.form->args);
+            for (int i = 0; i < info.count.max; ++i) info.kinds.push_back(formArgKind(info.form->args, i));
+        }
     }
     return info;
 }
@@ -246,7 +252,7 @@ struct ScriptCheck::Piece : public ScriptVisitor {
     void text(int start, int end, int line) override;
     void strayByte(char c, int line) override;
 
-    void checkForm(const char* form);
+    void checkForm();
     void argument(size_t i, char kind);
     void labelArgument(size_t i, bool reaches);
     void resourceArgument(size_t i, ResourceKind kind);
@@ -282,15 +288,15 @@ void ScriptCheck::Piece::command(const CommandStatement& statement) {
         case NameKind::Table:
             break;
     }
-    if (info->form) checkForm(info->form->args);
+    if (info->form) checkForm();
     if (info->special != Special::None) special();
 }
 
-void ScriptCheck::Piece::checkForm(const char* form) {
-    const ArgCount count = formArgCount(form);
+void ScriptCheck::Piece::checkForm() {
+    const ArgCount count = info->count;
     const int n = static_cast<int>(st->args.size());
     if (n < count.min || n > count.max) error(st->line, shown() + " " + argumentsWanted(count) + ", " + given(st->args.size()));
-    for (int i = 0; i < n && i < count.max; ++i) argument(static_cast<size_t>(i), formArgKind(form, i));
+    for (int i = 0; i < n && i < count.max; ++i) argument(static_cast<size_t>(i), info->kinds[static_cast<size_t>(i)]);
 }
 
 void ScriptCheck::Piece::argument(size_t i, char kind) {

@@ -11,55 +11,76 @@ int skipBlanks(const char* s, int p) {
     return p;
 }
 
-int commandEnd(const char* s, int p) {
-    bool in_quotes = false;
-    bool two_byte_seen = false;
-    for (;;) {
-        const char c = s[p];
-        if (c == '\n' || c == '\0') return p;
-        if ((c == ':' || c == ';') && !in_quotes && !two_byte_seen) return p;
-        if (c == '"') {
-            in_quotes = !in_quotes;
-            ++p;
-        } else if (isLeadByte(c)) {
-            if (!in_quotes) two_byte_seen = true;
-            p += (s[p + 1] != '\n' && s[p + 1] != '\0') ? 2 : 1;
-        } else {
-            ++p;
-        }
-    }
-}
+namespace {
 
-void splitArguments(const char* s, int p, int end, int line, std::vector<ArgSpan>* out, bool* trailing_comma) {
+// Bytes that matter to the end or the split of a command; every other byte
+// is passed over at once.
+struct CommandBytes {
+    bool special[256];
+    constexpr CommandBytes() : special() {
+        for (int c = 0; c < 256; ++c)
+            special[c] = c == '\n' || c == '\0' || c == ':' || c == ';' || c == '"' || c == ',' ||
+                         (c >= 0x80 && c <= 0x9F) || c >= 0xE0;
+    }
+};
+constexpr CommandBytes COMMAND_BYTES{};
+
+}  // namespace
+
+int splitCommand(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma) {
     *trailing_comma = false;
     int start = skipBlanks(s, p);
-    if (start >= end) return;
-    bool in_quotes = false;
     int q = start;
+    // Two readings of the same bytes: the dispatcher's skip, which pairs a lead
+    // byte with the next one even inside quotes, decides where the command
+    // ends; the argument readers, which take quoted bytes one by one, decide
+    // where it splits.
+    bool end_quotes = false, two_byte_seen = false, end_skip = false;
+    bool arg_quotes = false, arg_skip = false;
+    bool any = false;  // a byte of the current argument was seen
+    int closed = 0;
     auto close = [&](int stop) {
         int e = stop;
         while (e > start && isBlank(s[e - 1])) --e;
         out->push_back(ArgSpan{start, e, line});
     };
-    while (q < end) {
-        const char c = s[q];
-        if (c == '"') {
-            in_quotes = !in_quotes;
-        } else if (c == ',' && !in_quotes) {
-            close(q);
-            start = skipBlanks(s, q + 1);
-            q = start;
-            if (start >= end) {
-                *trailing_comma = true;
-                return;
-            }
+    for (;; ++q) {
+        const unsigned char c = static_cast<unsigned char>(s[q]);
+        if (!COMMAND_BYTES.special[c] && !end_skip && !arg_skip) {
+            any = true;
             continue;
-        } else if (isLeadByte(c) && !in_quotes && q + 1 < end) {
-            ++q;  // a pair outside quotes (the string reader takes quoted bytes one by one)
         }
-        ++q;
+        if (c == '\n' || c == '\0') break;
+        const bool end_active = !end_skip;
+        end_skip = false;
+        if (end_active) {
+            if ((c == ':' || c == ';') && !end_quotes && !two_byte_seen) break;
+            if (c == '"') {
+                end_quotes = !end_quotes;
+            } else if (isLeadByte(static_cast<char>(c))) {
+                if (!end_quotes) two_byte_seen = true;
+                end_skip = s[q + 1] != '\n' && s[q + 1] != '\0';
+            }
+        }
+        const bool arg_active = !arg_skip;
+        arg_skip = false;
+        any = true;
+        if (!arg_active) continue;
+        if (c == '"') {
+            arg_quotes = !arg_quotes;
+        } else if (c == ',' && !arg_quotes) {
+            close(q);
+            ++closed;
+            start = skipBlanks(s, q + 1);
+            q = start - 1;
+            any = false;
+        } else if (isLeadByte(static_cast<char>(c)) && !arg_quotes) {
+            arg_skip = s[q + 1] != '\n' && s[q + 1] != '\0';
+        }
     }
-    close(end);
+    if (any) close(q);
+    else *trailing_comma = closed > 0;  // a comma ended the command
+    return q;
 }
 
 namespace {

@@ -16,20 +16,11 @@ namespace script_scan {
 
 int skipBlanks(const char* s, int p);
 
-// Where the rest of a command ends (the position of the line feed, ':' or ';'
-// that ends it), as the dispatcher skips a command: ':' and ';' inside double
-// quotes or after a two-byte character met outside quotes do not end it.
-int commandEnd(const char* s, int p);
-
 struct ArgSpan {
     int start;  // first non-blank byte
     int end;    // after the last non-blank byte
     int line;   // line of the loaded script the argument starts on
 };
-
-// Splits [p, end) at the commas outside double quotes. A comma that ends the
-// range adds no empty argument; *trailing_comma tells whether there was one.
-void splitArguments(const char* s, int p, int end, int line, std::vector<ArgSpan>* out, bool* trailing_comma);
 
 enum class ArgShape {
     Empty,
@@ -45,6 +36,14 @@ struct ArgValue {
     ArgShape shape = ArgShape::Empty;
     std::string text;
 };
+
+// Splits the rest of a command at p into its arguments and returns where the
+// command ends (the line feed, ':' or ';' that ends it), as the dispatcher
+// skips a command: ':' and ';' inside double quotes, or after a two-byte
+// character met outside quotes, do not end it. It splits at the commas
+// outside double quotes; a comma that ends the command adds no empty
+// argument, and *trailing_comma tells whether there was one.
+int splitCommand(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma);
 
 ArgValue classifyArgument(const char* s, const ArgSpan& span);
 

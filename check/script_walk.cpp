@@ -29,8 +29,21 @@ int lineEnd(const char* s, int p) {
 }  // namespace
 
 bool continuesOverLines(const std::string& name) {
-    return name == "select" || name == "selgosub" || name == "selnum" || name == "csel";
+    switch (name.size()) {
+        case 4: return name == "csel";
+        case 6: return name == "select" || name == "selnum";
+        case 8: return name == "selgosub";
+        default: return false;
+    }
 }
+
+namespace {
+
+bool isCondition(const std::string& name) {
+    return (name.size() == 2 && name[0] == 'i' && name[1] == 'f') || (name.size() == 5 && name == "notif");
+}
+
+}  // namespace
 
 int pieceBoundary(const char* s, int length, int pos) {
     if (pos <= 0) return 0;
@@ -70,9 +83,11 @@ void walkScript(const char* s, int begin, int length, ScriptVisitor& visitor) {
             p = script_scan::skipBlanks(s, p);
             if (s[p] == ',') ++p;
         } else if (startsText(c)) {
-            // The text runs to the line feed; a lead byte takes its pair with it.
-            int q = p;
-            while (s[q] != '\n' && s[q] != '\0') q += isLeadByte(s[q]) && s[q + 1] != '\n' && s[q + 1] != '\0' ? 2 : 1;
+            // The text runs to the line feed (a lead byte before it is cut off there).
+            const void* lf = std::memchr(s + p, '\n', static_cast<size_t>(length - p));
+            int q = lf ? static_cast<int>(static_cast<const char*>(lf) - s) : length;
+            const void* nul = std::memchr(s + p, '\0', static_cast<size_t>(q - p));
+            if (nul) q = static_cast<int>(static_cast<const char*>(nul) - s);
             visitor.text(p, q, line);
             p = q;
         } else if (isLetter(c) || c == '_') {
@@ -85,14 +100,12 @@ void walkScript(const char* s, int begin, int length, ScriptVisitor& visitor) {
             if (s[p] == ',') ++p;
             args.clear();
             const int statement_line = line;
-            if (name == "if" || name == "notif") {
+            if (isCondition(name)) {
                 p = script_scan::scanConditions(s, p, line, &args);
             } else if (continuesOverLines(name)) {
                 for (;;) {
-                    const int end = script_scan::commandEnd(s, p);
                     bool trailing_comma = false;
-                    script_scan::splitArguments(s, p, end, line, &args, &trailing_comma);
-                    p = end;
+                    p = script_scan::splitCommand(s, p, line, &args, &trailing_comma);
                     if (s[p] != '\n') break;
                     const int next = script_scan::skipBlanks(s, p + 1);
                     if (!trailing_comma && s[next] != ',') break;
@@ -100,10 +113,8 @@ void walkScript(const char* s, int begin, int length, ScriptVisitor& visitor) {
                     p = s[next] == ',' && !trailing_comma ? next + 1 : next;
                 }
             } else {
-                const int end = script_scan::commandEnd(s, p);
                 bool trailing_comma = false;
-                script_scan::splitArguments(s, p, end, line, &args, &trailing_comma);
-                p = end;
+                p = script_scan::splitCommand(s, p, line, &args, &trailing_comma);
             }
             visitor.command(CommandStatement{name, underscore, at, statement_line, args});
         } else {

@@ -84,7 +84,7 @@ void BM_EngineLoad(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SCRIPT_SIZE));
 }
-BENCHMARK(BM_EngineLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The walk and the judging alone, on a script already loaded.
 void BM_CheckWalk(benchmark::State& state) {
@@ -93,7 +93,7 @@ void BM_CheckWalk(benchmark::State& state) {
     source.loadScript(root);
     for (auto _ : state) {
         ScriptCheck check(source);
-        check.walk();
+        check.walk(static_cast<int>(state.range(0)));
         ResourceFinder finder(root, nullptr);
         finder.applySteps(check.archiveSteps(), check.report());
         check.finish(finder);
@@ -107,7 +107,8 @@ void BM_CheckWalk(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SCRIPT_SIZE));
 }
-BENCHMARK(BM_CheckWalk)->Unit(benchmark::kMillisecond);
+// Argument: threads (0: as the checker chooses).
+BENCHMARK(BM_CheckWalk)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole check as korvane-check runs it: loading, the part lines, the walk,
 // the readers, the report.
@@ -121,6 +122,6 @@ void BM_CheckGame(benchmark::State& state) {
     std::fclose(null);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SCRIPT_SIZE));
 }
-BENCHMARK(BM_CheckGame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckGame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

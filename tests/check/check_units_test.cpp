@@ -27,10 +27,9 @@ struct Buffer {
 
 std::vector<std::string> split(const std::string& text, bool* trailing = nullptr) {
     Buffer b(text);
-    const int end = script_scan::commandEnd(b.s(), 0);
     std::vector<ArgSpan> spans;
     bool trailing_comma = false;
-    script_scan::splitArguments(b.s(), 0, end, 0, &spans, &trailing_comma);
+    script_scan::splitCommand(b.s(), 0, 0, &spans, &trailing_comma);
     if (trailing) *trailing = trailing_comma;
     std::vector<std::string> out;
     for (const ArgSpan& a : spans) out.push_back(text.substr(static_cast<size_t>(a.start), static_cast<size_t>(a.end - a.start)));
@@ -45,8 +44,13 @@ TEST(CheckScan, ArgumentsSplitAtCommasOutsideQuotesAndEndWhereTheDispatcherStops
     bool trailing = false;
     EXPECT_EQ(split("\"x\", *a,\n", &trailing), (std::vector<std::string>{"\"x\"", "*a"}));
     EXPECT_TRUE(trailing);
+    split("\"x\", *a\n", &trailing);
+    EXPECT_FALSE(trailing);
     EXPECT_TRUE(split("   \n").empty());
     EXPECT_EQ(split("a,,b"), (std::vector<std::string>{"a", "", "b"}));
+    // The skip pairs a lead byte with a closing quote; the readers do not.
+    EXPECT_EQ(split("\"\x82\",*a:b\n"), (std::vector<std::string>{"\"\x82\"", "*a:b"}));
+    EXPECT_FALSE(trailing);
 }
 
 TEST(CheckScan, ArgumentShapes) {
