@@ -29,11 +29,12 @@ bool buildLineMap(const std::string& root, const ScriptFiles& files, ScriptLineM
     for (const std::string& name : files.names) {
         FILE* f = platformOpen((root + name).c_str(), "rb");
         if (!f) return false;
-        bytes.clear();
-        uint8_t block[65536];
-        size_t n;
-        while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.insert(bytes.end(), block, block + n);
+        // Read whole; the size was checked against MAX_SCRIPT_BYTES.
+        bytes.resize(static_cast<size_t>(files.total_bytes) + 1);
+        size_t got = 0, n;
+        while (got < bytes.size() && (n = std::fread(bytes.data() + got, 1, bytes.size() - got, f)) > 0) got += n;
         std::fclose(f);
+        bytes.resize(got);
         map->addPart(name, loadedLineCount(bytes.data(), bytes.size()));
     }
     return true;

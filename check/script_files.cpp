@@ -4,16 +4,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "script/script_messages.h"
 
 int loadedLineCount(const uint8_t* bytes, size_t length) {
     int lines = 1;  // the line feed the loader writes after every part
-    for (size_t i = 0; i < length; ++i) {
-        if (bytes[i] == '\n') ++lines;
-        else if (bytes[i] == '\r' && (i + 1 == length || bytes[i + 1] != '\n')) ++lines;
-    }
+    const uint8_t* end = bytes + length;
+    for (const uint8_t* p = bytes; (p = static_cast<const uint8_t*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))); ++p)
+        ++lines;
+    // A CR not followed by LF is a line end of its own.
+    for (const uint8_t* p = bytes; (p = static_cast<const uint8_t*>(std::memchr(p, '\r', static_cast<size_t>(end - p)))); ++p)
+        if (p + 1 == end || p[1] != '\n') ++lines;
     return lines;
 }
 
