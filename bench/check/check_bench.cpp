@@ -1,0 +1,127 @@
+// korvane-check on a 16 MB script beside the engine's own loading of it:
+// the check (loading included) must stay under twice the load time.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "check/game_check.h"
+#include "check/resource_finder.h"
+#include "check/script_check.h"
+#include "script/script_source.h"
+
+namespace {
+
+constexpr size_t SCRIPT_SIZE = 16u << 20;
+
+// A script shaped like a game's: labels and jumps between them, pictures,
+// sprites, sounds and selections, Shift_JIS text with click waits, comments,
+// CR LF line ends. It names a few dozen resources, all present.
+std::string generateScript() {
+    std::string text = ";mode800,value500\r\n*define\r\nnumalias top,3\r\nstralias room,\"bg\\bg1.bmp\"\r\n"
+                       "effect 2,10,500\r\ngame\r\n*start\r\ngoto *label0\r\n";
+    size_t n = 0;
+    for (; text.size() < SCRIPT_SIZE; ++n) {
+        const std::string k = std::to_string(n % 23);
+        const std::string next = "*label" + std::to_string(n / 40 + 1);
+        if (n % 40 == 0) text += "*label" + std::to_string(n / 40) + "\r\n";
+        switch (n % 12) {
+            case 0: text += "bg \"bg\\bg" + k + ".bmp\",2\r\n"; break;
+            case 1: text += "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\x81\x41\x90\xa2\x8a\x45\x81\x42@\r\n"; break;
+            case 2: text += "mov %0,1:add %1,%0*2\r\n"; break;
+            case 3: text += "ld c,\":a;ch\\c" + k + ".png\",1\r\n"; break;
+            case 4: text += "; a comment line\r\n"; break;
+            case 5: text += "\x8d\xa1\x93\xfa\x82\xcd\x82\xa2\x82\xa2\x93\x56\x8b\x43\x82\xbe\x81\x42\\\r\n"; break;
+            case 6: text += "lsp top,\":a/2,0,3;sp\\s" + k + ".png\",100,200:wait 300\r\n"; break;
+            case 7: text += "if %0 == 1 goto " + next + "\r\n"; break;
+            case 8: text += "dwave 1,\"voice\\v" + k + ".wav\"\r\n"; break;
+            case 9: text += "select \"\x82\xcd\x82\xa2\"," + next + ",\r\n       \"\x82\xa2\x82\xa2\x82\xa6\"," + next + "\r\n"; break;
+            case 10: text += "bg room,1:print 2\r\n"; break;
+            case 11: text += "gosub *sub:\x82\xa0@\r\n"; break;
+        }
+    }
+    text += "\r\n*label" + std::to_string(n / 40 + 1) + "\r\nend\r\n*sub\r\nreturn\r\n";
+    return text;
+}
+
+const std::string& gameDirectory() {
+    static std::string dir;
+    if (dir.empty()) {
+        char pattern[] = "/tmp/korvane-check-bench-XXXXXX";
+        dir = mkdtemp(pattern);
+        const std::string text = generateScript();
+        FILE* f = std::fopen((dir + "/0.txt").c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+        std::system(("mkdir -p '" + dir + "/bg' '" + dir + "/ch' '" + dir + "/sp' '" + dir + "/voice'").c_str());
+        for (int k = 0; k < 23; ++k) {
+            const std::string n = std::to_string(k);
+            for (const std::string& name : {"bg/bg" + n + ".bmp", "ch/c" + n + ".png", "sp/s" + n + ".png",
+                                            "voice/v" + n + ".wav"}) {
+                FILE* r = std::fopen((dir + "/" + name).c_str(), "wb");
+                std::fputs("data", r);
+                std::fclose(r);
+            }
+        }
+        FILE* font = std::fopen((dir + "/default.ttf").c_str(), "wb");
+        std::fclose(font);
+        std::atexit([] { std::system(("rm -rf '" + dir + "'").c_str()); });
+    }
+    return dir;
+}
+
+// The engine's load of the script: what start-up spends on it.
+void BM_EngineLoad(benchmark::State& state) {
+    const std::string root = gameDirectory() + "\\";
+    for (auto _ : state) {
+        auto source = std::make_unique<ScriptSource>();
+        if (source->loadScript(root) != 0) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(source->scriptLength());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SCRIPT_SIZE));
+}
+BENCHMARK(BM_EngineLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The walk and the judging alone, on a script already loaded.
+void BM_CheckWalk(benchmark::State& state) {
+    const std::string root = gameDirectory() + "\\";
+    ScriptSource source;
+    source.loadScript(root);
+    for (auto _ : state) {
+        ScriptCheck check(source);
+        check.walk(static_cast<int>(state.range(0)));
+        ResourceFinder finder(root, nullptr);
+        finder.applySteps(check.archiveSteps(), check.report());
+        check.finish(finder);
+        if (check.report().errorCount() != 0) {
+            for (size_t i = 0; i < check.report().findings().size() && i < 5; ++i)
+                std::fprintf(stderr, "%d: %s\n", check.report().findings()[i].line + 1,
+                             check.report().findings()[i].message.c_str());
+            state.SkipWithError("the generated game has faults");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SCRIPT_SIZE));
+}
+// Argument: threads (0: as the checker chooses).
+BENCHMARK(BM_CheckWalk)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole check as korvane-check runs it: loading, the part lines, the walk,
+// the readers, the report.
+void BM_CheckGame(benchmark::State& state) {
+    CheckOptions options;
+    options.game = gameDirectory();
+    FILE* null = std::fopen("/dev/null", "w");
+    for (auto _ : state) {
+        if (checkGame(options, null, null) != CHECK_CLEAN) state.SkipWithError("the generated game has faults");
+    }
+    std::fclose(null);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SCRIPT_SIZE));
+}
+BENCHMARK(BM_CheckGame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,745 @@
+#include "check/script_check.h"
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <thread>
+
+#include "check/command_forms.h"
+#include "check/script_scan.h"
+#include "check/script_walk.h"
+#include "check/sjis_rules.h"
+#include "commands/script_parser.h"
+#include "graphics/tag_syntax.h"
+#include "script/char_class.h"
+#include "script/script_source.h"
+#include "startup/korvane_label.h"
+
+using script_scan::ArgShape;
+using script_scan::ArgSpan;
+using script_scan::ArgValue;
+using script_scan::classifyArgument;
+
+const char* resourceKindName(ResourceKind kind) {
+    switch (kind) {
+        case ResourceKind::Picture: return "picture";
+        case ResourceKind::Sound: return "sound";
+        case ResourceKind::Music: return "music";
+        case ResourceKind::Mask: return "mask picture";
+    }
+    return "";
+}
+
+namespace {
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string argumentsWanted(ArgCount count) {
+    if (count.max == 0) return "takes no arguments";
+    if (count.min == count.max)
+        return "takes " + std::to_string(count.min) + (count.min == 1 ? " argument" : " arguments");
+    return "takes " + std::to_string(count.min) + " to " + std::to_string(count.max) + " arguments";
+}
+
+std::string given(size_t n) { return std::to_string(n) + " given"; }
+
+bool startsWith(const std::string& text, char c) { return !text.empty() && text[0] == c; }
+
+// A label name as the jump takes it from a text: the first character (the
+// '*') dropped, blanks after it passed over, lower case.
+std::string labelFromText(const std::string& text) {
+    size_t i = text.empty() ? 0 : 1;
+    while (i < text.size() && script_chars::isBlank(text[i])) ++i;
+    std::string name;
+    for (; i < text.size(); ++i) name.push_back(script_chars::lowerAscii(text[i]));
+    return name;
+}
+
+// Commands read on their own (not, or not only, through a fixed form).
+enum class Special : unsigned char {
+    None, If, Select, Selnum, Tablegoto, Trap, Defsub, Luasub, Numalias, Stralias, Arc, NsaDir, Plugin,
+    Nsa, Ns2, Ns3, Play, Btndef, Setwindow,
+};
+
+Special specialOf(const std::string& name) {
+    static const std::unordered_map<std::string, Special> table = {
+        {"if", Special::If}, {"notif", Special::If}, {"select", Special::Select}, {"selgosub", Special::Select},
+        {"csel", Special::Select}, {"selnum", Special::Selnum}, {"tablegoto", Special::Tablegoto},
+        {"trap", Special::Trap}, {"lr_trap", Special::Trap}, {"defsub", Special::Defsub},
+        {"luasub", Special::Luasub}, {"numalias", Special::Numalias}, {"stralias", Special::Stralias},
+        {"arc", Special::Arc}, {"nsadir", Special::NsaDir}, {"soundpressplgin", Special::Plugin},
+        {"spi", Special::Plugin}, {"nsa", Special::Nsa}, {"sar", Special::Nsa}, {"ns2", Special::Ns2},
+        {"ns3", Special::Ns3}, {"play", Special::Play}, {"playonce", Special::Play}, {"btndef", Special::Btndef},
+        {"setwindow", Special::Setwindow}, {"setwindow3", Special::Setwindow},
+    };
+    auto it = table.find(name);
+    return it == table.end() ? Special::None : it->second;
+}
+
+enum class NameKind : unsigned char { Unknown, Table, ShortVoice, ShortChannelVoice };
+
+// What a command name is, found once per name.
+struct NameInfo {
+    std::string name;
+    NameKind kind = NameKind::Unknown;
+    Special special = Special::None;
+    const CommandForm* form = nullptr;
+    ArgCount count{0, 0};  // of the form
+    std::string kinds;     // the form's argument kinds, one a position
+};
+
+NameInfo describeName(const std::string& name) {
+    NameInfo info;
+    info.name = name;
+    if (!name.empty() && isLowerLetter(name[0]) && name.size() < 256) {
+        if (findCommand(COMMAND_TABLE_0, COMMAND_TABLE_0_INDEX, name.c_str()) ||
+            findCommand(COMMAND_TABLE_1, COMMAND_TABLE_1_INDEX, name.c_str()))
+            info.kind = NameKind::Table;
+        else if (voiceShortForm(name.c_str()) == VoiceShortForm::Voice)
+            info.kind = NameKind::ShortVoice;
+        else if (voiceShortForm(name.c_str()) == VoiceShortForm::ChannelVoice)
+            info.kind = NameKind::ShortChannelVoice;
+    }
+    if (info.kind == NameKind::Table) {
+        info.form = findCommandForm(name);
+        info.special = specialOf(name);
+        if (info.form) {
+            info.count = formArgCount(info.form->args);
+            for (int i = 0; i < info.count.max; ++i) info.kinds.push_back(formArgKind(info.form->args, i));
+        }
+    }
+    return info;
+}
+
+// A name cache in front of describeName: one slot per hash, checked whole.
+class CommandNameCache {
+public:
+    CommandNameCache() : slots(SLOTS, nullptr) {}
+    const NameInfo& get(const std::string& name) {
+        uint32_t h = 2166136261u;
+        for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        const NameInfo*& slot = slots[h & (SLOTS - 1)];
+        if (slot && slot->name == name) return *slot;
+        auto it = all.find(name);
+        if (it == all.end()) it = all.emplace(name, describeName(name)).first;
+        slot = &it->second;
+        return it->second;
+    }
+
+private:
+    static constexpr size_t SLOTS = 4096;
+    std::vector<const NameInfo*> slots;
+    std::unordered_map<std::string, NameInfo> all;  // nodes stay put
+};
+
+// FNV-1a over lower-cased bytes.
+uint32_t nameHash(const char* s, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(script_chars::lowerAscii(s[i]))) * 16777619u;
+    return h;
+}
+
+}  // namespace
+
+// The label index by name: the first label of each name, found from a name
+// as it lies in the script (any letter case).
+struct ScriptCheck::LabelTable {
+    explicit LabelTable(const ScriptSource& source) : source(source) {
+        const int count = source.indexedLabelCount();
+        size_t size = 16;
+        while (size < static_cast<size_t>(count) * 2) size *= 2;
+        slots.assign(size, -1);
+        for (int i = 0; i < count; ++i) {
+            const std::string& name = source.labelAt(i).name;
+            size_t at = nameHash(name.data(), name.size()) & (size - 1);
+            bool duplicate = false;
+            while (slots[at] >= 0) {
+                if (source.labelAt(slots[at]).name == name) {
+                    duplicate = true;
+                    break;
+                }
+                at = (at + 1) & (size - 1);
+            }
+            if (!duplicate) slots[at] = i;
+        }
+    }
+    // Index of the first label of that name, -1 for none.
+    int find(const char* s, size_t n) const {
+        size_t at = nameHash(s, n) & (slots.size() - 1);
+        for (; slots[at] >= 0; at = (at + 1) & (slots.size() - 1)) {
+            const std::string& name = source.labelAt(slots[at]).name;
+            if (name.size() != n) continue;
+            size_t i = 0;
+            while (i < n && script_chars::lowerAscii(s[i]) == name[i]) ++i;
+            if (i == n) return slots[at];
+        }
+        return -1;
+    }
+    int find(const std::string& name) const { return find(name.data(), name.size()); }
+
+    const ScriptSource& source;
+    std::vector<int> slots;
+};
+
+// What one part of the walk found. Lines are counted from the part's start.
+struct ScriptCheck::Piece : public ScriptVisitor {
+    Piece(const char* script_, const LabelTable& labels_)
+        : script(script_), labels(labels_), reached(static_cast<size_t>(labels_.source.indexedLabelCount()), 0) {}
+
+    struct Unknown {
+        std::string name;
+        int line;
+    };
+    struct ResourceUse {
+        int unique;  // into resources
+        int line;
+        const NameInfo* command;
+        bool underscore;
+    };
+
+    const char* script;
+    const LabelTable& labels;
+    CommandNameCache names;
+    Report findings;
+    std::vector<uint8_t> reached;
+    std::vector<ArchiveStep> archive_steps;
+    std::vector<Unknown> unknown_commands;
+    std::vector<std::pair<std::string, int>> user_commands;
+    std::vector<std::pair<std::string, std::string>> text_aliases;  // value; opaque ones listed below
+    std::vector<std::string> opaque_text_aliases;
+    std::vector<std::string> number_aliases;
+    struct LabelByAlias {
+        std::string alias;
+        bool reaches;
+        int line;
+        std::string command;
+        std::string shown;
+    };
+    std::vector<LabelByAlias> labels_by_alias;
+    struct AliasUse {
+        std::string name;
+        bool number;
+        int line;
+        std::string command;
+    };
+    std::vector<AliasUse> alias_uses;
+    struct Resource {
+        std::string text;  // tag, file name, or alias name
+        bool alias;
+        ResourceKind kind;
+        bool cd_track_allowed;
+    };
+    std::vector<Resource> resources;
+    std::unordered_map<std::string, int> resource_index;  // kind letter, alias mark, text: into resources
+    std::string resource_key;
+    std::vector<ResourceUse> resource_uses;
+
+    // The statement being looked at.
+    const CommandStatement* st = nullptr;
+    const NameInfo* info = nullptr;
+
+    // What a finding's filter keeps: the command, unless written with '_'.
+    std::string tag() const { return st->underscore ? std::string() : st->name; }
+    std::string shown() const { return st->underscore ? "_" + st->name : st->name; }
+    std::string argumentText(size_t i) const {
+        const ArgSpan& a = st->args[i];
+        return std::string(script + a.start, script + a.end);
+    }
+    void error(int line, const std::string& message) { findings.error(line, message, tag()); }
+
+    // ---- ScriptVisitor ----
+    void command(const CommandStatement& statement) override;
+    void text(int start, int end, int line) override;
+    void strayByte(char c, int line) override;
+
+    void checkForm();
+    void argument(size_t i, char kind);
+    void labelArgument(size_t i, bool reaches);
+    void resourceArgument(size_t i, ResourceKind kind);
+    void useResource(const std::string& text, bool alias, ResourceKind kind, int line);
+    void special();
+    void countError(const char* wanted) { error(st->line, shown() + " " + wanted + ", " + given(st->args.size())); }
+    void reachLabel(const char* name, size_t n, bool reaches, int line);
+};
+
+void ScriptCheck::Piece::command(const CommandStatement& statement) {
+    st = &statement;
+    for (const ArgSpan& a : statement.args) {
+        if (script[a.start] != '"') continue;
+        int q = a.start + 1;
+        while (q < a.end && script[q] != '"') ++q;
+        const SjisCheck sjis = checkSjisLine(script + a.start + 1, static_cast<size_t>(q - a.start - 1));
+        if (sjis.fault != SjisFault::None)
+            error(a.line, shown() + ": " + sjisFaultText(sjis.fault) + " in a quoted text");
+    }
+    info = &names.get(statement.name);
+    switch (info->kind) {
+        case NameKind::Unknown:
+            if (statement.underscore) findings.error(statement.line, "unknown command [_" + statement.name + "]");
+            else unknown_commands.push_back(Unknown{statement.name, statement.line});
+            return;
+        case NameKind::ShortVoice:
+        case NameKind::ShortChannelVoice: {
+            const bool channel = info->kind == NameKind::ShortChannelVoice;
+            useResource((channel ? "voice\\" : "wav\\") + statement.name.substr(channel ? 2 : 1) + ".wav", false,
+                        ResourceKind::Sound, statement.line);
+            return;
+        }
+        case NameKind::Table:
+            break;
+    }
+    if (info->form) checkForm();
+    if (info->special != Special::None) special();
+}
+
+void ScriptCheck::Piece::checkForm() {
+    const ArgCount count = info->count;
+    const int n = static_cast<int>(st->args.size());
+    if (n < count.min || n > count.max) error(st->line, shown() + " " + argumentsWanted(count) + ", " + given(st->args.size()));
+    for (int i = 0; i < n && i < count.max; ++i) argument(static_cast<size_t>(i), info->kinds[static_cast<size_t>(i)]);
+}
+
+void ScriptCheck::Piece::argument(size_t i, char kind) {
+    namespace k = arg_kind;
+    const ArgSpan& span = st->args[i];
+    const char first = script[span.start];
+    auto where = [&] { return shown() + " argument " + std::to_string(i + 1) + ": "; };
+    switch (kind) {
+        case k::NUMBER:
+            // Most numbers are digits or variables: only names and texts are looked at.
+            if (script_chars::isLetter(first) || first == '_' || first == '"') {
+                const ArgValue v = classifyArgument(script, span);
+                if (v.shape == ArgShape::Word) alias_uses.push_back(AliasUse{v.text, true, span.line, tag()});
+                else if (v.shape == ArgShape::Quoted) error(span.line, where() + "a number is expected, not a text");
+            }
+            break;
+        case k::STRING:
+            if (script_chars::isLetter(first) || first == '_') {
+                const ArgValue v = classifyArgument(script, span);
+                if (v.shape == ArgShape::Word) alias_uses.push_back(AliasUse{v.text, false, span.line, tag()});
+            }
+            break;
+        case k::LABEL:
+            labelArgument(i, true);
+            break;
+        case k::PICTURE:
+            resourceArgument(i, ResourceKind::Picture);
+            break;
+        case k::SOUND:
+            resourceArgument(i, ResourceKind::Sound);
+            break;
+        case k::MUSIC:
+            resourceArgument(i, ResourceKind::Music);
+            break;
+        case k::NUM_VAR:
+            if (first != '%' && first != '?') error(span.line, where() + "a numeric variable is expected");
+            break;
+        case k::STR_VAR:
+            if (first != '$') error(span.line, where() + "a string variable is expected");
+            break;
+        case k::TARGET:
+            if (first != '%' && first != '?' && first != '$') error(span.line, where() + "a variable is expected");
+            break;
+        case k::BACKGROUND: {
+            const ArgValue v = classifyArgument(script, span);
+            if (v.shape == ArgShape::Word && (v.text == "white" || v.text == "black")) break;
+            if (v.shape == ArgShape::Quoted && (v.text == "white" || v.text == "black" || startsWith(v.text, '#'))) break;
+            if (v.shape == ArgShape::Color) break;
+            resourceArgument(i, ResourceKind::Picture);
+            break;
+        }
+        case k::WINDOW: {
+            const ArgValue v = classifyArgument(script, span);
+            if (v.shape == ArgShape::Color || (v.shape == ArgShape::Quoted && startsWith(v.text, '#'))) break;
+            resourceArgument(i, ResourceKind::Picture);
+            break;
+        }
+        case k::FIGURE: {
+            const ArgValue v = classifyArgument(script, span);
+            if (v.shape == ArgShape::Word &&
+                !(v.text == "l" || v.text == "c" || v.text == "r" || (v.text == "a" && st->name == "cl")))
+                error(span.line, where() + "l, c or r is expected, not " + v.text);
+            break;
+        }
+        case k::MASK: {
+            // Only the mask kinds load the image.
+            const ArgValue effect_kind = classifyArgument(script, st->args[i - 2]);
+            if (effect_kind.shape == ArgShape::Number && effect_kind.text != "15" && effect_kind.text != "18") break;
+            resourceArgument(i, ResourceKind::Mask);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void ScriptCheck::Piece::reachLabel(const char* name, size_t n, bool reaches, int line) {
+    const int index = labels.find(name, n);
+    if (index < 0) {
+        std::string lowered;
+        for (size_t i = 0; i < n; ++i) lowered.push_back(script_chars::lowerAscii(name[i]));
+        error(line, (reaches ? shown() : std::string("lchk")) + ": label *" + lowered + " does not exist");
+    } else if (reaches) {
+        reached[static_cast<size_t>(index)] = 1;
+    }
+}
+
+void ScriptCheck::Piece::labelArgument(size_t i, bool reaches) {
+    const ArgSpan& span = st->args[i];
+    if (script[span.start] == '*') {  // the common case: *name, read in place
+        int a = script_scan::skipBlanks(script, span.start + 1);
+        int e = a;
+        while (e < span.end && script_chars::isNameChar(script[e])) ++e;
+        if (e == span.end) return reachLabel(script + a, static_cast<size_t>(e - a), reaches, span.line);
+    }
+    const ArgValue v = classifyArgument(script, span);
+    switch (v.shape) {
+        case ArgShape::Quoted:
+            if (!startsWith(v.text, '*')) {
+                error(span.line, shown() + ": the label " + quoted(v.text) + " does not begin with '*'");
+            } else {
+                const std::string name = labelFromText(v.text);
+                reachLabel(name.data(), name.size(), reaches, span.line);
+            }
+            break;
+        case ArgShape::Word:
+            alias_uses.push_back(AliasUse{v.text, false, span.line, tag()});
+            labels_by_alias.push_back(LabelByAlias{v.text, reaches, span.line, tag(), reaches ? shown() : "lchk"});
+            break;
+        case ArgShape::Number:
+        case ArgShape::Color:
+            error(span.line, shown() + ": a label is expected, not " + argumentText(i));
+            break;
+        default:
+            break;  // computed: known only when it runs
+    }
+}
+
+void ScriptCheck::Piece::useResource(const std::string& text, bool alias, ResourceKind kind, int line) {
+    resource_key.assign(1, static_cast<char>('0' + static_cast<int>(kind)));
+    resource_key.push_back(alias ? 'a' : 't');
+    resource_key += text;
+    auto it = resource_index.find(resource_key);
+    if (it == resource_index.end()) {
+        const bool cd = info && info->special == Special::Play;
+        it = resource_index.emplace(resource_key, static_cast<int>(resources.size())).first;
+        resources.push_back(Resource{text, alias, kind, cd});
+    }
+    resource_uses.push_back(ResourceUse{it->second, line, info, st->underscore});
+}
+
+void ScriptCheck::Piece::resourceArgument(size_t i, ResourceKind kind) {
+    const ArgSpan& span = st->args[i];
+    const ArgValue v = classifyArgument(script, span);
+    if (v.shape == ArgShape::Quoted) {
+        if (!v.text.empty()) useResource(v.text, false, kind, span.line);
+    } else if (v.shape == ArgShape::Word) {
+        alias_uses.push_back(AliasUse{v.text, false, span.line, tag()});
+        useResource(v.text, true, kind, span.line);
+    }
+}
+
+// Commands read on their own: open-ended lists, keywords, and what the
+// definition section records.
+void ScriptCheck::Piece::special() {
+    const size_t n = st->args.size();
+    auto value = [&](size_t i) { return classifyArgument(script, st->args[i]); };
+    switch (info->special) {
+        case Special::If:
+            for (size_t i = 0; i < n; ++i) labelArgument(i, false);
+            break;
+        case Special::Select:
+            if (n == 0 || n % 2 != 0) countError("takes pairs of a text and a label");
+            for (size_t i = 0; i < n; ++i) {
+                if (st->args[i].start >= st->args[i].end) {
+                    error(st->args[i].line, shown() + ": double comma");
+                    continue;
+                }
+                if (i % 2 == 1) labelArgument(i, true);
+                else argument(i, arg_kind::STRING);
+            }
+            if (st->name == "csel") reachLabel("customsel", 9, true, st->line);
+            break;
+        case Special::Selnum:
+            if (n < 2) countError("takes a variable and at least one text");
+            for (size_t i = 0; i < n; ++i) argument(i, i == 0 ? arg_kind::NUM_VAR : arg_kind::STRING);
+            break;
+        case Special::Tablegoto:
+            if (n < 2) countError("takes a number and at least one label");
+            for (size_t i = 0; i < n; ++i) {
+                if (i == 0) argument(0, arg_kind::NUMBER);
+                else labelArgument(i, true);
+            }
+            break;
+        case Special::Trap: {
+            if (n != 1) return countError("takes 1 argument");
+            const ArgValue v = value(0);
+            if (v.shape == ArgShape::Word && v.text == "off") return;
+            if (v.shape == ArgShape::Label) labelArgument(0, true);
+            else if (v.shape != ArgShape::Other) error(st->line, shown() + ": off or a label is expected, not " + argumentText(0));
+            break;
+        }
+        case Special::Defsub:
+        case Special::Luasub: {
+            if (n != 1) return countError("takes 1 argument");
+            const ArgValue v = value(0);
+            if (v.shape != ArgShape::Word || !script_chars::isLetter(v.text[0])) return;  // never callable
+            user_commands.emplace_back(v.text, st->line);
+            // Calling the command runs the label of its name.
+            if (info->special == Special::Defsub) reachLabel(v.text.data(), v.text.size(), true, st->line);
+            break;
+        }
+        case Special::Numalias:
+        case Special::Stralias: {
+            if (n != 2) return countError("takes 2 arguments");
+            const ArgValue alias = value(0);
+            if (alias.shape != ArgShape::Word) return error(st->line, shown() + ": a name is expected, not " + argumentText(0));
+            if (info->special == Special::Numalias) {
+                number_aliases.push_back(alias.text);
+                argument(1, arg_kind::NUMBER);
+            } else {
+                const ArgValue v = value(1);
+                text_aliases.emplace_back(alias.text, v.shape == ArgShape::Quoted ? v.text : std::string());
+                if (v.shape != ArgShape::Quoted) opaque_text_aliases.push_back(alias.text);
+                argument(1, arg_kind::STRING);
+            }
+            break;
+        }
+        case Special::Arc:
+        case Special::NsaDir:
+        case Special::Plugin: {
+            if (n != 1) return;
+            ArgValue v = value(0);
+            if (v.shape == ArgShape::Word) {  // an alias defined before it
+                for (const auto& alias : text_aliases)
+                    if (alias.first == v.text) {
+                        v.shape = ArgShape::Quoted;
+                        v.text = alias.second;
+                        break;
+                    }
+            }
+            if (v.shape != ArgShape::Quoted) return;
+            const ArchiveStep::Kind kind = info->special == Special::Arc      ? ArchiveStep::Arc
+                                           : info->special == Special::NsaDir ? ArchiveStep::NsaDir
+                                                                              : ArchiveStep::Plugin;
+            if (kind == ArchiveStep::Arc) v.text = v.text.substr(0, v.text.find('|'));
+            archive_steps.push_back(ArchiveStep{kind, v.text, st->line});
+            break;
+        }
+        case Special::Nsa:
+            archive_steps.push_back(ArchiveStep{ArchiveStep::Nsa, std::string(), st->line});
+            break;
+        case Special::Ns2:
+        case Special::Ns3:
+            archive_steps.push_back(
+                ArchiveStep{info->special == Special::Ns2 ? ArchiveStep::Ns2 : ArchiveStep::Ns3, std::string(), st->line});
+            break;
+        case Special::Play:
+            if (n != 1) return countError("takes 1 argument");
+            resourceArgument(0, ResourceKind::Music);
+            break;
+        case Special::Btndef: {
+            if (n != 1) return countError("takes 1 argument");
+            const ArgValue v = value(0);
+            if (v.shape == ArgShape::Word && v.text == "clear") return;
+            resourceArgument(0, ResourceKind::Picture);
+            break;
+        }
+        case Special::Setwindow:
+            if (n != 14 && n != 16) countError("takes 14 or 16 arguments");
+            if (n >= 12) argument(11, arg_kind::WINDOW);
+            break;
+        case Special::None:
+            break;
+    }
+}
+
+void ScriptCheck::Piece::text(int start, int end, int line) {
+    const SjisCheck sjis = checkSjisLine(script + start, static_cast<size_t>(end - start));
+    if (sjis.fault == SjisFault::None) return;
+    int line_start = start;
+    while (line_start > 0 && script[line_start - 1] != '\n') --line_start;
+    const int column = start - line_start + static_cast<int>(sjis.offset) + 1;
+    char bytes[16];
+    const unsigned char lead = static_cast<unsigned char>(script[start + static_cast<int>(sjis.offset)]);
+    const unsigned char next = static_cast<unsigned char>(script[start + static_cast<int>(sjis.offset) + 1]);
+    if (sjis.fault == SjisFault::BadTrail) std::snprintf(bytes, sizeof bytes, "%02X %02X", lead, next);
+    else std::snprintf(bytes, sizeof bytes, "%02X", lead);
+    findings.error(line, std::string(sjisFaultText(sjis.fault)) + " (byte " + std::to_string(column) + ": " + bytes + ")");
+}
+
+void ScriptCheck::Piece::strayByte(char c, int line) {
+    char text[80];
+    const unsigned code = static_cast<unsigned char>(c);
+    if (code >= 0x20 && code < 0x7F)
+        std::snprintf(text, sizeof text, "the character '%c' starts no command or text; it is skipped", c);
+    else
+        std::snprintf(text, sizeof text, "the byte 0x%02X starts no command or text; it is skipped", code);
+    findings.error(line, text);
+}
+
+// ---- The whole script --------------------------------------------------------
+
+ScriptCheck::ScriptCheck(const ScriptSource& source_) : source(source_) {}
+ScriptCheck::~ScriptCheck() = default;
+
+void ScriptCheck::walk(int threads) {
+    labels = std::make_unique<LabelTable>(source);
+    const char* script = source.scriptText();
+    const int length = source.scriptLength();
+    // Pieces of a few megabytes: small scripts are walked in one.
+    constexpr int PIECE_BYTES = 2 << 20;
+    if (threads <= 0) {
+        const unsigned cores = std::thread::hardware_concurrency();
+        threads = static_cast<int>(cores == 0 ? 1 : cores > 8 ? 8 : cores);
+    }
+    int count = length / PIECE_BYTES + 1;
+    if (count > threads) count = threads;
+    std::vector<int> bounds{0};
+    for (int i = 1; i < count; ++i) {
+        const int at = pieceBoundary(script, length, static_cast<int>(static_cast<int64_t>(length) * i / count));
+        if (at > bounds.back() && at < length) bounds.push_back(at);
+    }
+    bounds.push_back(length);
+
+    pieces.clear();
+    for (size_t i = 0; i + 1 < bounds.size(); ++i) pieces.push_back(std::make_unique<Piece>(script, *labels));
+    auto run = [&](size_t i) { walkScript(script, bounds[i], bounds[i + 1], *pieces[i]); };
+    std::vector<std::thread> workers;
+    for (size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(run, i);
+    run(0);
+    for (std::thread& t : workers) t.join();
+
+    // Lines of each piece counted from the script's top.
+    piece_lines.assign(pieces.size(), 0);
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        int feeds = 0;
+        for (const char* p = script + bounds[i - 1]; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(script + bounds[i] - p)))); ++p)
+            ++feeds;
+        piece_lines[i] = piece_lines[i - 1] + feeds;
+    }
+    joinPieces();
+}
+
+void ScriptCheck::joinPieces() {
+    reached.assign(static_cast<size_t>(source.indexedLabelCount()), 0);
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        Piece& piece = *pieces[k];
+        const int base = piece_lines[k];
+        for (const auto& u : piece.user_commands) user_commands.emplace(u.first, u.second + base);
+        for (const auto& a : piece.text_aliases) text_aliases.emplace(a.first, a.second);
+        for (const std::string& a : piece.opaque_text_aliases) opaque_text_aliases.insert(a);
+        for (const std::string& a : piece.number_aliases) number_aliases.insert(a);
+        for (ArchiveStep step : piece.archive_steps) {
+            step.line += base;
+            archive_steps.push_back(std::move(step));
+        }
+        for (size_t i = 0; i < reached.size(); ++i) reached[i] |= piece.reached[i];
+    }
+}
+
+void ScriptCheck::finish(ResourceLookup& lookup) {
+    auto overridden = [this](const std::string& command) { return !command.empty() && isUserCommand(command); };
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        Piece& piece = *pieces[k];
+        const int base = piece_lines[k];
+        for (const Finding& f : piece.findings.findings()) {
+            if (overridden(f.command)) continue;
+            findings.add(f.severity, f.line + base, f.message, f.command);
+        }
+        for (const Piece::Unknown& u : piece.unknown_commands)
+            if (!isUserCommand(u.name)) findings.error(u.line + base, "unknown command [" + u.name + "]");
+        for (const Piece::AliasUse& a : piece.alias_uses) {
+            if (overridden(a.command)) continue;
+            if (a.number && !number_aliases.count(a.name))
+                findings.error(a.line + base, "unknown number alias " + a.name + " (read as 0)");
+            if (!a.number && !text_aliases.count(a.name))
+                findings.error(a.line + base, "unknown string alias " + a.name + " (the engine stops there)");
+        }
+        for (const Piece::LabelByAlias& use : piece.labels_by_alias) {
+            auto it = text_aliases.find(use.alias);
+            if (overridden(use.command) || it == text_aliases.end() || opaque_text_aliases.count(use.alias)) continue;
+            const std::string name = labelFromText(it->second);
+            const int index = labels->find(name);
+            if (index < 0) findings.error(use.line + base, use.shown + ": label *" + name + " does not exist");
+            else if (use.reaches) reached[static_cast<size_t>(index)] = 1;
+        }
+    }
+    judgeLabels();
+    judgeResources(lookup);
+    findings.sort();
+}
+
+void ScriptCheck::judgeLabels() {
+    const int count = source.indexedLabelCount();
+    for (int i = 0; i < count; ++i) {
+        const LabelEntry& label = source.labelAt(i);
+        const int first = labels->find(label.name);
+        if (first != i) {
+            findings.error(label.first_line, "label *" + label.name + " is defined again; jumps go to the first one");
+            findings.relate(source.labelAt(first).first_line, "first defined at");
+        }
+    }
+    for (const char* needed : {"define", "start"}) {
+        const int index = labels->find(needed);
+        if (index < 0)
+            findings.error(-1, std::string("the script has no label *") + needed + "; the engine cannot " +
+                                   (std::strcmp(needed, "define") == 0 ? "start" : "begin the game"));
+        else
+            reached[static_cast<size_t>(index)] = 1;  // the engine goes there itself
+    }
+    for (int i = 0; i < count; ++i) {
+        if (reached[static_cast<size_t>(i)] || labels->find(source.labelAt(i).name) != i) continue;
+        findings.note(source.labelAt(i).first_line, "label *" + source.labelAt(i).name + " is never named by a jump");
+    }
+}
+
+void ScriptCheck::judgeResources(ResourceLookup& lookup) {
+    std::unordered_map<std::string, std::string> problems;  // kind digit + file name: the answer
+    auto ask = [&](const std::string& name, ResourceKind kind) -> const std::string& {
+        const std::string key = std::to_string(static_cast<int>(kind)) + name;
+        auto it = problems.find(key);
+        if (it == problems.end()) it = problems.emplace(key, lookup.problem(name, kind)).first;
+        return it->second;
+    };
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        Piece& piece = *pieces[k];
+        // Each distinct resource of the piece once: what is wrong with it, if anything.
+        std::vector<std::vector<std::pair<ResourceKind, std::string>>> faults(piece.resources.size());
+        for (size_t r = 0; r < piece.resources.size(); ++r) {
+            const Piece::Resource& res = piece.resources[r];
+            std::string text = res.text;
+            if (res.alias) {
+                auto it = text_aliases.find(text);
+                if (it == text_aliases.end() || opaque_text_aliases.count(text)) continue;
+                text = it->second;
+            }
+            auto judge = [&](const std::string& name, ResourceKind kind) {
+                if (name.empty()) return;
+                const std::string& problem = ask(name, kind);
+                if (!problem.empty())
+                    faults[r].emplace_back(kind, std::string(resourceKindName(kind)) + " " + quoted(name) + " " + problem);
+            };
+            if (res.kind == ResourceKind::Sound || res.kind == ResourceKind::Music) {
+                if (res.cd_track_allowed && startsWith(text, '*')) continue;  // a CD track
+                judge(text, res.kind);
+                continue;
+            }
+            // A picture is named by its tag: the file part, and a mask file.
+            SpriteInfo sprite;
+            sprite.tag = text;
+            parseTaggedString(sprite, TagContext());
+            if (sprite.transparency == TEXT) continue;
+            if (sprite.image_file && !startsWith(*sprite.image_file, '>')) judge(*sprite.image_file, res.kind);
+            if (sprite.transparency == MASK && sprite.mask_file) judge(*sprite.mask_file, ResourceKind::Mask);
+        }
+        for (const Piece::ResourceUse& use : piece.resource_uses) {
+            if (faults[static_cast<size_t>(use.unique)].empty()) continue;
+            const std::string& name = use.command->name;
+            if (!use.underscore && isUserCommand(name)) continue;
+            const std::string shown = use.underscore ? "_" + name : name;
+            for (const auto& fault : faults[static_cast<size_t>(use.unique)])
+                findings.error(use.line + piece_lines[k], shown + ": " + fault.second);
+        }
+    }
+}
