@@ -144,8 +144,8 @@ uint32_t nameHash(const char* s, size_t n) {
 // The label index by name: the first label of each name, found from a name
 // as it lies in the script (any letter case).
 struct ScriptCheck::LabelTable {
-    explicit LabelTable(const ScriptSource& source) : source(source) {
-        const int count = source.indexedLabelCount();
+    explicit LabelTable(const ScriptSource& script) : source(script) {
+        const int count = script.indexedLabelCount();
         size_t size = 16;
         while (size < static_cast<size_t>(count) * 2) size *= 2;
         slots.assign(size, -1);

@@ -287,7 +287,10 @@ bool writeAll(int fd, const void* data, size_t length) {
 // cannot be had. Whatever else stands under that name (a symbolic link, a FIFO,
 // a file with other names) is removed, not written through.
 int openReusedTemporary(const std::string& temp) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    // Each retry follows another writer's finished replacement (or a planted
+    // name removed), so the bound only stops a writer that never wins a race
+    // against a stream of others; a loaded machine needs many rounds.
+    for (int attempt = 0; attempt < 100000; ++attempt) {
         int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == ELOOP && unlink(temp.c_str()) == 0) continue;  // a symbolic link
