@@ -1,7 +1,6 @@
 // The commands that read the input state, move the pointer, ask for a text,
 // set the one-shot key flags and arm the traps.
 #include <cstdio>
-#include <strings.h>
 
 #include "input/event_messages.h"
 #include "startup/korvane_label.h"
@@ -81,10 +80,13 @@ HandlerResult KorvaneLabel::getcursorCommand() { return setKeyFlag(&key_flags.ge
 // trap / lr_trap "*label" | off. Another argument keeps the label there was;
 // with none, the trap stays disarmed.
 HandlerResult KorvaneLabel::trapCommand(int mode) {
-    const std::string arg = script_source.readStr();
-    if (strcasecmp(arg.c_str(), "off") == 0) {
+    if (script_source.nextWordIs("off")) {
+        script_source.readName();
         trap_mode = 0;
-    } else if (arg[0] == '*') {
+        return Continue;
+    }
+    const std::string arg = script_source.readStr();
+    if (arg[0] == '*') {
         trap_label = arg.substr(1);
         trap_mode = mode;
     } else {

@@ -48,10 +48,12 @@ public:
         if (audio != std::string::npos) out.erase(0, out.find('\n', audio) + 1);
         ASSERT_TRUE(started);
     }
-    // Starts the engine without running the script (for direct calls).
+    // Runs the script to its end, and leaves the engine for direct calls.
     void start(const std::string& define = "", const std::string& start = "") {
         session.writeScript("*define\n" + define + "game\n*start\n" + start + "end\n");
         ASSERT_EQ(session.start(), 0);
+        session.loop();
+        ASSERT_EQ(session.exitStatus(), 0);
     }
     // Runs body where the game may end (quit, `end`); the status, if it ended.
     std::optional<int> call(const std::function<void()>& body) { return runUntilStop(engine(), body); }
