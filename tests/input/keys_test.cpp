@@ -118,8 +118,11 @@ TEST(KeysAndButtons, OneShotKeysGiveTheirResultsOnce) {
         e.clearOneShotKeyFlags();
         e.engineClock().inject(release(c.key));
         std::optional<int> stopped = game.call([&] { e.waitOnce(-1); });
-        if (c.key == SDLK_RETURN) EXPECT_EQ(e.currentButton(), 0);
-        else EXPECT_TRUE(stopped.has_value()) << "the key still ended the wait";
+        if (c.key == SDLK_RETURN) {
+            EXPECT_EQ(e.currentButton(), 0);  // Return is a plain click again
+        } else {
+            EXPECT_TRUE(stopped.has_value()) << "the key still ended the wait";
+        }
     }
 }
 
