@@ -226,16 +226,22 @@ TEST(RandomNumbers, StayInRangeAndFollowTheSeed) {
 }
 
 TEST(Clock, DateAndTimeComeFromTheLocalClock) {
-    time_t before = time(nullptr);
+    // The run may cross a second, a minute, an hour or a day: the values must
+    // be those of one second between the start and the end of the run.
+    const time_t before = time(nullptr);
     EngineRun run = runScriptInProcess("*define\ngame\n*start\ndate %0, %1, %2\ntime %3, %4, %5\n");
-    struct tm now = {};
-    localtime_r(&before, &now);
-    EXPECT_EQ(run.number(0), now.tm_year % 100);
-    EXPECT_EQ(run.number(1), now.tm_mon + 1);
-    EXPECT_EQ(run.number(2), now.tm_mday);
-    EXPECT_EQ(run.number(3), now.tm_hour);
-    EXPECT_GE(run.number(4) * 60 + run.number(5), now.tm_min * 60 + now.tm_sec);
-    EXPECT_LE(run.number(4) * 60 + run.number(5), now.tm_min * 60 + now.tm_sec + 2);
+    const time_t after = time(nullptr);
+    std::vector<int32_t> got;
+    for (int v = 0; v < 6; v++) got.push_back(run.number(v));
+    bool matched = false;
+    for (time_t t = before; t <= after && !matched; t++) {
+        struct tm local = {};
+        localtime_r(&t, &local);
+        matched = got == std::vector<int32_t>{local.tm_year % 100, local.tm_mon + 1, local.tm_mday,
+                                              local.tm_hour, local.tm_min, local.tm_sec};
+    }
+    EXPECT_TRUE(matched) << got[0] << "-" << got[1] << "-" << got[2] << " " << got[3] << ":" << got[4] << ":"
+                         << got[5];
 }
 
 TEST(ComputingErrors, EndWithTheParseErrorNamingTheCommand) {
