@@ -24,3 +24,8 @@ constexpr int MIDI_END_EVENT = 27;
 constexpr int CHANNEL_END_EVENT = 28;
 constexpr int MUSIC_END_EVENT_2 = 29;
 constexpr int WAIT_TIMER_EVENT = 30;
+
+// The types the event loop's part of the engine holds (input/event_members.inc).
+#include "input/edit_mode.h"
+#include "input/key_mapping.h"
+#include "platform/clock.h"

@@ -38,7 +38,8 @@ int KorvaneLabel::initEngine() {
     if (!createWorkSurfaces(media_state, geometry) || !attachGraphics()) return -1;
     const std::string font_file = fontFilePath(*this);
     if (cd_audio_enabled) openCdDrive(media_state, cd_drive_index, io);
-    media_state.start_time = SDL_GetTicks();
+    media_state.start_time = nowTicks();
+    timer_base = media_state.start_time;
 
     defineresetCommand();
     nextToken();
@@ -52,6 +53,7 @@ bool KorvaneLabel::attachGraphics() {
     graphics.screen = surface16Of(media_state.screen);
     graphics.update_display = [this](const ClipRect& r) {
         SDL_UpdateRect(media_state.screen, r.x, r.y, r.w, r.h);
+        engineClock().framePresented();
     };
     graphics.pictures.scale_num = geometry.scale_num;
     graphics.pictures.scale_den = geometry.scale_den;

@@ -226,20 +226,22 @@ TEST(RandomNumbers, StayInRangeAndFollowTheSeed) {
 }
 
 TEST(Clock, DateAndTimeComeFromTheLocalClock) {
-    time_t before = time(nullptr);
+    // The run may cross a second, a minute, an hour or a day: the values must
+    // be those of one second between the start and the end of the run.
+    const time_t before = time(nullptr);
     EngineRun run = runScriptInProcess("*define\ngame\n*start\ndate %0, %1, %2\ntime %3, %4, %5\n");
-    time_t after = time(nullptr);
-    // Some second of the run, whatever hour or day boundary it crossed, gave all six values.
+    const time_t after = time(nullptr);
+    std::vector<int32_t> got;
+    for (int v = 0; v < 6; v++) got.push_back(run.number(v));
     bool matched = false;
-    for (time_t t = before; t <= after && !matched; ++t) {
-        struct tm then = {};
-        localtime_r(&t, &then);
-        matched = run.number(0) == then.tm_year % 100 && run.number(1) == then.tm_mon + 1 &&
-                  run.number(2) == then.tm_mday && run.number(3) == then.tm_hour &&
-                  run.number(4) == then.tm_min && run.number(5) == then.tm_sec;
+    for (time_t t = before; t <= after && !matched; t++) {
+        struct tm local = {};
+        localtime_r(&t, &local);
+        matched = got == std::vector<int32_t>{local.tm_year % 100, local.tm_mon + 1, local.tm_mday,
+                                              local.tm_hour, local.tm_min, local.tm_sec};
     }
-    EXPECT_TRUE(matched) << run.number(0) << "-" << run.number(1) << "-" << run.number(2) << " " << run.number(3)
-                         << ":" << run.number(4) << ":" << run.number(5);
+    EXPECT_TRUE(matched) << got[0] << "-" << got[1] << "-" << got[2] << " " << got[3] << ":" << got[4] << ":"
+                         << got[5];
 }
 
 TEST(ComputingErrors, EndWithTheParseErrorNamingTheCommand) {

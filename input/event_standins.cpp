@@ -1,0 +1,35 @@
+// What the event loop needs of subsystems that are not built yet, each the
+// smallest form that lets the loop run.
+#include <SDL_mixer.h>
+
+#include "startup/korvane_label.h"
+
+// stand-in until buttons exist: the button list is empty.
+int KorvaneLabel::buttonCount() const { return 0; }
+// stand-in until buttons exist: the top-left corner of button i (newest first).
+IntPoint KorvaneLabel::buttonCorner(int) const { return IntPoint{}; }
+// stand-in until buttons exist: the number of the button under the pointer.
+int KorvaneLabel::hoveredButton() const { return 0; }
+// stand-in until buttons exist: recomputes the button under the pointer.
+void KorvaneLabel::updateHoveredButton() {}
+
+// stand-in until the text history exists: it is never open.
+bool KorvaneLabel::textHistoryOpen() const { return false; }
+// stand-in until text exists: textgosub_kind, where the last text hook was called.
+int KorvaneLabel::textgosubKind() const { return 0; }
+// stand-in until text exists: the sentence font's wait_time = -1 after a speed key.
+void KorvaneLabel::sentenceSpeedChanged() {}
+
+// stand-in until menu exists: menu_window when full screen, menu_full otherwise.
+void KorvaneLabel::switchFullscreen() {
+    if (!start_fullscreen) {
+        enterFullscreen();
+    } else if (media_state.screen && SDL_WM_ToggleFullScreen(media_state.screen)) {
+        start_fullscreen = false;
+    }
+}
+
+// stand-in until sound exists: the edited level goes to the playing sound.
+void KorvaneLabel::applyEditedVolume(int) {}
+// stand-in until sound exists: the voice channel is playing.
+bool KorvaneLabel::voicePlaying() const { return media_state.audio_ready && Mix_Playing(0) != 0; }
