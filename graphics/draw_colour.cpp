@@ -59,7 +59,7 @@ HandlerResult KorvaneLabel::quakeFamily(int kind) {
     const int amplitude = script_source.readNumber();
     const int duration = script_source.readNumber();
     command_effect.id = amplitude;
-    command_effect.duration = int(std::max<int64_t>(duration, std::min<int64_t>(int64_t(amplitude) * 4, INT_MAX)));
+    command_effect.duration = shakeDuration(amplitude, duration);
     command_effect.kind = kind;
     graphics.dirty.fillAll(geometry.device_width, geometry.device_height);
     const Surface16& composite = graphics.composite;

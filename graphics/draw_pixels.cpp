@@ -103,6 +103,10 @@ int64_t barWidth(int full_width, int value, int max_value) {
     return int64_t(full_width) * value / max_value;
 }
 
+int shakeDuration(int amplitude, int duration) {
+    return int(std::max<int64_t>(duration, std::min<int64_t>(int64_t(amplitude) * 4, INT_MAX)));
+}
+
 bool setGivenMatrix(SpriteInfo& sp, int m00, int m01, int m10, int m11) {
     sp.matrix[0][0] = m00;
     sp.matrix[0][1] = m01;

@@ -44,6 +44,9 @@ void makeMonochromeTable(Rgb tint, Rgb table[256]);
 // 0, computed without overflow.
 int64_t barWidth(int full_width, int value, int max_value);
 
+// A shake's duration: the given one, raised to 4 x amplitude when smaller.
+int shakeDuration(int amplitude, int duration);
+
 // drawsp3's matrix [m00, m01; m10, m11] into sp.matrix; with det = (m00 x m11
 // - m10 x m01) / 1000 not 0, sp.inverse = [m11, -m01; -m10, m00] x 1000 / det
 // (entries held to the int range). Returns false when det is 0 (inverse kept).
