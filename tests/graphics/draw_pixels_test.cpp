@@ -94,10 +94,11 @@ TEST(BltScaled, ExtremeSizesAndPositionsStayInsideBothSurfaces) {
     const Pixels sheet(6, 6);
     const int values[] = {INT_MIN, INT_MIN + 1, -100000, -1, 1, 3, 100000, INT_MAX};
     std::vector<int32_t> columns;
+    auto negated = [](int v) { return v == INT_MIN ? INT_MAX : -v; };
     for (int a : values)
         for (int b : values) {
             Pixels dest(8, 8, 0x4321);
-            ClipRect r = scaleSheetRect(sheet.s, dest.s, a, -b, b, a, b, a, -a, b, columns);
+            ClipRect r = scaleSheetRect(sheet.s, dest.s, a, negated(b), b, a, b, a, negated(a), b, columns);
             if (!r.empty()) {
                 EXPECT_GE(r.x, 0);
                 EXPECT_GE(r.y, 0);
