@@ -35,7 +35,7 @@ HandlerResult KorvaneLabel::getscreenshotCommand() {
     return Continue;
 }
 
-HandlerResult KorvaneLabel::saveScreenshotCommand() {
+HandlerResult KorvaneLabel::saveScreenshot() {
     const std::string name = script_source.readStr();
     switch (classifyScreenshotName(name)) {
         case ScreenshotName::NotBmp:
@@ -60,5 +60,5 @@ HandlerResult KorvaneLabel::saveScreenshotCommand() {
     return Continue;
 }
 
-HandlerResult KorvaneLabel::savescreenshotCommand() { return saveScreenshotCommand(); }
-HandlerResult KorvaneLabel::savescreenshot2Command() { return saveScreenshotCommand(); }
+HandlerResult KorvaneLabel::savescreenshotCommand() { return saveScreenshot(); }
+HandlerResult KorvaneLabel::savescreenshot2Command() { return saveScreenshot(); }

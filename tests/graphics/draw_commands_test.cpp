@@ -189,48 +189,90 @@ TEST(DrawCommands, DrawbgAndTheTransformedDrawsPlaceTheirPictures) {
 
 // ---- blt ---------------------------------------------------------------------
 
-TEST(DrawCommands, BltCopiesStraightOrMirroredWithBlackOutsideTheSheet) {
-    DrawGame game("blt 80,80,40,40,8,4,40,40\nblt 160,0,-80,80,0,0,80,80\nblt 320,240,80,-160,40,20,40,40\n" +
-                  capture("blt.bmp"));
-    SpriteInfo& sheet = game.g().btndef_picture;
-    patternSprite(sheet, 60, 40, 1, 300);
-    game.loop();
+// What blt with these device values shows, step by step.
+void applyBlt(Screen& e, const SpriteInfo& sheet, const int64_t v[8]) {
+    const int64_t dx = v[0], dy = v[1], dw = v[2], dh = v[3], sx = v[4], sy = v[5], sw = v[6], sh = v[7];
+    const int sheet_w = sheet.image->w, sheet_h = sheet.image->h;
+    auto sheetAt = [&](int64_t u, int64_t r) -> uint16_t {
+        return u >= 0 && u < sheet_w && r >= 0 && r < sheet_h ? sheet.image->row(int(r))[u] : 0;
+    };
+    if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
+    if (dw == sw && sw > 0 && dh == sh && sh > 0) {  // straight, clipped to both
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) {
+                const int64_t u = x - dx + sx, r = y - dy + sy;
+                if (x >= dx && x < dx + dw && y >= dy && y < dy + dh && u >= 0 && u < sheet_w && r >= 0 &&
+                    r < sheet_h)
+                    e.at(x, y) = sheetAt(u, r);
+            }
+        return;
+    }
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            if (x >= std::min(dx, dx + dw) && x < std::max(dx, dx + dw) && y >= std::min(dy, dy + dh) &&
+                y < std::max(dy, dy + dh))
+                e.at(x, y) = sheetAt((x - dx) * sw / dw + sx, (y - dy) * sh / dh + sy);
+}
 
+// The blt commands of a script line by line: eight script values each.
+void applyBlts(DrawGame& game, Screen& e, const std::vector<std::vector<int>>& blts) {
+    for (const auto& b : blts) {
+        int64_t v[8];
+        for (int i = 0; i < 8; i++) v[i] = game.dev(b[size_t(i)]);
+        applyBlt(e, game.g().btndef_picture, v);
+    }
+}
+
+std::string bltScript(const std::vector<std::vector<int>>& blts) {
+    std::string s;
+    for (const auto& b : blts) {
+        s += "blt ";
+        for (int i = 0; i < 8; i++) s += std::to_string(b[size_t(i)]) + (i < 7 ? "," : "\n");
+    }
+    return s;
+}
+
+TEST(DrawCommands, BltCopiesStraightOrMirroredWithBlackOutsideTheSheet) {
+    const std::vector<std::vector<int>> blts = {
+        {80, 80, 40, 40, 8, 4, 40, 40},     // straight onto the display
+        {160, 0, -80, 80, 0, 0, 80, 80},    // mirrored left to right, rows past the sheet black
+        {320, 240, 80, -160, 40, 20, 40, 40},  // enlarged and upside down
+        {600, 300, 80, 80, 40, 20, 40, 40},    // enlarged, clipped at the bottom right
+    };
+    DrawGame game(bltScript(blts) + capture("blt.bmp"));
+    patternSprite(game.g().btndef_picture, 60, 40, 1, 300);
+    game.loop();
     Screen e;
-    auto sheetAt = [&](int64_t u, int64_t v) -> uint16_t {
-        return u >= 0 && u < 60 && v >= 0 && v < 40 ? sheet.image->row(int(v))[u] : 0;
-    };
-    // Same sizes: the rectangle straight onto the display.
-    const int d80 = game.dev(80), d40 = game.dev(40), d8 = game.dev(8), d4 = game.dev(4);
-    for (int r = 0; r < d40; r++)
-        for (int c = 0; c < d40; c++) e.at(d80 + c, d80 + r) = sheetAt(d8 + c, d4 + r);
-    // Other sizes: every destination pixel through the mapping.
-    auto scaled = [&](int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh) {
-        for (int y = std::max(std::min(dy, dy + dh), 0); y < std::min(std::max(dy, dy + dh), H); y++)
-            for (int x = std::max(std::min(dx, dx + dw), 0); x < std::min(std::max(dx, dx + dw), W); x++)
-                e.at(x, y) = sheetAt(int64_t(x - dx) * sw / dw + sx, int64_t(y - dy) * sh / dh + sy);
-    };
-    scaled(game.dev(160), 0, game.dev(-80), game.dev(80), 0, 0, game.dev(80), game.dev(80));
-    scaled(game.dev(320), game.dev(240), game.dev(80), game.dev(-160), game.dev(40), game.dev(20), game.dev(40),
-           game.dev(40));
+    applyBlts(game, e, blts);
+    // The mirrored copy: the column left of dx shows sheet column 1 (column 0
+    // would be at dx itself, outside the copy); its rows from 40 on lie below
+    // the sheet and are black.
+    EXPECT_EQ(e.at(game.dev(160) - 1, 0), game.g().btndef_picture.image->row(0)[1]);
+    EXPECT_EQ(e.at(60, 45), 0);
     EXPECT_EQ(differences(game.shot("blt.bmp"), e, "blt"), 0);
 }
 
-TEST(DrawCommands, BltWithoutASheetOrWithBadSizesChangesNothingOutsideTheScreen) {
-    const std::string bad =
-        "blt 0,0,0,10,0,0,10,10\nblt 0,0,10,10,0,0,10,0\nblt 0,0,-10,-10,0,0,-10,-10\n"
-        "blt -2147483648,-2147483648,2147483647,2147483647,0,0,1,1\n"
-        "blt 2147483647,0,-2147483648,100,-2147483648,0,2147483647,100\n"
-        "blt 10,10,100000,100000,0,0,100000,100000\n";
-    DrawGame none(bad + capture("none.bmp"));
+TEST(DrawCommands, BltWithoutASheetOrWithBadSizesStaysOnTheScreen) {
+    const std::vector<std::vector<int>> bad = {
+        {0, 0, 0, 10, 0, 0, 10, 10},
+        {0, 0, 10, 10, 0, 0, 10, 0},
+        {0, 0, -10, -10, 0, 0, -10, -10},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, 1, 1},
+        {INT_MAX, 0, INT_MIN, 100, INT_MIN, 0, INT_MAX, 100},
+        {10, 10, 100000, 100000, 0, 0, 100000, 100000},
+        {-50, -50, 100000, 200, -7, 3, 3, 100000},
+    };
+    DrawGame none(bltScript(bad) + capture("none.bmp"));
     none.loop();
     Screen unchanged;
     EXPECT_EQ(differences(none.shot("none.bmp"), unchanged, "blt without a sheet"), 0);
 
-    DrawGame some(bad + capture("some.bmp"));
+    DrawGame some(bltScript(bad) + capture("some.bmp"));
     patternSprite(some.g().btndef_picture, 30, 30);
     some.loop();
-    EXPECT_EQ(some.shot("some.bmp").w, W);  // ran to the end; the sanitizers watch the accesses
+    Screen e;
+    applyBlts(some, e, bad);
+    EXPECT_EQ(differences(some.shot("some.bmp"), e, "blt with bad sizes"), 0);
 }
 
 // ---- bars and number displays ------------------------------------------------
