@@ -2,8 +2,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include <SDL_mixer.h>
-
 #include "startup/init_messages.h"
 #include "startup/korvane_label.h"
 
@@ -38,6 +36,7 @@ int KorvaneLabel::initEngine() {
     if (!createWorkSurfaces(media_state, geometry) || !attachGraphics()) return -1;
     const std::string font_file = fontFilePath(*this);
     if (cd_audio_enabled) openCdDrive(media_state, cd_drive_index, io);
+    clearSoundState();
     media_state.start_time = SDL_GetTicks();
 
     defineresetCommand();
@@ -93,6 +92,7 @@ HandlerResult KorvaneLabel::resetCommand() {
 void KorvaneLabel::resetGameState() {
     script_source.resetGameVariables();
     clearCallStack();
+    resetSoundState();
     // The skip modes of the game stop; one-page skipping is the player's preference.
     skip_flags &= ONE_PAGE;
 }
@@ -116,6 +116,6 @@ void KorvaneLabel::savePersistentData() {
 
 void KorvaneLabel::shutdown() {
     savePersistentData();
+    shutdownSound();
     closeCdDrive(media_state);
-    if (media_state.audio_ready) Mix_HaltMusic();
 }
