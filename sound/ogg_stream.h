@@ -45,6 +45,8 @@ public:
     bool converting() const { return cvt_.needed != 0; }
     int mult1() const { return mult1_; }
     int mult2() const { return mult2_; }
+    // Device bytes per source byte.
+    double lengthRatio() const { return cvt_.len_ratio; }
     // Total PCM frames x channels x 2 bytes (0 when the decoder cannot tell).
     uint64_t decodedLength() const { return decoded_length_; }
 

@@ -49,6 +49,20 @@ Uint32 cdTrackTimer(Uint32, void* param) {
     return 0;  // once
 }
 
+// A WAV sound the mixer converts whole to the device format: one whose
+// converted samples would not fit a sound of MAX_DECODED_LENGTH bytes (a very
+// low rate, say) is not handed to it. Data that is not WAV is the mixer's to judge.
+bool waveFitsTheMixer(const uint8_t* bytes, size_t length, int device_rate, int device_channels) {
+    WavInfo info;
+    if (!parseWavHeader(bytes, length, &info)) return true;
+    if (info.channels <= 0 || info.sample_rate <= 0 || info.bits_per_sample <= 0) return false;
+    const uint64_t frame_bytes = static_cast<uint64_t>(info.channels) * ((info.bits_per_sample + 7) / 8);
+    const uint64_t frames = info.data_length / frame_bytes;
+    const uint64_t converted =
+        frames * static_cast<uint64_t>(device_rate) / static_cast<uint64_t>(info.sample_rate) * device_channels * 2;
+    return converted <= OggStream::MAX_DECODED_LENGTH;
+}
+
 // An event posted without a count (count 0) is taken as current.
 bool countIsCurrent(uint32_t count, uint32_t current) { return count == 0 || count == current; }
 
@@ -150,8 +164,11 @@ int KorvaneLabel::playOggData(int formats, std::vector<uint8_t>& bytes, bool loo
         return PLAY_NOT_PLAYED;
 
     if (formats & PLAY_AS_OGG) {
+        // Held whole as decoded, and again as the mixer converts it.
         const uint64_t length = stream->decodedLength();
-        if (length == 0 || length > OggStream::MAX_DECODED_LENGTH) return PLAY_NOT_PLAYED;
+        if (length == 0 || length > OggStream::MAX_DECODED_LENGTH ||
+            length * stream->lengthRatio() > static_cast<double>(OggStream::MAX_DECODED_LENGTH))
+            return PLAY_NOT_PLAYED;
         auto* block = static_cast<uint8_t*>(malloc(static_cast<size_t>(length) + WAV_HEADER_SIZE));
         if (!block) return PLAY_NOT_PLAYED;
         size_t decoded = stream->decodeRaw(block + WAV_HEADER_SIZE, static_cast<size_t>(length));
@@ -184,6 +201,8 @@ int KorvaneLabel::playOggData(int formats, std::vector<uint8_t>& bytes, bool loo
 }
 
 bool KorvaneLabel::playWaveData(std::vector<uint8_t>& bytes, int formats, bool loop, int channel) {
+    if (!waveFitsTheMixer(bytes.data(), bytes.size(), media_state.audio_frequency, media_state.audio_channels))
+        return false;
     SDL_RWops* rw = SDL_RWFromMem(bytes.data(), static_cast<int>(bytes.size()));
     Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
     if (playChunk(chunk, formats, loop, channel) != 0) return false;
