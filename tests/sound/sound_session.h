@@ -63,7 +63,9 @@ public:
     // Hands queued sound events to the engine until done() holds; false when
     // ms pass first (counted by an SDL timer, the mixer runs in real time).
     bool pumpUntil(const std::function<bool()>& done, Uint32 ms = 5000) {
-        SDL_TimerID guard = SDL_AddTimer(ms, postTimeout, nullptr);
+        SDL_TimerID guard = SDL_AddTimer(ms, postTimeout, reinterpret_cast<void*>(1));
+        // A tick now and then, so conditions on the device's output are looked at again.
+        SDL_TimerID tick = SDL_AddTimer(10, postTick, nullptr);
         bool ok = true;
         while (!done()) {
             SDL_Event event;
@@ -71,13 +73,14 @@ public:
                 ok = false;
                 break;
             }
-            if (event.type == PUMP_TIMEOUT_EVENT) {
+            if (event.type == PUMP_TIMEOUT_EVENT && event.user.code == 1) {
                 ok = false;
                 break;
             }
             if (event.type >= MUSIC_END_EVENT && event.type <= MUSIC_END_EVENT_2) engine().handleSoundEvent(event);
         }
         SDL_RemoveTimer(guard);
+        SDL_RemoveTimer(tick);
         return ok;
     }
 
@@ -100,10 +103,14 @@ public:
     }
 
 private:
-    static Uint32 postTimeout(Uint32, void*) {
+    static Uint32 postTick(Uint32 interval, void*) {
+        postTimeout(0, nullptr);
+        return interval;
+    }
+    static Uint32 postTimeout(Uint32, void* final) {
         SDL_Event event;
         event.type = PUMP_TIMEOUT_EVENT;
-        event.user.code = 0;
+        event.user.code = final ? 1 : 0;
         event.user.data1 = event.user.data2 = nullptr;
         SDL_PushEvent(&event);
         return 0;
