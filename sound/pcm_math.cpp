@@ -9,8 +9,11 @@ int mixerVolume(int level) {
 void scaleSamples(int16_t* samples, size_t count, int level) {
     if (level == 100) return;
     if (level < 0) level = 0;
+    // Past this every sample but 0 is at the limit anyway; below it the
+    // product fits 32 bits.
+    if (level > 65535) level = 65535;
     for (size_t i = 0; i < count; ++i) {
-        int64_t v = static_cast<int64_t>(samples[i]) * level / 100;
+        int32_t v = static_cast<int32_t>(samples[i]) * level / 100;
         if (v > INT16_MAX) v = INT16_MAX;
         else if (v < INT16_MIN) v = INT16_MIN;
         samples[i] = static_cast<int16_t>(v);
