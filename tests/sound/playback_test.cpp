@@ -341,3 +341,47 @@ TEST(MixerMusic, PlayWritesTmpMusWholeAndTheMusicPlayerTakesIt) {
     s.run("t2");
     EXPECT_FALSE(s.sound().midi_loop);
 }
+
+TEST(CdTracks, ALoopedTrackFileStartsAgainWhenItEnds) {
+    SoundSession s;
+    s.game().writeFile("cd/track02.ogg", shortOgg(150));
+    ASSERT_TRUE(s.start("*t\nplay \"*2\"\nend\n*once\nplayonce \"*2\"\nend\n"));
+    s.run("t");
+    ASSERT_TRUE(s.sound().ogg_music != nullptr);
+    const uint32_t generation = s.sound().music_generation;
+    ASSERT_TRUE(s.pumpUntil([&] { return s.sound().music_generation != generation; }));
+    EXPECT_TRUE(s.sound().ogg_music != nullptr);
+    EXPECT_EQ(s.sound().cd_track, 2);
+    // Played once, its end is the end of the music.
+    s.run("once");
+    ASSERT_TRUE(s.pumpUntil([&] { return !s.sound().ogg_music; }));
+    EXPECT_EQ(s.sound().cd_track, -1);
+}
+
+TEST(SoundEvents, EndsOfMusicThatWasReplacedChangeNothing) {
+    SoundSession s;
+    s.game().writeFile("a.ogg", shortOgg(100));
+    s.game().writeFile("b.ogg", shortOgg(4000));
+    ASSERT_TRUE(s.start("*a\nbgmonce \"a.ogg\"\nend\n*b\nbgmonce \"b.ogg\"\nend\n"));
+    s.run("a");
+    // The end of a.ogg, as its hook would tell it, arriving after b.ogg started.
+    SDL_Event event;
+    event.type = MUSIC_END_EVENT;
+    event.user.code = 0;
+    event.user.data1 = reinterpret_cast<void*>(static_cast<uintptr_t>(s.sound().music_generation));
+    event.user.data2 = nullptr;
+    s.run("b");
+    s.engine().handleSoundEvent(event);
+    EXPECT_TRUE(s.sound().ogg_music != nullptr);
+    EXPECT_EQ(s.sound().music_name, "b.ogg");
+    // Channel ends for channels outside the plan, and events of other kinds.
+    SDL_Event other = event;
+    other.type = CHANNEL_END_EVENT;
+    other.user.code = 60;
+    s.engine().handleSoundEvent(other);
+    other.user.code = -1;
+    s.engine().handleSoundEvent(other);
+    other.type = MIDI_END_EVENT;
+    s.engine().handleSoundEvent(other);
+    EXPECT_TRUE(s.sound().ogg_music != nullptr);
+}
