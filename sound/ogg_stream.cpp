@@ -108,7 +108,7 @@ int OggStream::decodeForMixer(uint8_t* out, int n, int level) {
         // Converted bytes left over from the last request come first.
         size_t held = pending_.size() - pending_start_;
         size_t take = held < wanted ? held : wanted;
-        memcpy(out, pending_.data() + pending_start_, take);
+        if (take) memcpy(out, pending_.data() + pending_start_, take);
         pending_start_ += take;
         produced = take;
         while (produced < wanted && !ended_) {
