@@ -6,9 +6,6 @@
 #include "graphics/draw_messages.h"
 #include "startup/korvane_label.h"
 
-// stand-in until sound exists: no music plays yet, so there is none to stop.
-void KorvaneLabel::stopMusic(bool) {}
-
 HandlerResult KorvaneLabel::aviCommand() {
     script_source.readStr();     // file
     script_source.readNumber();  // click flag

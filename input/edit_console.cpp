@@ -72,3 +72,13 @@ int32_t KorvaneLabel::editedValue() const {
 }
 
 void KorvaneLabel::showEditCaption() { showCaption(editCaption(edit, editedValue()).c_str()); }
+
+// The edited level goes to the sound that plays now.
+void KorvaneLabel::applyEditedVolume(int state) {
+    switch (state) {
+        case EDIT_MUSIC_VOLUME: setMusicLevel(environment.music_level); break;
+        case EDIT_VOICE_VOLUME: setVoiceLevel(environment.voice_level); break;
+        case EDIT_EFFECT_VOLUME: setEffectLevel(environment.effect_level); break;
+        default: break;
+    }
+}

@@ -1,5 +1,6 @@
 // Waiting: waitEvent, the timers of a wait, and the event loop that takes
 // SDL's events (through the engine's clock) and hands them to their handlers.
+#include "sound/channel_end.h"
 #include "startup/korvane_label.h"
 
 bool KorvaneLabel::waitEvent(int timeout) {
@@ -76,11 +77,14 @@ bool KorvaneLabel::handleEvent(SDL_Event& event) {
         case CD_TRACK_END_EVENT:
         case MIDI_END_EVENT:
         case MUSIC_END_EVENT_2: handleSoundEvent(event); return false;
-        case CHANNEL_END_EVENT:
+        case CHANNEL_END_EVENT: {
+            // The end of a voice since replaced does not end the wait for the new one.
+            const bool current = countOfEvent(event) == 0 || channelEndIsCurrent(event);
             handleSoundEvent(event);
-            if (event.user.code != 0 || !(event_mode & VOICE_WAIT)) return false;
+            if (event.user.code != 0 || !(event_mode & VOICE_WAIT) || !current) return false;
             event_mode &= ~VOICE_WAIT;
             return finishWaitOnTime();
+        }
         case WAIT_TIMER_EVENT:
             // A late event of a wait that already ended belongs to no wait.
             if (!clock.acceptTimerEvent(WAIT_TIMER, event)) return false;

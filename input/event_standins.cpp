@@ -29,7 +29,4 @@ void KorvaneLabel::switchFullscreen() {
     }
 }
 
-// stand-in until sound exists: the edited level goes to the playing sound.
-void KorvaneLabel::applyEditedVolume(int) {}
-// stand-in until sound exists: the voice channel is playing.
-bool KorvaneLabel::voicePlaying() const { return media_state.audio_ready && Mix_Playing(0) != 0; }
+

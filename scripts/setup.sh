@@ -9,6 +9,7 @@ packages=(
   libbz2-dev libmad0-dev libvorbisidec-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   fonts-ipafont-gothic bzip2
+  vorbis-tools lame timgm6mb-soundfont
 )
 # The maintained SDL 1.2 build on SDL2 when the distribution has it; the classic
 # build otherwise.

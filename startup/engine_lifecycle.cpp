@@ -2,9 +2,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include <SDL_mixer.h>
-
 #include "startup/init_messages.h"
+#include "sound/channel_end.h"
 #include "startup/korvane_label.h"
 
 using namespace init_messages;
@@ -35,9 +34,11 @@ int KorvaneLabel::initEngine() {
     settings.underline_position = geometry.device_height - 1;
     setCaptions(media_state, DEFAULT_CAPTION);
     openAudio(media_state, io);
+    setSoundEventClock(&clock);
     if (!createWorkSurfaces(media_state, geometry) || !attachGraphics()) return -1;
     const std::string font_file = fontFilePath(*this);
     if (cd_audio_enabled) openCdDrive(media_state, cd_drive_index, io);
+    clearSoundState();
     media_state.start_time = nowTicks();
     timer_base = media_state.start_time;
 
@@ -95,6 +96,7 @@ HandlerResult KorvaneLabel::resetCommand() {
 void KorvaneLabel::resetGameState() {
     script_source.resetGameVariables();
     clearCallStack();
+    resetSoundState();
     // The skip modes of the game stop; one-page skipping is the player's preference.
     skip_flags &= ONE_PAGE;
 }
@@ -118,6 +120,6 @@ void KorvaneLabel::savePersistentData() {
 
 void KorvaneLabel::shutdown() {
     savePersistentData();
+    shutdownSound();
     closeCdDrive(media_state);
-    if (media_state.audio_ready) Mix_HaltMusic();
 }

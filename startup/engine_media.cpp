@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "sound/channel_end.h"
 #include "startup/init_messages.h"
 #include "platform/startup_settings.h"
 
@@ -76,20 +77,6 @@ void setCaptions(MediaState& media, const std::string& caption) {
     SDL_WM_SetCaption(shown.c_str(), shown.c_str());
 }
 
-namespace {
-
-// Runs on the mixer's thread: only tells the main loop which channel ended.
-void channelFinished(int channel) {
-    SDL_Event event;
-    event.type = CHANNEL_END_EVENT;
-    event.user.code = channel;
-    event.user.data1 = nullptr;
-    event.user.data2 = nullptr;
-    SDL_PushEvent(&event);
-}
-
-}  // namespace
-
 void openAudio(MediaState& media, const MediaStreams& io) {
     if (Mix_OpenAudio(AUDIO_FREQUENCY, AUDIO_S16LSB, AUDIO_CHANNELS, AUDIO_BUFFER_FRAMES) < 0) {
         fprintf(io.err, AUDIO_OPEN_FAILED_FORMAT, Mix_GetError());
@@ -102,7 +89,7 @@ void openAudio(MediaState& media, const MediaStreams& io) {
     fflush(io.out);
     media.audio_ready = true;
     Mix_AllocateChannels(MIXER_CHANNELS);
-    Mix_ChannelFinished(channelFinished);
+    installChannelEndNotification();
 }
 
 namespace {
