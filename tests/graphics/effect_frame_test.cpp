@@ -239,6 +239,7 @@ TEST_P(MixFrames, EachPixelBlendsTowardTheTargetByItsFactor) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, MixFrames,
     ::testing::Values(MixCase{10, 0, 1000, 0, 0, {0, 0, 37, 21}}, MixCase{10, 517, 1000, 0, 0, {0, 0, 37, 21}},
+                      MixCase{10, 125, 1000, 0, 0, {0, 0, 37, 21}}, MixCase{15, 125, 1000, 9, 9, {0, 0, 37, 21}},
                       MixCase{10, 999, 1000, 0, 0, {5, 3, 20, 9}},
                       // Kinds without an algorithm of their own are crossfades.
                       MixCase{55, 400, 1000, 0, 0, {0, 0, 37, 21}}, MixCase{15, 600, 1000, 37, 21, {0, 0, 37, 21}},
