@@ -217,8 +217,22 @@ void copyPart(const Surface16& to, const Surface16& from, ClipRect src, int dx, 
     ClipRect dst = intersect(intersect({dx, dy, inside.w, inside.h}, clip), to.area());
     if (dst.empty() || inside.empty()) return;
     const int sx = inside.x + (dst.x - dx), sy = inside.y + (dst.y - dy);
-    for (int r = 0; r < dst.h; r++)
-        std::memmove(to.row(dst.y + r) + dst.x, from.row(sy + r) + sx, size_t(dst.w) * 2);
+    if (to.pixels == from.pixels) {
+        for (int r = 0; r < dst.h; r++)
+            std::memmove(to.row(dst.y + r) + dst.x, from.row(sy + r) + sx, size_t(dst.w) * 2);
+        return;
+    }
+    // Shutter stripes are a few pixels wide: a call per row would cost more
+    // than the copy.
+    if (dst.w <= 16) {
+        for (int r = 0; r < dst.h; r++) {
+            uint16_t* d = to.row(dst.y + r) + dst.x;
+            const uint16_t* s = from.row(sy + r) + sx;
+            for (int i = 0; i < dst.w; i++) d[i] = s[i];
+        }
+        return;
+    }
+    for (int r = 0; r < dst.h; r++) std::memcpy(to.row(dst.y + r) + dst.x, from.row(sy + r) + sx, size_t(dst.w) * 2);
 }
 
 void mixEffect(const EffectSurfaces& s, const Surface16* mask, MixMode mode, int level, const ClipRect& clip) {
