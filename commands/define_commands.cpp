@@ -347,9 +347,7 @@ const EffectEntry& ScriptParser::readEffectArgs() {
     const EffectEntry* user = settings.findEffect(command_effect.kind);
     if (!user) {
         fprintf(stderr, EFFECT_NOT_FOUND_FORMAT, command_effect.kind);
-        fflush(stdout);
-        fflush(stderr);
-        exit(-1);
+        script_source.fatalExit();
     }
     return *user;
 }

@@ -65,25 +65,13 @@ HandlerResult KorvaneLabel::quakeFamily(int kind) {
     const Surface16& composite = graphics.composite;
     copySurfaceRect(composite, graphics.effect_target, 0, 0, 0, 0, composite.w, composite.h);
     // The text window is not taken away first: it shakes with the rest.
-    runShakeEffect(command_effect);
+    runEffect(command_effect, true, true, true);
     return Continue;
 }
 
 HandlerResult KorvaneLabel::quakeyCommand() { return quakeFamily(100); }
 HandlerResult KorvaneLabel::quakexCommand() { return quakeFamily(101); }
 HandlerResult KorvaneLabel::quakeCommand() { return quakeFamily(102); }
-
-// stand-in until the transitions exist: the shake ends at once on its last
-// frame, as a transition does once its time is over (target composed, copied
-// within the dirty bounds, shown, dirty cleared).
-void KorvaneLabel::runShakeEffect(const EffectEntry&) {
-    graphics.composeScreen(graphics.effect_target, nullptr, graphics.currentRefreshMode());
-    const ClipRect bounds = toClip(graphics.dirty.bounds);
-    copySurfaceRect(graphics.effect_target, graphics.composite, bounds.x, bounds.y, bounds.x, bounds.y, bounds.w,
-                    bounds.h);
-    graphics.presentDirty(0, nullptr, true, false);
-    graphics.display_state &= ~SCENE_CHANGED;
-}
 
 HandlerResult KorvaneLabel::repaintCommand() {
     graphics.dirty.fillAll(geometry.device_width, geometry.device_height);

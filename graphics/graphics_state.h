@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "graphics/blend.h"
+#include "graphics/effect_state.h"
 #include "graphics/image_import.h"
 #include "graphics/picture_loader.h"
 #include "graphics/sprite_info.h"

@@ -1,6 +1,11 @@
 // scaleImage and makeStripes.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "graphics/image_import.h"
 #include "graphics/pixel.h"
@@ -96,23 +101,182 @@ void boxAverage(ScaleWork& w, const ArgbView& src, int mx, int my, uint32_t* out
     }
 }
 
+// The box average at only the work pixels bilinear sampling reads: rows y0
+// and y0 + 1 of each destination row, columns x0 and x0 + 1 of each
+// destination column. Column sums run down the picture in 16-bit lanes (each
+// source row is added once and removed once); across a row the window sums
+// are taken at the needed columns only. Windows of up to 257 rows and 4096
+// pixels: the means then come exactly from one float multiplication, since
+// (sum + 1/2) / count lies at least 1/(2 count) from an integer, more than
+// the few float roundings of a mean below 256 can move it.
+class NeededBoxAverage {
+public:
+    typedef uint8_t U8x8 __attribute__((vector_size(8)));
+    typedef uint16_t U16x8 __attribute__((vector_size(16)));
+    typedef uint16_t U16x4 __attribute__((vector_size(8)));
+    typedef uint32_t U32x4 __attribute__((vector_size(16)));
+    typedef int32_t I32x4 __attribute__((vector_size(16)));
+    typedef float F32x4 __attribute__((vector_size(16)));
+
+    static bool fits(int mx, int my) { return my <= 257 && int64_t(mx) * my <= 4096; }
+
+    NeededBoxAverage(ScaleWork& w, const ArgbView& src, int mx, int my, const std::vector<int>& columns)
+        : src_(src), up_(my / 2), down_(my - my / 2 - 1), left_(mx / 2), right_(mx - mx / 2 - 1) {
+        for (int x : columns) {
+            const Window window{x, std::max(0, x - left_), std::min(src.w - 1, x + right_)};
+            windows_.push_back(window);
+            max_columns_ = std::max(max_columns_, window.last - window.first + 1);
+        }
+        inverse_.assign(size_t(max_columns_) + 1, 0.0f);
+        // Four 16-bit sums per column, in the engine's column-sum buffer.
+        w.column_sums.assign(size_t(src.w) * 2 + 2, 0);
+        sums_ = reinterpret_cast<uint8_t*>(w.column_sums.data());
+        for (auto& row : rows_) row.assign(size_t(src.w) + 1, 0);
+    }
+
+    // Work row y: the rows asked for never go back beyond the two kept.
+    const uint32_t* row(int y) {
+        for (int k = 0; k < 2; k++)
+            if (row_y_[k] == y) return rows_[k].data();
+        const int slot = row_y_[0] < row_y_[1] ? 0 : 1;
+        slideTo(y);
+        fill(rows_[slot].data());
+        row_y_[slot] = y;
+        return rows_[slot].data();
+    }
+
+private:
+    // sums += add - remove, column by column.
+    template <bool ADD, bool REMOVE> void change(const uint32_t* add, const uint32_t* remove) {
+        const int sw = src_.w;
+        int x = 0;
+#ifdef __SSE2__
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 4 <= sw; x += 4) {
+            __m128i* at = reinterpret_cast<__m128i*>(sums_ + size_t(x) * 8);
+            __m128i s0 = _mm_loadu_si128(at), s1 = _mm_loadu_si128(at + 1);
+            if (ADD) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + x));
+                s0 = _mm_add_epi16(s0, _mm_unpacklo_epi8(a, zero));
+                s1 = _mm_add_epi16(s1, _mm_unpackhi_epi8(a, zero));
+            }
+            if (REMOVE) {
+                const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(remove + x));
+                s0 = _mm_sub_epi16(s0, _mm_unpacklo_epi8(r, zero));
+                s1 = _mm_sub_epi16(s1, _mm_unpackhi_epi8(r, zero));
+            }
+            _mm_storeu_si128(at, s0);
+            _mm_storeu_si128(at + 1, s1);
+        }
+#endif
+        for (; x < sw; x++) {
+            U16x4 sum;
+            std::memcpy(&sum, sums_ + size_t(x) * 8, 8);
+            Bytes4 bytes;
+            if (ADD) {
+                std::memcpy(&bytes, add + x, 4);
+                sum += __builtin_convertvector(bytes, U16x4);
+            }
+            if (REMOVE) {
+                std::memcpy(&bytes, remove + x, 4);
+                sum -= __builtin_convertvector(bytes, U16x4);
+            }
+            std::memcpy(sums_ + size_t(x) * 8, &sum, 8);
+        }
+    }
+
+    // The column sums hold rows y - up .. y + down, clipped.
+    void slideTo(int y) {
+        if (window_y_ < 0) {
+            for (int r = 0; r <= down_ && r < src_.h; r++) change<true, false>(src_.row(r), nullptr);
+            rows_in_ = std::min(down_, src_.h - 1) + 1;
+            window_y_ = 0;
+        }
+        for (; window_y_ < y; window_y_++) {
+            const int in = window_y_ + 1 + down_, out = window_y_ - up_;
+            const bool adds = in < src_.h, removes = out >= 0;
+            if (adds && removes)
+                change<true, true>(src_.row(in), src_.row(out));
+            else if (adds)
+                change<true, false>(src_.row(in), nullptr);
+            else if (removes)
+                change<false, true>(nullptr, src_.row(out));
+            rows_in_ += int(adds) - int(removes);
+        }
+    }
+
+#ifdef __SSE2__
+    typedef __m128i Sum;
+    static Sum zeroSum() { return _mm_setzero_si128(); }
+    Sum column(int c) const {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums_ + size_t(c) * 8));
+        return _mm_unpacklo_epi16(v, _mm_setzero_si128());
+    }
+    static Sum plus(Sum a, Sum b) { return _mm_add_epi32(a, b); }
+    static Sum minus(Sum a, Sum b) { return _mm_sub_epi32(a, b); }
+    static uint32_t mean(Sum sum, float inverse) {
+        __m128 m = _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(0.5f)), _mm_set1_ps(inverse));
+        __m128i q = _mm_cvttps_epi32(m);
+        q = _mm_packs_epi32(q, q);
+        return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(q, q)));
+    }
+#else
+    typedef U32x4 Sum;
+    static Sum zeroSum() { return U32x4{0, 0, 0, 0}; }
+    Sum column(int c) const {
+        U16x4 v;
+        std::memcpy(&v, sums_ + size_t(c) * 8, 8);
+        return __builtin_convertvector(v, U32x4);
+    }
+    static Sum plus(Sum a, Sum b) { return a + b; }
+    static Sum minus(Sum a, Sum b) { return a - b; }
+    static uint32_t mean(Sum sum, float inverse) {
+        const F32x4 m = (__builtin_convertvector(I32x4(sum), F32x4) + 0.5f) * inverse;
+        const I32x4 q = __builtin_convertvector(m, I32x4);
+        return uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16 | uint32_t(q[3]) << 24;
+    }
+#endif
+
+    // The window of each needed column, found once for all rows.
+    struct Window {
+        int x, first, last;
+    };
+
+    void fill(uint32_t* out) {
+        for (int k = 1; k <= max_columns_; k++) inverse_[size_t(k)] = 1.0f / float(k * rows_in_);
+        Sum acc = zeroSum();
+        int from = 0, to = -1;  // the columns acc holds
+        for (const Window& w : windows_) {
+            if (w.first == from + 1 && w.last == to + 1) {
+                acc = plus(minus(acc, column(from)), column(w.last));
+            } else if (w.first != from || w.last != to) {
+                acc = column(w.first);
+                for (int c = w.first + 1; c <= w.last; c++) acc = plus(acc, column(c));
+            }
+            from = w.first;
+            to = w.last;
+            out[w.x] = mean(acc, inverse_[size_t(w.last - w.first + 1)]);
+        }
+    }
+
+    const ArgbView& src_;
+    const int up_, down_, left_, right_;
+    std::vector<Window> windows_;  // by ascending column, each once
+    int max_columns_ = 1;
+    std::vector<float> inverse_;  // 1 / (columns x rows), by the number of columns
+    uint8_t* sums_ = nullptr;
+    int window_y_ = -1;
+    int rows_in_ = 0;
+    std::vector<uint32_t> rows_[2];
+    int row_y_[2] = {-1, -1};
+};
+
 }  // namespace
 
 void scaleImage(ScaleWork& w, const ArgbView& src, uint32_t* dest, int dw, int dh) {
     if (dw <= 0 || dh <= 0 || src.w <= 0 || src.h <= 0) return;
     const int sw = src.w, sh = src.h;
-    size_t need = size_t(sw) * 4 * (size_t(sh) + 1) + 4;
-    if (w.work.size() < need) w.work.resize(need);
     const int mx = std::max(1, sw / dw), my = std::max(1, sh / dh);
-
-    // When nothing is averaged the work picture would equal the source, so the
-    // source is sampled directly.
-    ArgbView pic = src;
-    if (mx > 1 || my > 1) {
-        uint32_t* work = reinterpret_cast<uint32_t*>(w.work.data());
-        boxAverage(w, src, mx, my, work);
-        pic = {work, sw, sh, sw};
-    }
 
     // Per destination column: the left source column and its 1/8 weights as
     // lanes [8-fx x4, fx x4]. The right neighbour of the last column is itself.
@@ -136,13 +300,39 @@ void scaleImage(ScaleWork& w, const ArgbView& src, uint32_t* dest, int dw, int d
         }
     }
 
+    // When nothing is averaged the work picture would equal the source, so the
+    // source is sampled directly. Small windows average only what is sampled;
+    // windows whose sums could pass 32 bits average the whole picture.
+    ArgbView pic = src;
+    std::vector<int> needed;
+    std::unique_ptr<NeededBoxAverage> box;
+    if (mx > 1 || my > 1) {
+        if (NeededBoxAverage::fits(mx, my)) {
+            std::vector<bool> used(size_t(sw) + 1, false);
+            for (int j = 0; j < dw; j++) {
+                used[size_t(col_x[size_t(j)])] = true;
+                if (sw > 1) used[size_t(col_x[size_t(j)]) + 1] = true;
+            }
+            for (int x = 0; x < sw; x++)
+                if (used[size_t(x)]) needed.push_back(x);
+            box.reset(new NeededBoxAverage(w, src, mx, my, needed));
+        } else {
+            // The whole work picture, one spare row and one spare pixel.
+            size_t need = size_t(sw) * 4 * (size_t(sh) + 1) + 4;
+            if (w.work.size() < need) w.work.resize(need);
+            uint32_t* work = reinterpret_cast<uint32_t*>(w.work.data());
+            boxAverage(w, src, mx, my, work);
+            pic = {work, sw, sh, sw};
+        }
+    }
+
     for (int i = 0; i < dh; i++) {
         int64_t sy = int64_t(i) * sh * 8 / dh;
         int y0 = int(sy >> 3);
         uint16_t fy = uint16_t(sy & 7);
         int y1 = y0 + 1 < sh ? y0 + 1 : y0;
-        const uint32_t* r0 = pic.row(y0);
-        const uint32_t* r1 = pic.row(y1);
+        const uint32_t* r0 = box ? box->row(y0) : pic.row(y0);
+        const uint32_t* r1 = box ? box->row(y1) : pic.row(y1);
         const uint16_t top = uint16_t(8 - fy);
         uint32_t* out = dest + size_t(i) * size_t(dw);
         if (sw == 1) {

@@ -102,6 +102,8 @@ public:
     [[noreturn]] void scriptError(const char* message);
     // " *** Parse error at %s:%d [%s] ***\n" (or the form with "; %s" when detail is given).
     [[noreturn]] void parseError(const char* message, const char* detail = nullptr);
+    // Ends the process after a fatal message printed elsewhere.
+    [[noreturn]] void fatalExit();
 
     // ---- Loading --------------------------------------------------------------
     // Finds, reads and decodes the script of a directory (an engine path ending in
@@ -277,7 +279,6 @@ public:
     void resetGameVariables();
 
 private:
-    [[noreturn]] void fatalExit();
     // helpers defined in the .cpp files
     void appendDecoded(uint8_t* data, size_t length, ScriptForm form, uint32_t* key_index);
     void finishPart();

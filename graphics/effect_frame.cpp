@@ -1,0 +1,344 @@
+#include "graphics/effect_frame.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+typedef uint16_t U16x8 __attribute__((vector_size(16)));
+typedef int16_t I16x8 __attribute__((vector_size(16)));
+
+// d + floor((s - d) x f / 32) per component, which is what the spread-form
+// blend gives for f in 0..32; eight pixels at a time in 16-bit lanes.
+inline U16x8 blend8(U16x8 d, U16x8 s, I16x8 f) {
+    I16x8 dr = I16x8(d >> 11), sr = I16x8(s >> 11);
+    I16x8 dg = I16x8((d >> 5) & 63), sg = I16x8((s >> 5) & 63);
+    I16x8 db = I16x8(d & 31), sb = I16x8(s & 31);
+    I16x8 r = dr + (((sr - dr) * f) >> 5);
+    I16x8 g = dg + (((sg - dg) * f) >> 5);
+    I16x8 b = db + (((sb - db) * f) >> 5);
+    return U16x8(r << 11) | U16x8(g << 5) | U16x8(b);
+}
+
+inline uint16_t blend1(uint16_t d, uint16_t s, int f) {
+    int dr = d >> 11, sr = s >> 11, dg = (d >> 5) & 63, sg = (s >> 5) & 63, db = d & 31, sb = s & 31;
+    int r = dr + (((sr - dr) * f) >> 5);
+    int g = dg + (((sg - dg) * f) >> 5);
+    int b = db + (((sb - db) * f) >> 5);
+    return uint16_t(r << 11 | g << 5 | b);
+}
+
+// One row with one factor.
+void mixRowConstant(uint16_t* out, const uint16_t* src, const uint16_t* tgt, int n, int f) {
+    if (f == 0) {
+        std::memcpy(out, src, size_t(n) * 2);
+        return;
+    }
+    const I16x8 fv = {int16_t(f), int16_t(f), int16_t(f), int16_t(f),
+                      int16_t(f), int16_t(f), int16_t(f), int16_t(f)};
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        U16x8 d, s;
+        std::memcpy(&d, src + i, 16);
+        std::memcpy(&s, tgt + i, 16);
+        U16x8 r = blend8(d, s, fv);
+        std::memcpy(out + i, &r, 16);
+    }
+    for (; i < n; i++) out[i] = blend1(src[i], tgt[i], f);
+}
+
+// Factor of one pixel from its mask value m (the 5-bit blue) and v = level >> 3.
+inline int maskFactor(MixMode mode, int v, int m) {
+    if (v <= m) return 0;
+    if (mode == MixMode::Fade) return 31;
+    return std::min(v - m, 31);
+}
+
+// One row whose factors come from a row of mask pixels.
+void mixRowMasked(uint16_t* out, const uint16_t* src, const uint16_t* tgt, const uint16_t* mask, int n,
+                  MixMode mode, int v) {
+    // v is at most 63 for any level a frame uses; beyond that every pixel is 31.
+    const int16_t vc = int16_t(std::max(-1, std::min(v, 127)));
+    const I16x8 vv = {vc, vc, vc, vc, vc, vc, vc, vc};
+    const I16x8 zero = {0, 0, 0, 0, 0, 0, 0, 0};
+    const I16x8 full = {31, 31, 31, 31, 31, 31, 31, 31};
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        U16x8 mk;
+        std::memcpy(&mk, mask + i, 16);
+        I16x8 m = I16x8(mk & 31);
+        I16x8 f;
+        if (mode == MixMode::Fade) {
+            f = (vv > m) & full;
+        } else {
+            I16x8 diff = vv - m;
+            f = diff < zero ? zero : diff;
+            f = f > full ? full : f;
+        }
+        U16x8 d, s;
+        std::memcpy(&d, src + i, 16);
+        std::memcpy(&s, tgt + i, 16);
+        U16x8 r = blend8(d, s, f);
+        std::memcpy(out + i, &r, 16);
+    }
+    for (; i < n; i++) out[i] = blend1(src[i], tgt[i], maskFactor(mode, v, mask[i] & 31));
+}
+
+// A rectangle of a transition: position and size as the formulas give them,
+// the sizes kept as 16-bit quantities.
+ClipRect part(int64_t x, int64_t y, int64_t w, int64_t h) {
+    auto position = [](int64_t v) { return int(std::max<int64_t>(INT_MIN / 4, std::min<int64_t>(v, INT_MAX / 4))); };
+    return ClipRect{position(x), position(y), int(uint16_t(w)), int(uint16_t(h))};
+}
+
+void copyTarget(const EffectSurfaces& s, const ClipRect& r, const ClipRect& clip) {
+    copyPart(s.composite, s.target, r, r.x, r.y, clip);
+}
+
+void fillBlack(const Surface16& surface, const ClipRect& clip) {
+    ClipRect a = intersect(surface.area(), clip);
+    for (int y = a.y; y < a.bottom(); y++) std::memset(surface.row(y) + a.x, 0, size_t(a.w) * 2);
+}
+
+int clampOffset(double o) {
+    if (!(o > -1e9)) return o != o ? 0 : -1000000000;  // NaN is no offset
+    if (o > 1e9) return 1000000000;
+    return int(o);
+}
+
+int clampOffset(int64_t o) { return int(std::max<int64_t>(-1000000000, std::min<int64_t>(o, 1000000000))); }
+
+void shutters(const EffectSurfaces& s, const EffectFrame& f, int W, int H) {
+    const int64_t step = effectRatio(16, f.scale_num, f.scale_den);
+    const int64_t along = uint16_t(effectRatio(step, f.elapsed, f.duration));  // w or h
+    switch (f.kind) {
+        case EFFECT_SHUTTER_LEFT:
+            for (int64_t i = 0; i < effectRatio(W, 1, step); i++) copyTarget(s, part(i * step, 0, along, H), f.clip);
+            break;
+        case EFFECT_SHUTTER_RIGHT:
+            for (int64_t i = 1; i <= effectRatio(W, 1, step); i++)
+                copyTarget(s, part(i * step - along - 1, 0, along, H), f.clip);
+            break;
+        case EFFECT_SHUTTER_TOP:
+            for (int64_t i = 0; i < effectRatio(H, 1, step); i++) copyTarget(s, part(0, i * step, W, along), f.clip);
+            break;
+        default:  // bottom
+            for (int64_t i = 1; i <= effectRatio(H, 1, step); i++)
+                copyTarget(s, part(0, i * step - along - 1, W, along), f.clip);
+            break;
+    }
+}
+
+void curtains(const EffectSurfaces& s, const EffectFrame& f, int W, int H) {
+    const int64_t step = effectRatio(24, f.scale_num, f.scale_den);
+    const int64_t p = effectRatio(int64_t(f.elapsed) * 2, step, f.duration);
+    const bool across = f.kind == EFFECT_CURTAIN_LEFT || f.kind == EFFECT_CURTAIN_RIGHT;
+    const int64_t extent = across ? W : H;
+    for (int64_t i = 0; i <= effectRatio(extent, 1, step); i++) {
+        const int64_t width = p - effectRatio(step * step, i, extent);
+        if (width < 0) continue;
+        switch (f.kind) {
+            case EFFECT_CURTAIN_LEFT: copyTarget(s, part(i * step, 0, width, H), f.clip); break;
+            case EFFECT_CURTAIN_RIGHT: copyTarget(s, part(W - i * step - width, 0, width, H), f.clip); break;
+            case EFFECT_CURTAIN_TOP: copyTarget(s, part(0, i * step, W, width), f.clip); break;
+            default: copyTarget(s, part(0, H - i * step - width, W, width), f.clip); break;
+        }
+    }
+}
+
+void scrolls(const EffectSurfaces& s, const EffectFrame& f, int W, int H) {
+    const bool across = f.kind == EFFECT_SCROLL_RIGHT || f.kind == EFFECT_SCROLL_LEFT;
+    const int64_t m = uint16_t(effectRatio(f.elapsed, across ? W : H, f.duration));
+    switch (f.kind) {
+        case EFFECT_SCROLL_RIGHT:
+            copyPart(s.composite, s.source, part(0, 0, W - m, H), int(m), 0, f.clip);
+            copyPart(s.composite, s.target, part(W - m - 1, 0, m, H), 0, 0, f.clip);
+            break;
+        case EFFECT_SCROLL_LEFT:
+            copyPart(s.composite, s.source, part(m, 0, W - m, H), 0, 0, f.clip);
+            copyPart(s.composite, s.target, part(0, 0, m, H), int(W - m - 1), 0, f.clip);
+            break;
+        case EFFECT_SCROLL_DOWN:
+            copyPart(s.composite, s.source, part(0, 0, W, H - m), 0, int(m), f.clip);
+            copyPart(s.composite, s.target, part(0, H - m - 1, W, m), 0, 0, f.clip);
+            break;
+        default:  // up
+            copyPart(s.composite, s.source, part(0, m, W, H - m), 0, 0, f.clip);
+            copyPart(s.composite, s.target, part(0, 0, W, m), 0, int(H - m - 1), f.clip);
+            break;
+    }
+}
+
+void shakes(const EffectSurfaces& s, const EffectFrame& f) {
+    const ClipRect whole = s.target.area();
+    if (f.kind == EFFECT_SHAKE_RANDOM) {
+        int ox = clampOffset(int64_t(f.random_x * 2 - 2) * f.amplitude);
+        int oy = clampOffset(int64_t(f.random_y * 2 - 2) * f.amplitude);
+        fillBlack(s.composite, f.clip);
+        copyPart(s.composite, s.target, whole, ox, oy, f.clip);
+        return;
+    }
+    int o = shakeOffset(f.amplitude, f.elapsed, f.duration, f.scale_num, f.scale_den);
+    if (f.kind == EFFECT_SHAKE_VERTICAL) {
+        fillBlack(s.composite, f.clip);
+        copyPart(s.composite, s.target, whole, 0, o, f.clip);
+    } else {
+        copyPart(s.composite, s.target, whole, o, 0, f.clip);
+    }
+}
+
+}  // namespace
+
+bool effectKindKnown(int kind) {
+    return (kind >= EFFECT_NO_DISPLAY && kind <= EFFECT_MASK_CROSSFADE) ||
+           (kind >= EFFECT_SHAKE_VERTICAL && kind <= EFFECT_SHAKE_RANDOM);
+}
+
+bool effectMovesWholeScreen(int kind) {
+    return (kind >= EFFECT_SCROLL_RIGHT && kind <= EFFECT_SCROLL_UP) || kind == EFFECT_MOSAIC_OUT ||
+           kind == EFFECT_MOSAIC_IN;
+}
+
+int64_t effectRatio(int64_t a, int64_t b, int64_t c) {
+    if (c == 0) return 0;
+    // Products of script values stay far inside 64 bits: each factor is a
+    // 32-bit value or a screen size.
+    return a * b / c;
+}
+
+void copyPart(const Surface16& to, const Surface16& from, ClipRect src, int dx, int dy, const ClipRect& clip) {
+    if (src.empty()) return;
+    // Whatever of the part lies outside its surface moves the destination along.
+    ClipRect inside = intersect(src, from.area());
+    dx += inside.x - src.x;
+    dy += inside.y - src.y;
+    ClipRect dst = intersect(intersect({dx, dy, inside.w, inside.h}, clip), to.area());
+    if (dst.empty() || inside.empty()) return;
+    const int sx = inside.x + (dst.x - dx), sy = inside.y + (dst.y - dy);
+    if (to.pixels == from.pixels) {
+        for (int r = 0; r < dst.h; r++)
+            std::memmove(to.row(dst.y + r) + dst.x, from.row(sy + r) + sx, size_t(dst.w) * 2);
+        return;
+    }
+    // Shutter stripes are a few pixels wide: a call per row would cost more
+    // than the copy.
+    if (dst.w <= 16) {
+        for (int r = 0; r < dst.h; r++) {
+            uint16_t* d = to.row(dst.y + r) + dst.x;
+            const uint16_t* s = from.row(sy + r) + sx;
+            for (int i = 0; i < dst.w; i++) d[i] = s[i];
+        }
+        return;
+    }
+    for (int r = 0; r < dst.h; r++) std::memcpy(to.row(dst.y + r) + dst.x, from.row(sy + r) + sx, size_t(dst.w) * 2);
+}
+
+void mixEffect(const EffectSurfaces& s, const Surface16* mask, MixMode mode, int level, const ClipRect& clip) {
+    const ClipRect area =
+        intersect(intersect(intersect(s.composite.area(), clip), s.source.area()), s.target.area());
+    if (area.empty()) return;
+    const int v = level >> 3;
+    if (!mask || !mask->pixels || mask->w <= 0 || mask->h <= 0) mode = MixMode::Constant;
+    for (int y = area.y; y < area.bottom(); y++) {
+        uint16_t* out = s.composite.row(y) + area.x;
+        const uint16_t* src = s.source.row(y) + area.x;
+        const uint16_t* tgt = s.target.row(y) + area.x;
+        if (mode == MixMode::Constant) {
+            mixRowConstant(out, src, tgt, area.w, v & 31);
+            continue;
+        }
+        // The mask repeats across the screen: one run per stretch of mask row.
+        const uint16_t* mask_row = mask->row(y % mask->h);
+        int x = 0;
+        while (x < area.w) {
+            const int mx = (area.x + x) % mask->w;
+            const int run = std::min(mask->w - mx, area.w - x);
+            mixRowMasked(out + x, src + x, tgt + x, mask_row + mx, run, mode, v);
+            x += run;
+        }
+    }
+}
+
+void mosaicize(const Surface16& composite, const Surface16& surface, int level, const ClipRect& clip) {
+    const int block = level <= 0 ? 160 : std::max(1, 160 >> std::min(level, 31));
+    const int W = std::min(composite.w, surface.w), H = std::min(composite.h, surface.h);
+    const ClipRect area = intersect(clip, {0, 0, W, H});
+    if (area.empty()) return;
+    // Block rows from the bottom up; the top one is shorter when H is not a
+    // multiple of the block.
+    for (int bottom = H - 1; bottom >= 0; bottom -= block) {
+        const int top = std::max(0, bottom - block + 1);
+        const int y0 = std::max(top, area.y), y1 = std::min(bottom + 1, area.bottom());
+        if (y0 >= y1) continue;
+        const uint16_t* corner_row = surface.row(bottom);
+        uint16_t* first = composite.row(y0);
+        for (int left = (area.x / block) * block; left < area.right(); left += block) {
+            const int x0 = std::max(left, area.x), x1 = std::min(left + block, area.right());
+            std::fill(first + x0, first + x1, corner_row[left]);
+        }
+        for (int y = y0 + 1; y < y1; y++)
+            std::memcpy(composite.row(y) + area.x, first + area.x, size_t(area.w) * 2);
+    }
+}
+
+int shakeOffset(int amplitude, int t, int duration, int scale_num, int scale_den) {
+    if (duration == 0) return 0;
+    const double a = amplitude, d = duration;
+    const double g = double(effectRatio(12, scale_num, scale_den));
+    return clampOffset(a * g * std::sin(M_PI * a * t / d) * (d - t) / d);
+}
+
+int shakeStepLimit(int amplitude, int duration) {
+    // Without an amplitude there is no wave to keep to.
+    if (amplitude < 1) return -1;
+    return int(std::max<int64_t>(1, (int64_t(duration) / 4) / amplitude));
+}
+
+void drawEffectFrame(const EffectSurfaces& s, const EffectFrame& f) {
+    const int W = s.composite.w, H = s.composite.h;
+    switch (f.kind) {
+        case EFFECT_NO_DISPLAY:
+        case EFFECT_INSTANT:
+            return;
+        case EFFECT_SHUTTER_LEFT:
+        case EFFECT_SHUTTER_RIGHT:
+        case EFFECT_SHUTTER_TOP:
+        case EFFECT_SHUTTER_BOTTOM:
+            shutters(s, f, W, H);
+            return;
+        case EFFECT_CURTAIN_LEFT:
+        case EFFECT_CURTAIN_RIGHT:
+        case EFFECT_CURTAIN_TOP:
+        case EFFECT_CURTAIN_BOTTOM:
+            curtains(s, f, W, H);
+            return;
+        case EFFECT_SCROLL_RIGHT:
+        case EFFECT_SCROLL_LEFT:
+        case EFFECT_SCROLL_DOWN:
+        case EFFECT_SCROLL_UP:
+            scrolls(s, f, W, H);
+            return;
+        case EFFECT_MASK_FADE:
+            mixEffect(s, f.mask, MixMode::Fade, int(effectRatio(f.elapsed, 256, f.duration)), f.clip);
+            return;
+        case EFFECT_MASK_CROSSFADE:
+            mixEffect(s, f.mask, MixMode::Crossfade, int(effectRatio(f.elapsed, 512, f.duration)), f.clip);
+            return;
+        case EFFECT_MOSAIC_OUT:
+            mosaicize(s.composite, s.source, int(5 - effectRatio(f.elapsed, 6, f.duration)), f.clip);
+            return;
+        case EFFECT_MOSAIC_IN:
+            mosaicize(s.composite, s.target, int(effectRatio(f.elapsed, 6, f.duration)), f.clip);
+            return;
+        case EFFECT_SHAKE_VERTICAL:
+        case EFFECT_SHAKE_HORIZONTAL:
+        case EFFECT_SHAKE_RANDOM:
+            shakes(s, f);
+            return;
+        default:  // the crossfade, and every kind without an algorithm of its own
+            mixEffect(s, nullptr, MixMode::Constant, int(effectRatio(f.elapsed, 256, f.duration)), f.clip);
+            return;
+    }
+}
