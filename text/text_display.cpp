@@ -410,6 +410,8 @@ void KorvaneLabel::hideWaitCursor() { graphics.hideWaitCursor(text_wait_kind); }
 
 void KorvaneLabel::clearCurrentPage() {
     TextState& t = text_state;
+    // rubyon and rubyoff take effect for the whole of a page, from its start.
+    if (sentence_font.ruby_on != settings.ruby_enabled) sentence_font.ruby_on = settings.ruby_enabled;
     sentence_font.clearPage();
     t.history.clearCurrent(pageCapacity(sentence_font.columns, sentence_font.lines, sentence_font.vertical != 0));
     markSnapshotPending();
