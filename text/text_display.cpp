@@ -416,8 +416,23 @@ void KorvaneLabel::clearCurrentPage() {
     t.history.clearCurrent(pageCapacity(sentence_font.columns, sentence_font.lines, sentence_font.vertical != 0));
     markSnapshotPending();
     t.chars_since_wait = 0;
-    if (graphics.text_layer.image) graphics.text_layer.fillImage(0, 0, 0, 0);
+    clearTextLayer();
     t.game_page = t.history.currentIndex();
+}
+
+// Transparent black where glyphs were drawn since the last clear: the rest
+// of the layer is still clear.
+void KorvaneLabel::clearTextLayer() {
+    SpriteInfo& layer = graphics.text_layer;
+    ClipRect& used = text_state.text_layer_used;
+    if (layer.image) {
+        const ClipRect r = intersect(used, layer.image->area());
+        for (int y = r.y; y < r.bottom(); y++) {
+            std::memset(layer.image->row(y) + r.x, 0, size_t(r.w) * 2);
+            std::memset(layer.alpha + size_t(y) * size_t(layer.image->w) + r.x, 0, size_t(r.w));
+        }
+    }
+    used = ClipRect{};
 }
 
 void KorvaneLabel::newPage(bool reset_indent) {

@@ -2,6 +2,7 @@
 // shadow, its rectangle; whole strings; ruby.
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -64,6 +65,22 @@ void KorvaneLabel::drawGlyph(const char* text, TextFont& font, Rgb colour, int x
     const ClipRect r = glyphRect(x, y, m, rotated, shift);
     if (covered) *covered = r;
     if (!g.coverage.pixels) return;
+    if (sprite == &graphics.text_layer) {
+        ClipRect both = r;
+        if (shadow_pass) {
+            both.w += settings.shade_distance_x < 0 ? -settings.shade_distance_x : settings.shade_distance_x;
+            both.h += settings.shade_distance_y < 0 ? -settings.shade_distance_y : settings.shade_distance_y;
+            if (settings.shade_distance_x < 0) both.x += settings.shade_distance_x;
+            if (settings.shade_distance_y < 0) both.y += settings.shade_distance_y;
+        }
+        ClipRect& used = text_state.text_layer_used;
+        if (used.empty()) {
+            used = both;
+        } else {
+            const int x0 = std::min(used.x, both.x), y0 = std::min(used.y, both.y);
+            used = ClipRect{x0, y0, std::max(used.right(), both.right()) - x0, std::max(used.bottom(), both.bottom()) - y0};
+        }
+    }
 
     const int passes = shadow_pass ? 2 : 1;
     for (int pass = 0; pass < passes; pass++) {

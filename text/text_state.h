@@ -38,5 +38,8 @@ struct TextState {
     int ruby_text_bytes = 0;
     int ruby_margin = 0;
 
-    int game_page = 0;  // the page the log display treats as the game's own
+    int game_page = 0;
+    // What glyphs have covered of text_layer since it was last cleared, so a
+    // new page clears only that.
+    ClipRect text_layer_used;  // the page the log display treats as the game's own
 };
