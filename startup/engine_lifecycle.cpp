@@ -32,11 +32,11 @@ int KorvaneLabel::initEngine() {
     if (!startFontRenderer(io)) return -1;
     if (!setVideoMode(media_state, geometry, start_fullscreen, io)) return -1;
     settings.underline_position = geometry.device_height - 1;
+    prepareText();
     setCaptions(media_state, DEFAULT_CAPTION);
     openAudio(media_state, io);
     setSoundEventClock(&clock);
     if (!createWorkSurfaces(media_state, geometry) || !attachGraphics()) return -1;
-    const std::string font_file = fontFilePath(*this);
     if (cd_audio_enabled) openCdDrive(media_state, cd_drive_index, io);
     clearSoundState();
     media_state.start_time = nowTicks();
@@ -44,7 +44,7 @@ int KorvaneLabel::initEngine() {
 
     defineresetCommand();
     nextToken();
-    text_font = openFontAtScale(font_file, SENTENCE_FONT_SIZE, geometry, io);
+    text_font = openStartFont();
     if (!text_font) return -1;
     loadEnvironment();
     return 0;
@@ -82,6 +82,7 @@ HandlerResult KorvaneLabel::gameCommand() {
     // The click-wait cursors are loaded here, so their files belong in the file log.
     if (settings.file_log_enabled)
         for (const char* name : CLICK_WAIT_CURSOR_FILES) file_log.add(name);
+    startGameText();
     script_source.resetGameVariables();
     jumpToLabel("start");
     return Continue;
@@ -99,6 +100,7 @@ void KorvaneLabel::resetGameState() {
     resetSoundState();
     // The skip modes of the game stop; one-page skipping is the player's preference.
     skip_flags &= ONE_PAGE;
+    resetTextState();
 }
 
 HandlerResult KorvaneLabel::endCommand() {
