@@ -26,7 +26,10 @@ void KorvaneLabel::parseTaggedString(SpriteInfo& sprite) {
     syncCompositionSettings();
     TagContext context;
     context.default_transparency = settings.default_transparency;
-    // stand-in until text exists: the sentence font's size for text tags without sizes of their own.
+    // Text tags without sizes of their own take the sentence font's.
+    context.font_size_x = sentence_font.font_size_x;
+    context.font_size_y = sentence_font.font_size_y;
+    context.pitch_x = sentence_font.pitch_x;
     ::parseTaggedString(sprite, context);
 }
 

@@ -15,10 +15,6 @@ void KorvaneLabel::updateHoveredButton() {}
 
 // stand-in until the text history exists: it is never open.
 bool KorvaneLabel::textHistoryOpen() const { return false; }
-// stand-in until text exists: textgosub_kind, where the last text hook was called.
-int KorvaneLabel::textgosubKind() const { return 0; }
-// stand-in until text exists: the sentence font's wait_time = -1 after a speed key.
-void KorvaneLabel::sentenceSpeedChanged() {}
 
 // stand-in until menu exists: menu_window when full screen, menu_full otherwise.
 void KorvaneLabel::switchFullscreen() {

@@ -115,7 +115,7 @@ HandlerResult KorvaneLabel::lookbackbuttonCommand() {
         arrow.setTag(script_source.readStr());
         TagContext context;
         context.default_transparency = settings.default_transparency;
-        parseTaggedString(arrow, context);
+        ::parseTaggedString(arrow, context);
         graphics.pictures.buildImage(arrow);
     }
     return Continue;

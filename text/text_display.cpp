@@ -358,46 +358,18 @@ void KorvaneLabel::refreshScreen() { graphics.presentDirty(graphics.currentRefre
 
 void KorvaneLabel::refreshWindow() { graphics.presentRect(windowRect(), graphics.currentRefreshMode()); }
 
-// Stand-in until screen effects exist: every window effect but kind 0 ("no
-// display") shows effect_target at once. The effect engine's beginEffect and
-// stepEffect take this place.
-bool KorvaneLabel::runWindowEffect() {
-    if (settings.window_effect.kind == 0) return false;
-    GraphicsState& g = graphics;
-    ClipRect r = intersect(toClip(g.dirty.bounds), g.effect_target.area());
-    r = intersect(r, g.composite.area());
-    if (!r.empty()) {
-        for (int y = r.y; y < r.bottom(); y++)
-            std::memcpy(g.composite.row(y) + r.x, g.effect_target.row(y) + r.x, size_t(r.w) * 2);
-        if (g.screen.pixels) {
-            ClipRect s = intersect(r, g.screen.area());
-            for (int y = s.y; y < s.bottom(); y++)
-                std::memcpy(g.screen.row(y) + s.x, g.composite.row(y) + s.x, size_t(s.w) * 2);
-            if (g.update_display && !s.empty()) g.update_display(s);
-        }
-    }
-    g.dirty.clear();
-    return true;
-}
-
 void KorvaneLabel::showTextWindow(bool save_point) {
     if (text_state.line_status <= 1 && save_point) takeTextSnapshot(false);
     if (graphics.display_state & TEXT_SHOWN) return;
-    graphics.composeScreen(graphics.effect_target, nullptr, graphics.text_refresh_mode);
-    const ClipRect w = windowRect();
-    graphics.dirty.clear();
-    graphics.dirty.addRect(w.x, w.y, w.w, w.h);
-    if (!runWindowEffect()) return;
+    // The screen with the window comes up through the window effect; kind 0 shows nothing yet.
+    if (!runWindowEffect(true)) return;
     graphics.display_state = TEXT_SHOWN;
 }
 
 void KorvaneLabel::hideTextWindow(bool force) {
     if ((graphics.display_state & TEXT_SHOWN) && (force || text_state.erase_text_window != 0)) {
-        // The picture without the text window, as it is now.
-        graphics.composeScreen(graphics.effect_target, nullptr, REFRESH_SCENE);
-        const ClipRect w = windowRect();
-        graphics.dirty.addRect(w.x, w.y, w.w, w.h);
-        if (!runWindowEffect()) return;
+        // The picture without the text window comes back through the window effect.
+        if (!runWindowEffect(false)) return;
         graphics.display_state = SCENE_CHANGED;
         return;
     }
@@ -445,3 +417,9 @@ void KorvaneLabel::newPage(bool reset_indent) {
     clearCurrentPage();
     refreshWindow();
 }
+
+// Where the last text hook was called: 1 at a click wait, 2 at a page wait.
+int KorvaneLabel::textgosubKind() const { return text_state.textgosub_kind; }
+
+// A speed key was pressed: the sentence font takes its delay from the speed table again.
+void KorvaneLabel::sentenceSpeedChanged() { sentence_font.wait_time = -1; }

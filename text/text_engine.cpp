@@ -106,7 +106,7 @@ void KorvaneLabel::loadCursor(int n, const std::string& tag, int x, int y, bool 
     context.font_size_x = sentence_font.font_size_x;
     context.font_size_y = sentence_font.font_size_y;
     context.pitch_x = sentence_font.pitch_x;
-    parseTaggedString(cursor, context);
+    ::parseTaggedString(cursor, context);
     graphics.pictures.buildImage(cursor);
     cursor.rect.x = static_cast<int16_t>(toDevice(x));
     cursor.rect.y = static_cast<int16_t>(toDevice(y));
@@ -125,7 +125,7 @@ void KorvaneLabel::startGameText() {
         arrow.setTag(DEFAULT_LOG_ARROWS[i]);
         TagContext context;
         context.default_transparency = settings.default_transparency;
-        parseTaggedString(arrow, context);
+        ::parseTaggedString(arrow, context);
         graphics.pictures.buildImage(arrow);
     }
     for (int i = 0; i < 2; i++) {

@@ -49,7 +49,7 @@ HandlerResult KorvaneLabel::setwindowFamily(bool keep_history) {
         window.setTag(backdrop);
         TagContext context;
         context.default_transparency = settings.default_transparency;
-        parseTaggedString(window, context);
+        ::parseTaggedString(window, context);
         graphics.pictures.buildImage(window);
         window.rect.x = clamp16(toDevice(script_source.readNumber()));
         window.rect.y = clamp16(toDevice(script_source.readNumber()));
@@ -86,7 +86,7 @@ HandlerResult KorvaneLabel::setwindow2Command() {
         window.setTag(backdrop);
         TagContext context;
         context.default_transparency = settings.default_transparency;
-        parseTaggedString(window, context);
+        ::parseTaggedString(window, context);
         graphics.pictures.buildImage(window);
         window.rect.x = at.x;
         window.rect.y = at.y;

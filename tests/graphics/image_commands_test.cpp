@@ -413,7 +413,11 @@ TEST(SpriteCommands, NumbersOutsideTheSetsAndWildValuesChangeNothingAndCrashNoth
 // Counts what reaches the display.
 struct DisplayLog {
     explicit DisplayLog(ImageGame& game) {
-        game.g().update_display = [this](const ClipRect& r) { rects.push_back(r); };
+        // The engine's own presentation goes on (it moves the virtual clock a frame).
+        game.g().update_display = [this, shown = game.g().update_display](const ClipRect& r) {
+            if (shown) shown(r);
+            rects.push_back(r);
+        };
     }
     std::vector<ClipRect> rects;
 };
@@ -447,7 +451,9 @@ struct FrameCheck {
     FrameCheck(ImageGame& checked, int duration, std::function<uint16_t(int t, int x, int y)> frame,
                std::vector<uint16_t> final_screen)
         : game(checked) {
-        checked.g().update_display = [this, duration, frame, final_screen](const ClipRect&) {
+        checked.g().update_display = [this, duration, frame, final_screen,
+                                      shown = checked.g().update_display](const ClipRect& r) {
+            if (shown) shown(r);
             if (presents++ == 0) return;
             const EffectState& fx = this->game.session.engine().effectState();
             const Surface16 s = this->game.screen();
@@ -535,7 +541,8 @@ TEST(Transitions, ARunningTransitionEndsAtItsNextFrameWhenSkippingStarts) {
     game.script("effectcut\n", "bg \"#3060C0\",1\nbg white,10,1000000000\n");
     ASSERT_TRUE(game.start());
     int presented = 0;
-    game.g().update_display = [&](const ClipRect&) {
+    game.g().update_display = [&, shown = game.g().update_display](const ClipRect& r) {
+        if (shown) shown(r);
         if (++presented == 4) game.session.engine().setSkipFlags(SKIP_ON);
     };
     game.run();
@@ -582,7 +589,8 @@ TEST(Transitions, MaskFadeUsesTheMasksBlueAndADefinedEntryLoadsItOnce) {
     std::vector<uint16_t> black(size_t(W) * H, 0);
     const OwnedSurface16* loaded = nullptr;
     int bad = 0, frames = 0, presents = 0, finals = 0;
-    game.g().update_display = [&](const ClipRect&) {
+    game.g().update_display = [&, shown = game.g().update_display](const ClipRect& r) {
+        if (shown) shown(r);
         if (presents++ == 0) return;  // the instant bg
         const EffectState& fx = game.session.engine().effectState();
         const bool in_white = finals == 0;
@@ -632,9 +640,13 @@ TEST(WindowEffect, ShowingAndHidingReplaceOnlyTheWindowRectangle) {
         shown = engine.runWindowEffect(true);
     });
     EXPECT_TRUE(shown);
+    // Inside the window rectangle the screen composed with the window (the
+    // effect's target, whatever look the text window has); outside it the
+    // background as it was.
     Expected e;
     e.fill(to565(0x3060C0));
-    e.layer(20, 200, 100, 40, [](int, int) { return std::make_pair(uint16_t(0xFFFF), 255); });
+    e.layer(20, 200, 100, 40, [&](int u, int v) { return std::make_pair(g.effect_target.row(200 + v)[20 + u], 255); });
+    EXPECT_NE(e.px[size_t(210) * W + 30], to565(0x3060C0)) << "the window shows";
     EXPECT_TRUE(sameScreen(e.px, game.screen()));
     runUntilStop(engine, [&] { hidden = engine.runWindowEffect(false); });
     EXPECT_TRUE(hidden);

@@ -20,6 +20,7 @@ public:
     VirtualGame() {
         session.configure = [this](KorvaneLabel& e) {
             e.useVirtualClock();
+            e.engineClock().setStarvedHook(nullptr);  // a wait that can never end ends the game
             for (const auto& [time, event] : input) e.engineClock().injectAt(time, event);
             if (configure) configure(e);
         };

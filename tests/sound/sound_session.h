@@ -28,6 +28,8 @@ public:
     // driver: the SDL audio driver ("dummy", "disk", or one that does not exist).
     explicit SoundSession(const char* driver = "dummy") : driver_(driver) {
         session_ = std::make_unique<korvane_test::EngineSession>();
+        // The mixer runs in real time: these tests wait on SDL's own queue.
+        session_->clicking_virtual_clock = false;
     }
     ~SoundSession() { close(); }
 

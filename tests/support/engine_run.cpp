@@ -1,4 +1,5 @@
 #include "tests/support/engine_run.h"
+#include "tests/support/engine_session.h"
 #include "startup/run_until_stop.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ EngineRun runGameInProcess(const GameDir& dir, std::optional<uint32_t> seed) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (seed) engine.seedRandom(*seed);
+    useClickingVirtualClock(engine);
     bool started = false;
     std::optional<int> status = runUntilStop(engine, [&] {
         if (engine.initEngine() != 0) return;

@@ -5,6 +5,16 @@
 
 namespace korvane_test {
 
+void useClickingVirtualClock(KorvaneLabel& engine) {
+    engine.useVirtualClock();
+    EngineClock& clock = engine.engineClock();
+    clock.setStarvedHook([&clock] {
+        clock.inject(makeMouseButtonEvent(true, SDL_BUTTON_LEFT, 0, 0));
+        clock.inject(makeMouseButtonEvent(false, SDL_BUTTON_LEFT, 0, 0));
+        return true;
+    });
+}
+
 EngineSession::EngineSession() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -15,6 +25,7 @@ int EngineSession::start() {
     engine_->setResourceRoot(game.path());
     engine_->font_path = testFontPath();
     exit_status_ = -1000;
+    if (clicking_virtual_clock) useClickingVirtualClock(*engine_);
     if (configure) configure(*engine_);
     int result = -1;
     std::optional<int> status = runUntilStop(*engine_, [&] { result = engine_->initEngine(); });

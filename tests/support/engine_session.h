@@ -13,6 +13,11 @@
 
 namespace korvane_test {
 
+// The virtual clock, with a left click whenever a wait could never end: a game
+// runs through its waits at once, as a player clicking through would.
+void useClickingVirtualClock(KorvaneLabel& engine);
+
+// Each fresh engine runs on the clicking virtual clock unless configure says otherwise.
 class EngineSession {
 public:
     EngineSession();
@@ -30,6 +35,8 @@ public:
     GameDir game;
     // Applied to each fresh engine before initEngine (start-up settings).
     std::function<void(KorvaneLabel&)> configure;
+    // Off: the engine keeps the real clock and SDL's own event queue.
+    bool clicking_virtual_clock = true;
 
 private:
     std::unique_ptr<KorvaneLabel> engine_;
