@@ -137,6 +137,10 @@ TEST(KeysAndButtons, OneShotKeysGiveTheirResultsOnce) {
         } else {
             EXPECT_TRUE(stopped.has_value()) << "the key still ended the wait";
         }
+        // The game that ended in that wait leaves none running.
+        e.engineClock().inject(release(SDLK_ESCAPE));
+        EXPECT_FALSE(game.call([&] { e.waitOnce(-1); }));
+        EXPECT_EQ(e.currentButton(), -1);
     }
 }
 
