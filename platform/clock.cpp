@@ -135,7 +135,7 @@ void EngineClock::waitEvent(SDL_Event* event) {
 }
 
 bool EngineClock::pollEvent(SDL_Event* event) {
-    if (!virtual_) return SDL_PollEvent(event) == 1;
+    if (!virtual_) return SDL_PeepEvents(event, 1, SDL_GETEVENT, SDL_ALLEVENTS) == 1 || SDL_PollEvent(event) == 1;
     std::lock_guard<std::mutex> lock(mutex_);
     return timeline_.take(event);
 }
