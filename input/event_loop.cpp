@@ -72,7 +72,7 @@ bool KorvaneLabel::handleEvent(SDL_Event& event) {
             return handleMouseButton(event);
         case SDL_MOUSEBUTTONUP: return handleMouseButton(event);
         case SDL_JOYAXISMOTION: handleJoystickAxis(event); return false;
-        case SDL_QUIT: endCommand(); return true;  // ends the process, as `end` does
+        case SDL_QUIT: endGameFromWait(); return true;
         case MUSIC_END_EVENT:
         case CD_TRACK_END_EVENT:
         case MIDI_END_EVENT:
@@ -108,6 +108,14 @@ void KorvaneLabel::animateWhileWaiting() {
         clock.startTimer(ANIMATION_TIMER, static_cast<uint32_t>(t), ANIMATION_EVENT);
     }
     last_button = 0;
+}
+
+// Closing the window or Shift+q: the process ends as `end` ends it. A host
+// that lives on (tests, unattended runs) finds no wait running afterwards.
+void KorvaneLabel::endGameFromWait() {
+    wait_running = false;
+    clock.stopTimer(WAIT_TIMER);
+    endCommand();
 }
 
 bool KorvaneLabel::finishWaitOnTime() {

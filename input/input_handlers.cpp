@@ -34,7 +34,7 @@ bool KorvaneLabel::handleKey(const SDL_Event& event) {
         if (isClickKey(key) || key == SDLK_s) skip_flags &= ~SKIP_ON;
     }
     // 3. Shift+q ends the game.
-    if (shift_keys && key == SDLK_q && exec_phase == ExecPhase::Game) endCommand();
+    if (shift_keys && key == SDLK_q && exec_phase == ExecPhase::Game) endGameFromWait();
     // 4. Traps.
     if (((trap_mode & 1) && isClickKey(key)) || ((trap_mode & 2) && key == SDLK_ESCAPE)) return fireTrap();
     // 5. Return and Space in a button wait.

@@ -24,6 +24,12 @@ Uint32 realTimerFired(Uint32, void* param) {
 
 }  // namespace
 
+// Run 0 is never a timer's: an event posted by anyone else carries no run.
+void EngineClock::nextRun(TimerSlot& slot) {
+    ++slot.generation;
+    if ((slot.generation & RUN_BITS) == 0) ++slot.generation;
+}
+
 EngineClock::EngineClock() = default;
 
 EngineClock::~EngineClock() {
@@ -49,7 +55,7 @@ void EngineClock::stampTimerEvent(int timer, int event_type, SDL_Event* event) c
 bool EngineClock::startTimer(int timer, uint32_t delay, int event_type) {
     stopTimer(timer);
     TimerSlot& slot = timers_[timer];
-    ++slot.generation;
+    nextRun(slot);
     if (virtual_) {
         SDL_Event event;
         stampTimerEvent(timer, event_type, &event);
@@ -68,7 +74,7 @@ void EngineClock::stopTimer(int timer) {
     TimerSlot& slot = timers_[timer];
     if (!slot.active) return;
     slot.active = false;
-    ++slot.generation;  // a late event of the stopped run is no longer this timer's
+    nextRun(slot);  // a late event of the stopped run is no longer this timer's
     if (virtual_) {
         std::lock_guard<std::mutex> lock(mutex_);
         timeline_.stopTimer(timer);
@@ -80,7 +86,7 @@ void EngineClock::stopTimer(int timer) {
 
 void EngineClock::postTimerEvent(int timer, int event_type) {
     stopTimer(timer);
-    ++timers_[timer].generation;
+    nextRun(timers_[timer]);
     SDL_Event event;
     stampTimerEvent(timer, event_type, &event);
     post(event);
@@ -106,6 +112,9 @@ bool EngineClock::post(const SDL_Event& event) {
 
 void EngineClock::waitEvent(SDL_Event* event) {
     if (!virtual_) {
+        // What is queued already needs no pumping of the window system's events
+        // (SDL_WaitEvent pumps them before each event it takes).
+        if (SDL_PeepEvents(event, 1, SDL_GETEVENT, SDL_ALLEVENTS) == 1) return;
         // A failed wait would come back at once, again and again: the game ends instead.
         if (!SDL_WaitEvent(event)) *event = makeQuitEvent();
         return;
@@ -126,7 +135,7 @@ void EngineClock::waitEvent(SDL_Event* event) {
 }
 
 bool EngineClock::pollEvent(SDL_Event* event) {
-    if (!virtual_) return SDL_PollEvent(event) == 1;
+    if (!virtual_) return SDL_PeepEvents(event, 1, SDL_GETEVENT, SDL_ALLEVENTS) == 1 || SDL_PollEvent(event) == 1;
     std::lock_guard<std::mutex> lock(mutex_);
     return timeline_.take(event);
 }

@@ -118,10 +118,11 @@ public:
 private:
     struct TimerSlot {
         bool active = false;
-        uint32_t generation = 0;
+        uint32_t generation = 1;  // the run; 0 is no run
         SDL_TimerID id = nullptr;
     };
     void stampTimerEvent(int timer, int event_type, SDL_Event* event) const;
+    static void nextRun(TimerSlot& slot);
 
     bool virtual_ = false;
     TimerSlot timers_[CLOCK_TIMER_COUNT];

@@ -24,6 +24,7 @@ struct HandlerCase {
     int button;   // current_button when it ends
     int request;  // system_menu_request
     std::function<void(KorvaneLabel&)> setup = nullptr;
+    int timeout = -1;
 };
 
 // One wait (without the system menu) in the mode, with the input queued; a
@@ -37,7 +38,7 @@ void runHandlerCase(const HandlerCase& c) {
     for (const SDL_Event& ev : c.input) e.engineClock().inject(ev);
     const std::optional<int> stopped = game.call([&] {
         e.setEventMode(c.mode);
-        e.waitOnce(-1);
+        e.waitOnce(c.timeout);
     });
     EXPECT_EQ(!stopped.has_value(), c.ends);
     if (!c.ends) return;
@@ -85,6 +86,19 @@ TEST(KeysAndButtons, ResultsAndMenuRequestsInEachKindOfWait) {
         {"Return in a plain wait", "", ANIMATE, {release(SDLK_RETURN)}, false, 0, 0},
         {"a left click ends a button wait with no button under it", "", BUTTON_WAIT_MODE,
          {mouseUp(SDL_BUTTON_LEFT)}, true, 0, 0},
+        {"a wait that runs out", "", ANIMATE, {}, true, -2, 0, nullptr, 100},
+        {"a wait that runs out with usewheel", "usewheel\n", BUTTON_WAIT_MODE, {}, true, -5, 0, nullptr, 100},
+        {"a wait that runs out with autoclick", "autoclick 500\n", ANIMATE, {}, true, 0, 0, nullptr, 100},
+        {"the voice ends a voice wait", "", CLICK_WAIT | VOICE_WAIT, {makeUserEvent(CHANNEL_END_EVENT, 0)}, true, -2,
+         0},
+        {"another channel does not", "", CLICK_WAIT | VOICE_WAIT, {makeUserEvent(CHANNEL_END_EVENT, 4)}, false, 0, 0},
+        {"the voice without a voice wait", "", CLICK_WAIT, {makeUserEvent(CHANNEL_END_EVENT, 0)}, false, 0, 0},
+        {"a voice wait's time runs out when no voice plays", "", CLICK_WAIT | VOICE_WAIT, {}, true, -2, 0, nullptr,
+         50},
+        {"sound and animation events never end a wait", "", CLICK_WAIT,
+         {makeUserEvent(MUSIC_END_EVENT), makeUserEvent(CD_TRACK_END_EVENT), makeUserEvent(ANIMATION_EVENT),
+          makeUserEvent(WAIT_TIMER_EVENT)},
+         false, 0, 0},
         {"any key first only stops automatic mode", "mode_ext\n", CHARACTER_WAIT,
          {release(SDLK_a), release(SDLK_RETURN), release(SDLK_RETURN)}, true, 0, 0},
     };
@@ -123,6 +137,10 @@ TEST(KeysAndButtons, OneShotKeysGiveTheirResultsOnce) {
         } else {
             EXPECT_TRUE(stopped.has_value()) << "the key still ended the wait";
         }
+        // The game that ended in that wait leaves none running.
+        e.engineClock().inject(release(SDLK_ESCAPE));
+        EXPECT_FALSE(game.call([&] { e.waitOnce(-1); }));
+        EXPECT_EQ(e.currentButton(), -1);
     }
 }
 

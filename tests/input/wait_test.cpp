@@ -159,3 +159,21 @@ TEST(Pointer, MovesInScriptPixelsAndStaysOnTheScreen) {
     EXPECT_EQ(game.number(2), g.toScript(g.device_width - 1));
     EXPECT_EQ(game.number(3), 0);
 }
+
+TEST(Waiting, APresentedFrameMovesTheVirtualTimeOncePerWait) {
+    VirtualGame game;
+    game.start();
+    KorvaneLabel& e = game.engine();
+    const uint32_t t0 = e.nowTicks();
+    GraphicsState& g = e.graphicsState();
+    g.update_display(ClipRect{0, 0, 10, 10});
+    g.update_display(ClipRect{10, 10, 10, 10});  // the same frame
+    EXPECT_EQ(e.nowTicks(), t0 + DEFAULT_FRAME_MS);
+    e.engineClock().inject(makeMouseButtonEvent(false, SDL_BUTTON_LEFT, 0, 0));
+    game.call([&] {
+        e.setEventMode(ANIMATE);
+        e.waitOnce(1000);
+    });
+    g.update_display(ClipRect{0, 0, 10, 10});
+    EXPECT_EQ(e.nowTicks(), t0 + 2 * DEFAULT_FRAME_MS);
+}
