@@ -44,7 +44,7 @@ HandlerResult ScriptParser::userCommandDeclaration(bool ignore) {
     const char* name = script_source.readName();
     if (isLowerLetter(name[0])) {
         user_commands[name[0] - 'a'].push_back(UserCommand{name, ignore});
-        ++dispatch_generation;  // the name may have meant a built-in command
+        script_source.invalidateReadings();  // the name may have meant a built-in command
     }
     return Continue;
 }

@@ -28,8 +28,7 @@ void ScriptParser::logLabel(int label_index) {
 
 void ScriptParser::resetParser() {
     for (auto& commands : user_commands) commands.clear();
-    ++dispatch_generation;
-    label_cache.clear();
+    script_source.invalidateReadings();  // the names of user commands are gone
     script_source.forgetReportedLabels();
     textgosub_label.clear();
     pretextgosub_label.clear();
@@ -63,23 +62,7 @@ void ScriptParser::enterLabelBody(const LabelEntry& entry) {
 }
 
 void ScriptParser::jumpToLabel(const char* name) {
-    const int length = static_cast<int>(std::strlen(name));
-    enterLabelBody(reachLabel(name, length, nameHead(name, length)));
-}
-
-// Loops jump to the same labels from the same places: the index found for a
-// name is kept by the position of the token just read.
-const LabelEntry& ScriptParser::reachLabel(const char* name, int length, uint64_t head) {
-    if (label_cache_generation != script_source.loadGeneration()) {
-        label_cache.clear();
-        label_cache_generation = script_source.loadGeneration();
-    }
-    const ScriptPosition at = script_source.tokenStart();
-    const int* known = label_cache.find(at, name, length, head);
-    if (known) return script_source.reachLabel(*known);
-    const int index = script_source.findLabel(name);
-    label_cache.store(at, name, length, head, index);
-    return script_source.reachLabel(index);
+    enterLabelBody(script_source.lookupLabel(name));
 }
 
 void ScriptParser::callSubroutine(const char* name, ScriptPosition return_position, bool hold_text) {
@@ -105,9 +88,7 @@ const char* ScriptParser::readLabel() {
 }
 
 const LabelEntry& ScriptParser::readLabelTarget() {
-    const char* name = readLabel();
-    const int length = script_source.tokenLength() - static_cast<int>(name - script_source.tokenBuffer());
-    return reachLabel(name, length, tokenNameHead(name, length));  // the name lies in the token buffer
+    return script_source.lookupLabel(readLabel());
 }
 
 void ScriptParser::requireDefinePhase(const char* message) {
@@ -119,7 +100,7 @@ HandlerResult ScriptParser::Parseline() {
     // A command name as read at its position: what it was found to be there
     // before, unless the user commands have changed since.
     NameDispatch* note = text_offset == 0 ? script_source.tokenNameDispatch() : nullptr;
-    if (note && note->generation == dispatch_generation) {
+    if (note && note->generation == script_source.readingGeneration()) {
         // runFirstStage written out for the table row, the case of nearly every command.
         if (note->user >= 0) return runFirstStage(*note);
         return note->first >= 0 ? (this->*COMMAND_TABLE_0[note->first].handler)() : NoMatch;
@@ -139,7 +120,7 @@ HandlerResult ScriptParser::Parseline() {
     findFirstStage(name, length, built_in_only, &found);
     if (note) {
         *note = found;
-        note->generation = dispatch_generation;
+        note->generation = script_source.readingGeneration();
     }
     return runFirstStage(found);
 }

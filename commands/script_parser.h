@@ -19,7 +19,6 @@
 #include "startup/device_scale.h"
 #include "startup/startup_settings.h"
 #include "dispatch/command_table.h"
-#include "dispatch/name_cache.h"
 #include "dispatch/handler_result.h"
 #include "script/script_source.h"
 
@@ -257,14 +256,8 @@ protected:
     // What the first stage finds for a command name: a user command, a row of
     // table 0, or neither (both -1), as indexes a NameDispatch keeps.
     void findFirstStage(const char* name, int length, bool built_in_only, NameDispatch* found) const;
-    // Notes on command names are valid while this is unchanged: it moves on
-    // with every change of user_commands.
-    uint32_t dispatch_generation = 1;
-    // Label indexes of names jumped to, by the position of the token read last;
-    // cleared when a script is loaded.
-    NameCache<int> label_cache;
-    uint32_t label_cache_generation = 0;
-    const LabelEntry& reachLabel(const char* name, int length, uint64_t head);
+    // Notes on command names are valid while the script source's reading
+    // generation is unchanged: every change of user_commands moves it on.
     std::vector<CallFrame> call_stack;           // [0] is the root, never removed
 
     // Hook labels, without their '*'; empty: none.

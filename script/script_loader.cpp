@@ -45,7 +45,13 @@ FILE* openPlainPart(const std::string& directory, int i) {
 
 }  // namespace
 
-ScriptSource::ScriptSource() : fixed_slots(FIXED_SLOTS) {
+ScriptSource::ScriptSource() {
+    failure.context = this;
+    failure.script_error = [](void* self, const char* message) { static_cast<ScriptSource*>(self)->scriptError(message); };
+    failure.fatal_exit = [](void* self) { static_cast<ScriptSource*>(self)->fatalExit(); };
+    vars.setFailure(failure);
+    evaluator.setFailure(failure);
+    evaluator.setJoined(token_buffer, &token_length);
     installKeyTable(nullptr);
     resetText();
     labels.resize(1);  // the sentinel alone
@@ -58,7 +64,7 @@ ScriptSource::ScriptSource() : fixed_slots(FIXED_SLOTS) {
 void ScriptSource::setFatalExit(FatalExit exit_function) { fatal_exit = std::move(exit_function); }
 void ScriptSource::setErrorPosition(ErrorPosition position) { error_position = std::move(position); }
 void ScriptSource::setLabelLogHook(LabelLogHook hook) { label_log_hook = std::move(hook); }
-void ScriptSource::setFileLogQuery(FileLogQuery query) { file_log_query = std::move(query); }
+void ScriptSource::setFileLogQuery(FileLogQuery query) { evaluator.setFileLogQuery(std::move(query)); }
 
 void ScriptSource::fatalExit() {
     std::fflush(stdout);
@@ -146,7 +152,9 @@ void ScriptSource::resetText() {
     label_slots.clear();
     reported_labels.clear();
     line_feeds_built = false;
-    clearReaderCaches();
+    token_name = nullptr;
+    invalidateReadings();
+    evaluator.setScript(script_text.data());
     ++load_generation;
 }
 
@@ -365,7 +373,7 @@ void ScriptSource::finishLoading() {
     key_pairs.clear();
     key_pairs.shrink_to_fit();
     line_feeds_built = false;
-    parse_depth = 0;  // a fatal error diverted by a test or the fuzzer may have left it raised
+    evaluator.setScript(script_text.data());
     readHeader();
     scanLines(script_length + 1);
     resolveLabels();
@@ -534,7 +542,6 @@ void ScriptSource::resolveLabels() {
 
 void ScriptSource::indexLabels() {
     labels.clear();
-    known_lines.clear();
     reported_labels.clear();
     line_feeds_built = false;
     index_scan = 0;
@@ -613,14 +620,8 @@ const LabelEntry& ScriptSource::nextLabel(const char* name) {
 }
 
 void ScriptSource::locate(ScriptPosition pos, int* label_index, int* line) {
-    KnownLine& known = known_lines.slot(pos);
-    if (known.at != pos) {
-        known.at = pos;
-        known.label_index = labelIndexContaining(pos);
-        known.line = lineInLabel(pos);
-    }
-    *label_index = known.label_index;
-    *line = known.line;
+    *label_index = labelIndexContaining(pos);
+    *line = lineInLabel(pos);
 }
 
 int ScriptSource::labelIndexContaining(ScriptPosition pos) const {

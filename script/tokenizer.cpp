@@ -65,19 +65,18 @@ bool ScriptSource::passLineFeed() {
 }
 
 const char* ScriptSource::readToken() {
-    // A command name read here before: as it was, without looking at the text.
-    KnownName& known = known_names.slot(read_position);
-    if (known.at == read_position) {
+    // A command name compiled here before: as it was, without looking at the text.
+    if (Reading* known = readings.find(read_position, ReadingKind::Name)) {
         token_start = read_position;
-        token_name = &known;
+        token_name = known;
         text_token = false;
         current_target.kind = VAR_NONE;
         token_was_read = false;
-        if (read_history_on) markRead(known.name_start);
-        std::memcpy(token_buffer, known.name, KNOWN_NAME_BYTES);
-        token_length = known.length;
-        token_flags = known.flags;
-        read_position = known.end;
+        if (read_history_on) markRead(known->shape.start);
+        std::memcpy(token_buffer, known->token.name, Reading::NAME_BYTES);
+        token_length = known->count;
+        token_flags = known->shape.flags;
+        read_position = known->shape.end;
         return token_buffer;
     }
 
@@ -113,15 +112,15 @@ const char* ScriptSource::readToken() {
 const char* ScriptSource::readCommandNameFirstTime(ScriptPosition pos) {
     readCommandName(pos);
     finishArgument();
-    if (token_length < KNOWN_NAME_BYTES) {
-        KnownName& known = known_names.slot(token_start);
-        known.at = token_start;
-        known.name_start = pos;
-        known.end = read_position;
-        known.flags = token_flags;
-        known.length = token_length;
-        std::memcpy(known.name, token_buffer, KNOWN_NAME_BYTES);
-        known.dispatch = NameDispatch();
+    if (token_length < Reading::NAME_BYTES) {
+        Reading& known = readings.claim(token_start, ReadingKind::Name);
+        known.shape = ArgShape();
+        known.shape.start = pos;  // after the blanks: where its read mark goes
+        known.shape.end = read_position;
+        known.shape.flags = static_cast<uint8_t>(token_flags);
+        known.count = static_cast<uint8_t>(token_length);
+        std::memcpy(known.token.name, token_buffer, Reading::NAME_BYTES);
+        known.token.dispatch = NameDispatch();
         token_name = &known;
     }
     return token_buffer;
