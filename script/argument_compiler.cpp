@@ -358,6 +358,72 @@ ScriptPosition ArgumentCompiler::finish(ScriptPosition p, ArgShape* shape) const
 
 namespace {
 
+// Digits at p that fit in 31 bits without any doubt (at most 9): their value.
+inline bool plainDigits(const char* s, ScriptPosition* p, int32_t* value) {
+    ScriptPosition q = *p;
+    if (!isDigit(s[q])) return false;
+    int32_t v = 0;
+    for (int k = 0; isDigit(s[q]); ++k) {
+        if (k == 9) return false;
+        v = v * 10 + (s[q++] - '0');
+    }
+    *p = q;
+    *value = v;
+    return true;
+}
+
+inline ScriptPosition plainEnd(const char* s, ScriptPosition p, ArgShape* shape) {
+    p = skipBlanks(s, p);
+    if (s[p] == ',') {
+        shape->flags = COMMA_FOLLOWS;
+        p = skipBlanks(s, p + 1);
+    }
+    return p;
+}
+
+}  // namespace
+
+bool ArgumentCompiler::plainNumber(const char* s, ScriptPosition pos, ArgInstr* op, ArgShape* shape) {
+    ScriptPosition p = skipBlanks(s, pos);
+    const ScriptPosition start = p;
+    const bool variable = s[p] == '%';
+    int32_t value;
+    if (variable) ++p;
+    if (!plainDigits(s, &p, &value)) return false;
+    const ScriptPosition after = skipBlanks(s, p);
+    const char c = s[after];
+    // Anything that may go on as an expression goes through the grammar.
+    if (c == '+' || c == '-' || c == '*' || c == '/' || lowerAscii(c) == 'm' || isNameChar(c)) return false;
+    *op = ArgInstr{variable ? ArgOp::Var : ArgOp::Const, 0, 0, value};
+    *shape = ArgShape();
+    shape->start = start;
+    shape->end = plainEnd(s, after, shape);
+    shape->numbers = 1;
+    return true;
+}
+
+bool ArgumentCompiler::plainTarget(const char* s, ScriptPosition pos, ArgInstr* op, ArgShape* shape) {
+    ScriptPosition p = skipBlanks(s, pos);
+    const ScriptPosition start = p;
+    int reference = 0;
+    if ((s[p] == 'i' || s[p] == 's') && (s[p + 1] == '%' || s[p + 1] == '$')) {
+        reference = VAR_REFERENCE;
+        ++p;
+    }
+    if (s[p] != '%' && s[p] != '$') return false;
+    const int kind = (s[p] == '%' ? VAR_NUMBER : VAR_STRING) | reference;
+    ++p;
+    int32_t value;
+    if (!plainDigits(s, &p, &value)) return false;
+    *op = ArgInstr{ArgOp::TargetConst, 0, static_cast<uint16_t>(kind), value};
+    *shape = ArgShape();
+    shape->start = start;
+    shape->end = plainEnd(s, p, shape);
+    return true;
+}
+
+namespace {
+
 ArgShape begin(std::vector<ArgInstr>* code, const char* s, ScriptPosition pos) {
     code->clear();
     ArgShape shape;

@@ -39,6 +39,13 @@ public:
     ArgShape expression(ScriptPosition pos);// a numeric expression
     ArgShape strOperand(ScriptPosition pos);// one text operand
 
+    // The common arguments, "%12" or "12" alone (then blanks and an optional
+    // ','), and the targets "%12" / "$12" with an optional 'i' or 's': one
+    // operation into *op and the shape, without the general grammar. False,
+    // with nothing written, for anything else.
+    static bool plainNumber(const char* s, ScriptPosition pos, ArgInstr* op, ArgShape* shape);
+    static bool plainTarget(const char* s, ScriptPosition pos, ArgInstr* op, ArgShape* shape);
+
 private:
     ScriptPosition numberOperand(ScriptPosition p, bool* nothing);
     ScriptPosition arrayReference(ScriptPosition p);  // leaves the number and indexes pushed; arg: count

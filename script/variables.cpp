@@ -25,6 +25,17 @@ void ScriptSource::resetAll() {
 void ScriptSource::resetGameVariables() { vars.resetGameVariables(global_border); }
 
 ScriptSource::CodeView ScriptSource::compile(ScriptPosition pos, ReadingKind kind) {
+    const char* s = script_text.data();
+    ArgInstr op;
+    ArgShape shape;
+    if ((kind == ReadingKind::Number && ArgumentCompiler::plainNumber(s, pos, &op, &shape)) ||
+        (kind == ReadingKind::VariableRef && ArgumentCompiler::plainTarget(s, pos, &op, &shape))) {
+        Reading& r = readings.claim(pos, kind);
+        r.count = 1;
+        r.shape = shape;
+        r.code[0] = op;
+        return {r.code, 1, &r.shape};
+    }
     ArgumentCompiler compiler(script_text.data(), script_length, vars, &scratch_code);
     switch (kind) {
     case ReadingKind::Number: scratch_shape = compiler.number(pos); break;
