@@ -170,8 +170,7 @@ HandlerResult ScriptParser::ifCommand() { return conditionCommand(false); }
 HandlerResult ScriptParser::notifCommand() { return conditionCommand(true); }
 
 HandlerResult ScriptParser::forCommand() {
-    call_stack.push_back(CallFrame{});
-    CallFrame& frame = call_stack.back();
+    CallFrame& frame = pushFrame(CallFrame{});
     frame.kind = FrameKind::For;
 
     script_source.readVariableRef();

@@ -78,7 +78,13 @@ void ScriptParser::pushLabelFrame(ScriptPosition return_position, bool hold_text
         script_source.holdText(text_offset);
         frame.holds_text = true;
     }
+    pushFrame(frame);
+}
+
+CallFrame& ScriptParser::pushFrame(const CallFrame& frame) {
+    if (call_stack.size() > MAX_CALL_DEPTH) script_source.scriptError(command_messages::CALL_STACK_TOO_DEEP);
     call_stack.push_back(frame);
+    return call_stack.back();
 }
 
 const char* ScriptParser::readLabel() {

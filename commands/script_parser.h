@@ -26,6 +26,10 @@ enum class ExecPhase { Game = 0, Define = 1 };
 
 // One entry of the call stack: a subroutine call or a counted loop.
 enum class FrameKind { Label = 0, For = 1 };
+struct CallFrame;
+// Frames the call stack may hold above its root: 40 bytes each, so at most
+// 160 MB, far deeper than any game nests its calls and loops.
+constexpr size_t MAX_CALL_DEPTH = size_t(1) << 22;
 struct CallFrame {
     FrameKind kind = FrameKind::Label;
     ScriptPosition return_position = 0;  // Label: where the caller goes on; For: start of the body
@@ -88,6 +92,8 @@ public:
     void resetParser();
     // The call stack back down to its root (reset, definereset, loading a game).
     void clearCallStack() { call_stack.resize(1); }
+    // Appends a frame; past MAX_CALL_DEPTH it is a script error.
+    CallFrame& pushFrame(const CallFrame& frame);
 
     // Command table 0 handlers (names as in the script).
     HandlerResult addCommand();
