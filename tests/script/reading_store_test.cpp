@@ -11,6 +11,7 @@
 
 #include "script/script_source.h"
 #include "script_fixture.h"
+#include "tests/support/game_fixture.h"
 
 using script_test::literal;
 using script_test::loadText;
@@ -204,4 +205,68 @@ TEST(PassLineFeed, MovesPastALineFeedAsATokenWouldAndNothingElse) {
     // The blanks and the comma at the start of the next line go with it, as
     // after a line feed token.
     EXPECT_STREQ(s.readToken(), "inc");
+}
+
+namespace {
+
+// What the script fuzz target does with an input: the form byte, then the text
+// read as a command's arguments; each argument read, compiled again after the
+// store was emptied, and read from the store again gives the same reading.
+void expectSameReadingsOf(const std::string& bytes) {
+    ScriptSource s;
+    s.setFileLogQuery([](const char* name) { return name[0] == 'a'; });
+    const std::string text = bytes.substr(1);
+    loadText(s, text);
+    s.readToken();
+    const ScriptPosition at = s.readPosition();
+    const Reader readers[] = {
+        [](ScriptSource& src, Observed* r) { r->value = src.readNumber(); },
+        [](ScriptSource& src, Observed*) { src.readVariableRef(); },
+    };  // (as text both inputs are the "parseStr: ) is not found." error, every time)
+    for (const Reader& reader : readers) {
+        const Observed first = readAt(s, at, reader);
+        s.invalidateReadings();
+        expectSame(first, readAt(s, at, reader), text);
+        expectSame(first, readAt(s, at, reader), text);
+    }
+}
+
+}  // namespace
+
+TEST(ReadingStore, InputsThatOnceReadDifferentlyTheSecondTime) {
+    for (const char* name : {"script-fuzz-paren-1.bin", "script-fuzz-paren-2.bin"}) {
+        const std::string bytes = korvane_test::readWholeFile(std::string(KORVANE_SOURCE_DIR) + "/../shared/repro/" + name);
+        if (bytes.empty()) continue;  // the shared folder is not beside every checkout
+        expectSameReadingsOf(bytes);
+    }
+    // The same inputs as bytes here, so the test holds without the shared folder.
+    expectSameReadingsOf(std::string("\x00" "c(%3)", 6));
+    expectSameReadingsOf(std::string("\x00" "h( %1111)\t", 11));
+}
+
+TEST(ReadingStore, EveryChangeOfMeaningStartsANewGeneration) {
+    ScriptSource s;
+    loadText(s, "name\n");
+    uint32_t g = s.readingGeneration();
+    auto moved = [&] {
+        const bool changed = s.readingGeneration() != g;
+        g = s.readingGeneration();
+        return changed;
+    };
+    s.addNumberAlias("name", 1);
+    EXPECT_TRUE(moved());
+    s.addTextAlias("name", "t");
+    EXPECT_TRUE(moved());
+    s.resetAll();
+    EXPECT_TRUE(moved());
+    loadText(s, "name\n");
+    EXPECT_TRUE(moved());
+    s.variableAt(1).number = 5;  // values do not change how text reads
+    s.declareArray(0, nullptr, 0);
+    EXPECT_FALSE(moved());
+    // A reading made before a new generation is made again under it.
+    EXPECT_EQ(s.readNumber(), 0);
+    s.addNumberAlias("name", 9);
+    s.setPosition(0);
+    EXPECT_EQ(s.readNumber(), 9);
 }
