@@ -49,7 +49,7 @@ ScriptSource::CodeView ScriptSource::compile(ScriptPosition pos, ReadingKind kin
     if (token_name == &r) token_name = nullptr;  // the name kept in that slot is gone
     r.count = static_cast<uint8_t>(count);
     r.shape = scratch_shape;
-    std::memcpy(r.code, scratch_code.data(), count * sizeof(ArgInstr));
+    if (count > 0) std::memcpy(r.code, scratch_code.data(), count * sizeof(ArgInstr));
     return {r.code, count, &r.shape};
 }
 
