@@ -94,7 +94,7 @@ const char* ScriptParser::readLabel() {
 }
 
 const LabelEntry& ScriptParser::readLabelTarget() {
-    return script_source.lookupLabel(readLabel());
+    return script_source.reachLabel(script_source.readLabelJump());
 }
 
 void ScriptParser::requireDefinePhase(const char* message) {

@@ -691,8 +691,16 @@ const LabelEntry& ScriptSource::nextLabel(const char* name) {
 }
 
 void ScriptSource::locate(ScriptPosition pos, int* label_index, int* line) {
+    if (const Reading* r = readings.find(pos, ReadingKind::Place)) {
+        *label_index = r->place.label_index;
+        *line = r->place.line;
+        return;
+    }
     *label_index = labelIndexContaining(pos);
     *line = lineInLabel(pos);
+    Reading& r = claimReading(pos, ReadingKind::Place);
+    r.place.label_index = *label_index;
+    r.place.line = *line;
 }
 
 int ScriptSource::labelIndexContaining(ScriptPosition pos) const {

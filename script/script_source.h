@@ -132,7 +132,17 @@ public:
     // When the next token is a line feed: moves past it as readToken would (its
     // read mark included) and gives true. Only the next readToken may follow:
     // the token buffer and fields still describe the token before.
-    bool passLineFeed();
+    bool passLineFeed() {
+        const char* s = script_text.data();
+        ScriptPosition pos = read_position;
+        while (s[pos] == ' ' || s[pos] == '\t') ++pos;
+        if (s[pos] != '\n') return false;
+        if (read_history_on) markRead(pos);
+        read_position = pos + 1;
+        const char next = s[pos + 1];
+        if (next == ' ' || next == '\t' || next == ',') finishArgument();
+        return true;
+    }
     // Reads a name or label argument into token_buffer.
     const char* readName();
     bool tokenStartsWith(const char* word) const;
@@ -204,6 +214,10 @@ public:
     // store; every reading runs the compiled argument.
     int32_t readNumber();
     const char* readStr();
+    // readStr, then the label its text names after the '*' (a missing one is
+    // the script error of findLabel). The label found for a text that reads
+    // the same every time is kept with the reading.
+    int readLabelJump();
     void readVariableRef();
     void holdTarget() { held_target = current_target; }
     const VariableRef& currentTarget() const { return current_target; }
@@ -302,6 +316,9 @@ private:
         return compile(pos, kind);
     }
     CodeView compile(ScriptPosition pos, ReadingKind kind);
+    Reading& claimReading(ScriptPosition pos, ReadingKind kind);
+    int32_t runSingleNumber(const ArgInstr& in);
+    int32_t readNumberFirstTime();
     // Runs a single operand or expression compiled at read_position, not kept.
     enum class Fragment { Operand, Expression, StrOperand };
     int32_t runFragment(Fragment fragment, TextRange* text = nullptr);

@@ -54,16 +54,6 @@ void ScriptSource::markRead(ScriptPosition pos) {
     read_marks[byte] |= bit;
 }
 
-bool ScriptSource::passLineFeed() {
-    ScriptPosition pos = read_position;
-    skipBlanks(&pos);
-    if (script_text[static_cast<size_t>(pos)] != '\n') return false;
-    if (read_history_on) markRead(pos);
-    read_position = pos + 1;
-    finishArgument();
-    return true;
-}
-
 const char* ScriptSource::readToken() {
     // A command name compiled here before: as it was, without looking at the text.
     if (Reading* known = readings.find(read_position, ReadingKind::Name)) {

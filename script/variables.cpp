@@ -26,31 +26,46 @@ void ScriptSource::resetGameVariables() { vars.resetGameVariables(global_border)
 
 ScriptSource::CodeView ScriptSource::compile(ScriptPosition pos, ReadingKind kind) {
     const char* s = script_text.data();
-    ArgInstr op;
-    ArgShape shape;
-    if ((kind == ReadingKind::Number && ArgumentCompiler::plainNumber(s, pos, &op, &shape)) ||
-        (kind == ReadingKind::VariableRef && ArgumentCompiler::plainTarget(s, pos, &op, &shape))) {
-        Reading& r = readings.claim(pos, kind);
-        r.count = 1;
-        r.shape = shape;
-        r.code[0] = op;
-        return {r.code, 1, &r.shape};
+    if (kind == ReadingKind::Number || kind == ReadingKind::VariableRef) {
+        Reading& r = claimReading(pos, kind);
+        const bool plain = kind == ReadingKind::Number ? ArgumentCompiler::plainNumber(s, pos, r.code, &r.shape)
+                                                       : ArgumentCompiler::plainTarget(s, pos, r.code, &r.shape);
+        if (plain) {
+            r.count = 1;
+            return {r.code, 1, &r.shape};
+        }
+        r.key = 0;  // not made yet
     }
     ArgumentCompiler compiler(script_text.data(), script_length, vars, &scratch_code);
     switch (kind) {
     case ReadingKind::Number: scratch_shape = compiler.number(pos); break;
     case ReadingKind::Str: scratch_shape = compiler.str(pos); break;
     case ReadingKind::VariableRef: scratch_shape = compiler.target(pos); break;
-    case ReadingKind::Name: break;
+    case ReadingKind::Name: case ReadingKind::Place: break;
     }
     const size_t count = scratch_code.size();
     if (count > static_cast<size_t>(Reading::INLINE_OPS)) return {scratch_code.data(), count, &scratch_shape};
-    Reading& r = readings.claim(pos, kind);
-    if (token_name == &r) token_name = nullptr;  // the name kept in that slot is gone
+    Reading& r = claimReading(pos, kind);
     r.count = static_cast<uint8_t>(count);
     r.shape = scratch_shape;
     if (count > 0) std::memcpy(r.code, scratch_code.data(), count * sizeof(ArgInstr));
+    if (kind == ReadingKind::Str) {
+        // A text made of the script's own bytes and aliases only names the same label at every reading.
+        bool fixed = true;
+        for (size_t i = 0; i < count; ++i) {
+            const ArgOp op = r.code[i].op;
+            if (op != ArgOp::Text && op != ArgOp::Label && op != ArgOp::Alias && op != ArgOp::Empty && op != ArgOp::Append)
+                fixed = false;
+        }
+        r.fixed_label = fixed;
+    }
     return {r.code, count, &r.shape};
+}
+
+Reading& ScriptSource::claimReading(ScriptPosition pos, ReadingKind kind) {
+    Reading& r = readings.claim(pos, kind);
+    if (token_name == &r) token_name = nullptr;  // the name kept in that slot is gone
+    return r;
 }
 
 void ScriptSource::beginArgument() {
@@ -60,31 +75,47 @@ void ScriptSource::beginArgument() {
     token_start = read_position;
 }
 
+// A %n or a number alone: what the evaluator's Var and Const do, without the
+// round of its loop. Every reading of such an argument, the first included,
+// comes here.
+inline int32_t ScriptSource::runSingleNumber(const ArgInstr& in) {
+    if (in.op == ArgOp::Var) {
+        current_target.kind = VAR_NUMBER;
+        current_target.number = in.value;
+        current_target.index_count = 0;
+        return vars.at(in.value).number;
+    }
+    current_target.kind = VAR_NUMBER | VAR_LITERAL;
+    return in.value;
+}
+
 int32_t ScriptSource::readNumber() {
-    const CodeView c = compiledAt(read_position, ReadingKind::Number);
+    if (const Reading* r = readings.find(read_position, ReadingKind::Number)) {
+        token_flags = r->shape.flags;
+        token_start = r->shape.start;
+        read_position = r->shape.end;
+        clearToken();
+        if (r->count == 1 && (r->code[0].op == ArgOp::Var || r->code[0].op == ArgOp::Const)) return runSingleNumber(r->code[0]);
+        current_target.kind = VAR_NONE;
+        return evaluator.run(r->code, r->count, r->shape);
+    }
+    return readNumberFirstTime();
+}
+
+[[gnu::noinline]] int32_t ScriptSource::readNumberFirstTime() {
+    const CodeView c = compile(read_position, ReadingKind::Number);
     token_flags = c.shape->flags;
     token_start = c.shape->start;
     read_position = c.shape->end;
     clearToken();
-    if (c.count == 1) {  // the usual %n or number
-        const ArgInstr& in = c.ops[0];
-        if (in.op == ArgOp::Var) {
-            current_target.kind = VAR_NUMBER;
-            current_target.number = in.value;
-            current_target.index_count = 0;
-            return vars.at(in.value).number;
-        }
-        if (in.op == ArgOp::Const) {
-            current_target.kind = VAR_NUMBER | VAR_LITERAL;
-            return in.value;
-        }
-    }
+    if (c.count == 1 && (c.ops[0].op == ArgOp::Var || c.ops[0].op == ArgOp::Const)) return runSingleNumber(c.ops[0]);
     current_target.kind = VAR_NONE;
     return evaluator.run(c.ops, c.count, *c.shape);
 }
 
 void ScriptSource::readVariableRef() {
-    const CodeView c = compiledAt(read_position, ReadingKind::VariableRef);
+    const Reading* r = readings.find(read_position, ReadingKind::VariableRef);
+    const CodeView c = r ? CodeView{r->code, r->count, &r->shape} : compile(read_position, ReadingKind::VariableRef);
     token_flags = c.shape->flags;
     token_start = c.shape->start;
     read_position = c.shape->end;
@@ -107,6 +138,17 @@ const char* ScriptSource::readStr() {
     current_target.kind = VAR_NONE;
     evaluator.run(c.ops, c.count, *c.shape);
     return token_buffer;
+}
+
+int ScriptSource::readLabelJump() {
+    const ScriptPosition at = read_position;
+    const char* text = readStr();
+    Reading* r = readings.find(at, ReadingKind::Str);
+    if (r && r->label >= 0) return r->label;
+    // The '*' is dropped unchecked; an empty operand must not step past its NUL.
+    const int index = findLabel(text[0] ? text + 1 : text);
+    if (r && r->fixed_label) r->label = index;
+    return index;
 }
 
 int32_t ScriptSource::runFragment(Fragment fragment, TextRange* text) {
