@@ -53,11 +53,7 @@ void ScriptParser::moveTo(ScriptPosition position) {
 
 void ScriptParser::enterLabelBody(const LabelEntry& entry) {
     current_label = &entry;
-    // The body is on the label line or at the start of the next one: line 0 or 1.
-    const char* p = script_source.scriptText() + entry.header;
-    const char* const body = script_source.scriptText() + entry.body;
-    while (p < body && *p != '\n') ++p;  // a label name is short
-    current_line = p < body ? 1 : 0;
+    current_line = entry.body_line;
     script_source.setPosition(entry.body);
 }
 
@@ -101,16 +97,9 @@ void ScriptParser::requireDefinePhase(const char* message) {
     if (exec_phase != ExecPhase::Define) parseError(message);
 }
 
-HandlerResult ScriptParser::Parseline() {
+HandlerResult ScriptParser::parselineFirstTime(NameDispatch* note) {
     const char* token = script_source.tokenBuffer();
-    // A command name as read at its position: what it was found to be there
-    // before, unless the user commands have changed since.
-    NameDispatch* note = text_offset == 0 ? script_source.tokenNameDispatch() : nullptr;
-    if (note && note->generation == script_source.readingGeneration()) {
-        // runFirstStage written out for the table row, the case of nearly every command.
-        if (note->user >= 0) return runFirstStage(*note);
-        return note->first >= 0 ? (this->*COMMAND_TABLE_0[note->first].handler)() : NoMatch;
-    }
+    if (note && note->generation == script_source.readingGeneration()) return runFirstStage(*note);
 
     char c = token[text_offset];
     // stage 1 -> label | ':' | ';' comment: nothing to do

@@ -70,6 +70,7 @@ public:
 
     // First dispatch stage: separators, user commands, command table 0.
     HandlerResult Parseline();
+    HandlerResult parselineFirstTime(NameDispatch* note);
     HandlerResult runFirstStage(const NameDispatch& found);
     // Passes over the current command's arguments; the line counts when its
     // line feed went with them.
@@ -316,3 +317,12 @@ private:
 extern const CommandRow<ScriptParser> COMMAND_TABLE_0[];
 extern const int COMMAND_TABLE_0_SIZE;
 extern const LetterIndex COMMAND_TABLE_0_INDEX;
+
+// A command name as read at its position: the row of the first table found
+// for it there before, unless the user commands have changed since.
+inline HandlerResult ScriptParser::Parseline() {
+    NameDispatch* note = text_offset == 0 ? script_source.tokenNameDispatch() : nullptr;
+    if (note && note->first >= 0 && note->generation == script_source.readingGeneration())
+        return (this->*COMMAND_TABLE_0[note->first].handler)();
+    return parselineFirstTime(note);
+}

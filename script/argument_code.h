@@ -12,6 +12,7 @@
 
 #include "script/script_types.h"
 
+// Const and Var come first: the readers take a single one of them (op <= Var) without the loop.
 enum class ArgOp : uint8_t {
     Const,         // push value                                       target kind Number|Literal
     Var,           // push the number of variable value                target Number, value
@@ -33,9 +34,12 @@ enum class ArgOp : uint8_t {
     StrVar,        // pop n; push the text of variable n               target String, n
     Choose,        // pop otherwise, loaded, file: loaded when the file is in the file log   target kind Literal
     Append,        // pop a text onto the joined text (readStr's length limit)
+    AppendText,    // Text and Append in one: script bytes [value, value + aux) onto the joined text   target kind arg
     UnknownAlias,  // script bytes [value, value + aux) name no text alias: fatal
     Fail,          // script error with the message ARG_FAILURES[value]
 };
+
+static_assert(static_cast<int>(ArgOp::Const) == 0 && static_cast<int>(ArgOp::Var) == 1, "Const, Var first");
 
 struct ArgInstr {
     ArgOp op;

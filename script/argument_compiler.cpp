@@ -472,7 +472,9 @@ ArgShape ArgumentCompiler::str(ScriptPosition pos) {
         p = text(p);
         if (failed) break;
         p = finish(p, &shape);
-        emit(ArgOp::Append);
+        ArgInstr& last = code->back();
+        if (last.op == ArgOp::Text) last.op = ArgOp::AppendText;
+        else emit(ArgOp::Append);
         --texts;
         if (s[p] != '+') break;
         ++p;

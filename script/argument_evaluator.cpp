@@ -52,142 +52,154 @@ std::string ArgumentEvaluator::copyOf(const TextRange& t) const {
 }
 
 void ArgumentEvaluator::append(const TextRange& t) {
+    if (!t.label) return appendBytes(t.bytes, t.length);
     const size_t length = t.size();
     if (static_cast<size_t>(*joined_length) + length > MAX_JOINED_STR) failure.error(m::STR_TOO_LONG);
     char* out = joined + *joined_length;
-    if (t.label) {
-        *out++ = '*';
-        for (size_t k = 0; k < t.length; ++k) out[k] = script_chars::lowerAscii(t.bytes[k]);
-    } else {
-        std::memcpy(out, t.bytes, t.length);
-    }
+    *out++ = '*';
+    for (size_t k = 0; k < t.length; ++k) out[k] = script_chars::lowerAscii(t.bytes[k]);
     *joined_length += static_cast<int>(length);
     joined[*joined_length] = '\0';
+}
+
+void ArgumentEvaluator::appendBytes(const char* bytes, size_t length) {
+    if (static_cast<size_t>(*joined_length) + length > MAX_JOINED_STR) failure.error(m::STR_TOO_LONG);
+    char* out = joined + *joined_length;
+    std::memcpy(out, bytes, length);
+    out[length] = '\0';
+    *joined_length += static_cast<int>(length);
+}
+
+int32_t* ArgumentEvaluator::deepNumbers(size_t size) {
+    deep_numbers.resize(size);
+    return deep_numbers.data();
+}
+
+TextRange* ArgumentEvaluator::deepTexts(size_t size) {
+    deep_texts.resize(size);
+    return deep_texts.data();
 }
 
 int32_t ArgumentEvaluator::run(const ArgInstr* code, size_t count, const ArgShape& shape, TextRange* text) {
     int32_t small_numbers[SMALL_STACK];
     TextRange small_texts[SMALL_STACK];
-    int32_t* stack = small_numbers;
-    TextRange* texts = small_texts;
-    if (shape.numbers > SMALL_STACK) {
-        deep_numbers.resize(shape.numbers);
-        stack = deep_numbers.data();
-    }
-    if (shape.texts > SMALL_STACK) {
-        deep_texts.resize(shape.texts);
-        texts = deep_texts.data();
-    }
+    int32_t* const stack = shape.numbers > SMALL_STACK ? deepNumbers(shape.numbers) : small_numbers;
+    TextRange* const texts = shape.texts > SMALL_STACK ? deepTexts(shape.texts) : small_texts;
     if (!chosen.empty()) chosen.clear();  // the choices of an earlier run are on no stack now
-    int top = -1;
-    int text_top = -1;
+    int32_t* top = stack - 1;      // the number on top
+    TextRange* text_top = texts - 1;
     VariableRef& t = current_target;
-    for (size_t i = 0; i < count; ++i) {
-        const ArgInstr& in = code[i];
-        switch (in.op) {
+    for (const ArgInstr* in = code, *const end = code + count; in != end; ++in) {
+        switch (in->op) {
         case ArgOp::Const:
             t.kind = VAR_NUMBER | VAR_LITERAL;
-            stack[++top] = in.value;
+            *++top = in->value;
             break;
         case ArgOp::Var:
-            setVariableTarget(t, VAR_NUMBER, in.value);
-            stack[++top] = vars.at(in.value).number;
+            setVariableTarget(t, VAR_NUMBER, in->value);
+            *++top = vars.at(in->value).number;
             break;
         case ArgOp::LoadVar:
-            setVariableTarget(t, VAR_NUMBER, stack[top]);
-            stack[top] = vars.at(stack[top]).number;
+            setVariableTarget(t, VAR_NUMBER, *top);
+            *top = vars.at(*top).number;
             break;
         case ArgOp::Nothing:
             t.kind = VAR_NONE;
-            stack[++top] = 0;
+            *++top = 0;
             break;
         case ArgOp::Element:
-            top -= in.arg;
-            setArrayTarget(t, stack + top, in.arg, VAR_ARRAY_ELEM);
-            stack[top] = *vars.element(t, 0);
+            top -= in->arg;
+            setArrayTarget(t, top, in->arg, VAR_ARRAY_ELEM);
+            *top = *vars.element(t, 0);
             break;
         case ArgOp::Apply:
-            stack[top - 1] = applyArgOperator(in.arg, stack[top - 1], stack[top]);
+            top[-1] = applyArgOperator(in->arg, top[-1], top[0]);
             --top;
             break;
         case ArgOp::ApplyBelow:
-            stack[top - 2] = applyArgOperator(in.arg, stack[top - 2], stack[top - 1]);
-            stack[top - 1] = stack[top];
+            top[-2] = applyArgOperator(in->arg, top[-2], top[-1]);
+            top[-1] = top[0];
             --top;
             break;
         case ArgOp::ApplyConst:
             t.kind = VAR_NUMBER | VAR_LITERAL;
-            stack[top] = applyArgOperator(in.arg, stack[top], in.value);
+            *top = applyArgOperator(in->arg, *top, in->value);
             break;
         case ArgOp::ApplyVar:
-            setVariableTarget(t, VAR_NUMBER, in.value);
-            stack[top] = applyArgOperator(in.arg, stack[top], vars.at(in.value).number);
+            setVariableTarget(t, VAR_NUMBER, in->value);
+            *top = applyArgOperator(in->arg, *top, vars.at(in->value).number);
             break;
         case ArgOp::Negate:
-            stack[top] = static_cast<int32_t>(0u - static_cast<uint32_t>(stack[top]));
+            *top = static_cast<int32_t>(0u - static_cast<uint32_t>(*top));
             break;
         case ArgOp::TargetConst:
-            setVariableTarget(t, in.aux, in.value);
+            setVariableTarget(t, in->aux, in->value);
             break;
         case ArgOp::Target:
-            setVariableTarget(t, in.aux, stack[top--]);
+            setVariableTarget(t, in->aux, *top--);
             break;
         case ArgOp::ArrayTarget:
-            top -= in.arg + 1;
-            setArrayTarget(t, stack + top + 1, in.arg, VAR_ARRAY_ELEM | in.aux);
+            top -= in->arg + 1;
+            setArrayTarget(t, top + 1, in->arg, VAR_ARRAY_ELEM | in->aux);
             break;
         case ArgOp::Text:
-            t.kind = in.arg;
-            texts[++text_top] = TextRange{script + in.value, in.aux, false};
+            t.kind = in->arg;
+            *++text_top = TextRange{script + in->value, in->aux, false};
             break;
         case ArgOp::Label:
             t.kind = VAR_LITERAL;
-            texts[++text_top] = TextRange{script + in.value, in.aux, true};
+            *++text_top = TextRange{script + in->value, in->aux, true};
             break;
         case ArgOp::Alias: {
-            const std::string& alias = vars.textAliases()[static_cast<size_t>(in.value)].text;
+            const std::string& alias = vars.textAliases()[static_cast<size_t>(in->value)].text;
             t.kind = VAR_LITERAL;
-            texts[++text_top] = TextRange{alias.data(), alias.size(), false};
+            *++text_top = TextRange{alias.data(), alias.size(), false};
             break;
         }
         case ArgOp::Empty:
             t.kind = VAR_NONE;
-            texts[++text_top] = TextRange{"", 0, false};
+            *++text_top = TextRange{"", 0, false};
             break;
         case ArgOp::StrVar: {
-            const int32_t n = stack[top--];
+            const int32_t n = *top--;
             setVariableTarget(t, VAR_STRING, n);
             const std::string& value = vars.at(n).text;
-            texts[++text_top] = TextRange{value.data(), value.size(), false};
+            *++text_top = TextRange{value.data(), value.size(), false};
             break;
         }
         case ArgOp::Choose: {
             text_top -= 2;
-            const std::string file = copyOf(texts[text_top]);
+            const std::string file = copyOf(*text_top);
             const bool loaded = file_log_query && file_log_query(file.c_str());
-            const TextRange& pick = texts[text_top + (loaded ? 1 : 2)];
+            const TextRange& pick = text_top[loaded ? 1 : 2];
             if (pick.size() > MAX_JOINED_STR) failure.error(m::STR_TOO_LONG);
             chosen.push_back(copyOf(pick));
             t.kind = VAR_LITERAL;
-            texts[text_top] = TextRange{chosen.back().data(), chosen.back().size(), false};
+            *text_top = TextRange{chosen.back().data(), chosen.back().size(), false};
             break;
         }
         case ArgOp::Append:
-            append(texts[text_top--]);
+            append(*text_top--);
+            break;
+        case ArgOp::AppendText:
+            t.kind = in->arg;
+            appendBytes(script + in->value, in->aux);
             break;
         case ArgOp::UnknownAlias: {
             char name[512];
-            const size_t length = in.aux < sizeof name ? in.aux : sizeof name - 1;
-            for (size_t k = 0; k < length; ++k) name[k] = script_chars::lowerAscii(script[in.value + static_cast<int32_t>(k)]);
+            const size_t length = in->aux < sizeof name ? in->aux : sizeof name - 1;
+            for (size_t k = 0; k < length; ++k) name[k] = script_chars::lowerAscii(script[in->value + static_cast<int32_t>(k)]);
             name[length] = '\0';
             std::printf(m::STR_ALIAS_UNKNOWN_FORMAT, name);
             failure.exit();
         }
         case ArgOp::Fail:
-            failure.error(FAILURE_MESSAGES[in.value]);
+            failure.error(FAILURE_MESSAGES[in->value]);
+        default:
+            __builtin_unreachable();
         }
     }
     if (shape.literal_at_end) t.kind = VAR_NUMBER | VAR_LITERAL;
-    if (text && text_top >= 0) *text = texts[text_top];
-    return top >= 0 ? stack[0] : 0;
+    if (text && text_top >= texts) *text = *text_top;
+    return top >= stack ? stack[0] : 0;
 }

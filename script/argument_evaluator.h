@@ -41,6 +41,9 @@ public:
 
 private:
     void append(const TextRange& t);
+    void appendBytes(const char* bytes, size_t length);
+    int32_t* deepNumbers(size_t size);
+    TextRange* deepTexts(size_t size);
     std::string copyOf(const TextRange& t) const;
 
     VariableStore& vars;

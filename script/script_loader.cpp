@@ -506,12 +506,16 @@ void ScriptSource::readLabelLine(LabelEntry* entry) const {
     const int end = script_length;
     entry->name.clear();
     entry->line_count = 1;
+    entry->body_line = 0;
     int p = entry->header + 1;
     while (p < end && isBlank(s[p])) ++p;
     while (p < end && isNameChar(s[p])) entry->name += lowerAscii(s[p++]);
     while (p < end && isBlank(s[p])) ++p;
     if (p >= end || s[p] == '\n') {
-        if (p < end) ++p;
+        if (p < end) {
+            ++p;
+            entry->body_line = 1;
+        }
         while (p < end && isBlank(s[p])) ++p;
     } else {
         if (s[p] == ',') {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -128,7 +129,23 @@ public:
 
     // ---- Tokenizer ------------------------------------------------------------
     // Reads one token at read_position into token_buffer.
-    const char* readToken();
+    const char* readToken() {
+        // A command name read here before: as it was, without looking at the text.
+        if (Reading* known = readings.find(read_position, ReadingKind::Name)) {
+            token_start = read_position;
+            token_name = known;
+            text_token = false;
+            current_target.kind = VAR_NONE;
+            token_was_read = false;
+            if (read_history_on) markRead(known->shape.start);
+            std::memcpy(token_buffer, known->token.name, Reading::NAME_BYTES);
+            token_length = known->count;
+            token_flags = known->shape.flags;
+            read_position = known->shape.end;
+            return token_buffer;
+        }
+        return readTokenFirstTime();
+    }
     // When the next token is a line feed: moves past it as readToken would (its
     // read mark included) and gives true. Only the next readToken may follow:
     // the token buffer and fields still describe the token before.
@@ -212,14 +229,40 @@ public:
     // reads, skips blanks and a following ',' (COMMA_FOLLOWS). The text at a
     // position is compiled once (argument_compiler.h) and kept in the reading
     // store; every reading runs the compiled argument.
-    int32_t readNumber();
+    int32_t readNumber() {
+        if (const Reading* r = readings.find(read_position, ReadingKind::Number)) {
+            token_flags = r->shape.flags;
+            token_start = r->shape.start;
+            read_position = r->shape.end;
+            clearToken();
+            if (r->count == 1 && r->code[0].op <= ArgOp::Var) return runSingleNumber(r->code[0]);
+            return runNumber(*r);
+        }
+        return readNumberFirstTime();
+    }
     const char* readStr();
     // readStr, then the label its text names after the '*' (a missing one is
     // the script error of findLabel). The label found for a text that reads
     // the same every time is kept with the reading.
     int readLabelJump();
-    void readVariableRef();
-    void holdTarget() { held_target = current_target; }
+    void readVariableRef() {
+        if (const Reading* r = readings.find(read_position, ReadingKind::VariableRef)) {
+            token_flags = r->shape.flags;
+            token_start = r->shape.start;
+            read_position = r->shape.end;
+            if (r->count == 1 && r->code[0].op == ArgOp::TargetConst) return runSingleTarget(r->code[0]);
+            return runTarget(*r);
+        }
+        readVariableRefFirstTime();
+    }
+    void holdTarget() {
+        held_target.kind = current_target.kind;
+        held_target.number = current_target.number;
+        held_target.index_count = current_target.index_count;
+        // Only an array element's indexes mean anything.
+        if (current_target.kind & VAR_ARRAY_ELEM)
+            std::memcpy(held_target.indexes, current_target.indexes, sizeof held_target.indexes);
+    }
     const VariableRef& currentTarget() const { return current_target; }
     const VariableRef& heldTarget() const { return held_target; }
     // Stores into a number variable (with its limit) or an array element (offset added
@@ -293,12 +336,17 @@ private:
             skipBlanks(&read_position);
         }
     }
+    [[gnu::noinline]] const char* readTokenFirstTime();
     void readTextToken(ScriptPosition pos);
     void readCommandName(ScriptPosition pos);
     const char* readOtherToken(ScriptPosition pos);
     const char* readCommandNameFirstTime(ScriptPosition pos);
     void appendToken(const char* bytes, int length);
-    void clearToken();
+    void clearToken() {
+        token_name = nullptr;
+        token_length = 0;
+        token_buffer[0] = '\0';
+    }
     void markRead(ScriptPosition pos);
     bool inClickstr(const char* p) const;
     // '$' and a numeric operand at read_position: that slot (current_target = String, n).
@@ -317,8 +365,29 @@ private:
     }
     CodeView compile(ScriptPosition pos, ReadingKind kind);
     Reading& claimReading(ScriptPosition pos, ReadingKind kind);
-    int32_t runSingleNumber(const ArgInstr& in);
-    int32_t readNumberFirstTime();
+    // A %n or a number alone (Const and Var): what the evaluator's operation
+    // does, without the round of its loop; every reading of such an argument,
+    // the first included, comes here.
+    int32_t runSingleNumber(const ArgInstr& in) {
+        if (in.op == ArgOp::Var) {
+            current_target.kind = VAR_NUMBER;
+            current_target.number = in.value;
+            current_target.index_count = 0;
+            return vars.at(in.value).number;
+        }
+        current_target.kind = VAR_NUMBER | VAR_LITERAL;
+        return in.value;
+    }
+    // The same for a plain target (TargetConst).
+    void runSingleTarget(const ArgInstr& in) {
+        current_target.kind = in.aux;
+        current_target.number = in.value;
+        current_target.index_count = 0;
+    }
+    int32_t runNumber(const Reading& r);
+    void runTarget(const Reading& r);
+    [[gnu::noinline]] int32_t readNumberFirstTime();
+    [[gnu::noinline]] void readVariableRefFirstTime();
     // Runs a single operand or expression compiled at read_position, not kept.
     enum class Fragment { Operand, Expression, StrOperand };
     int32_t runFragment(Fragment fragment, TextRange* text = nullptr);

@@ -40,11 +40,6 @@ void ScriptSource::appendToken(const char* bytes, int length) {
     token_buffer[token_length] = '\0';
 }
 
-void ScriptSource::clearToken() {
-    token_name = nullptr;
-    token_length = 0;
-    token_buffer[0] = '\0';
-}
 
 void ScriptSource::markRead(ScriptPosition pos) {
     size_t byte = static_cast<size_t>(pos) / 8;
@@ -54,22 +49,7 @@ void ScriptSource::markRead(ScriptPosition pos) {
     read_marks[byte] |= bit;
 }
 
-const char* ScriptSource::readToken() {
-    // A command name compiled here before: as it was, without looking at the text.
-    if (Reading* known = readings.find(read_position, ReadingKind::Name)) {
-        token_start = read_position;
-        token_name = known;
-        text_token = false;
-        current_target.kind = VAR_NONE;
-        token_was_read = false;
-        if (read_history_on) markRead(known->shape.start);
-        std::memcpy(token_buffer, known->token.name, Reading::NAME_BYTES);
-        token_length = known->count;
-        token_flags = known->shape.flags;
-        read_position = known->shape.end;
-        return token_buffer;
-    }
-
+const char* ScriptSource::readTokenFirstTime() {
     const char* s = script_text.data();
     token_start = read_position;
     token_name = nullptr;

@@ -11,26 +11,14 @@ VariableSlot& VariableStore::extendedSlot(int32_t n) {
     return extended_slots.back().second;
 }
 
-void VariableStore::storeNumber(int32_t n, int32_t value) {
-    VariableSlot& slot = at(n);
-    if (slot.limited) {
-        if (value < slot.lower) value = slot.lower;
-        else if (value > slot.upper) value = slot.upper;
-    }
-    slot.number = value;
-}
-
-void VariableStore::setInt(const VariableRef& target, int32_t value, int offset) {
-    if (target.kind & VAR_NUMBER)
-        storeNumber(static_cast<int32_t>(static_cast<uint32_t>(target.number) + static_cast<uint32_t>(offset)), value);
-    else if (target.kind & VAR_ARRAY_ELEM)
+void VariableStore::setElement(const VariableRef& target, int32_t value, int offset) {
+    if (target.kind & VAR_ARRAY_ELEM)
         *element(target, offset) = value;
     else
         failure.error(m::SET_INT_NO_VARIABLES);
 }
 
-int32_t VariableStore::targetValue(const VariableRef& target) {
-    if (target.kind & VAR_NUMBER) return at(target.number).number;
+int32_t VariableStore::elementValue(const VariableRef& target) {
     if (target.kind & VAR_ARRAY_ELEM) return *element(target, 0);
     return 0;
 }

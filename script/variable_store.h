@@ -32,11 +32,26 @@ public:
         return extendedSlot(n);
     }
     // Stores into slot n with its limit applied.
-    void storeNumber(int32_t n, int32_t value);
+    void storeNumber(int32_t n, int32_t value) {
+        VariableSlot& slot = at(n);
+        if (slot.limited) {
+            if (value < slot.lower) value = slot.lower;
+            else if (value > slot.upper) value = slot.upper;
+        }
+        slot.number = value;
+    }
     // A number variable (offset added to its number) or an array element
     // (offset added to the last index); anything else is a script error.
-    void setInt(const VariableRef& target, int32_t value, int offset = 0);
-    int32_t targetValue(const VariableRef& target);
+    void setInt(const VariableRef& target, int32_t value, int offset = 0) {
+        if (target.kind & VAR_NUMBER)
+            storeNumber(static_cast<int32_t>(static_cast<uint32_t>(target.number) + static_cast<uint32_t>(offset)), value);
+        else
+            setElement(target, value, offset);
+    }
+    int32_t targetValue(const VariableRef& target) {
+        if (target.kind & VAR_NUMBER) return at(target.number).number;
+        return elementValue(target);
+    }
     void setIntLimit(int32_t n, int32_t lower, int32_t upper);
 
     // Appends a declaration: each size s holds indexes 0..s, all elements 0.
@@ -58,6 +73,8 @@ public:
 
 private:
     VariableSlot& extendedSlot(int32_t n);
+    void setElement(const VariableRef& target, int32_t value, int offset);
+    int32_t elementValue(const VariableRef& target);
 
     ScriptFailure failure;
     std::vector<VariableSlot> fixed_slots;

@@ -54,7 +54,8 @@ ScriptSource::CodeView ScriptSource::compile(ScriptPosition pos, ReadingKind kin
         bool fixed = true;
         for (size_t i = 0; i < count; ++i) {
             const ArgOp op = r.code[i].op;
-            if (op != ArgOp::Text && op != ArgOp::Label && op != ArgOp::Alias && op != ArgOp::Empty && op != ArgOp::Append)
+            if (op != ArgOp::Text && op != ArgOp::Label && op != ArgOp::Alias && op != ArgOp::Empty && op != ArgOp::Append &&
+                op != ArgOp::AppendText)
                 fixed = false;
         }
         r.fixed_label = fixed;
@@ -75,58 +76,35 @@ void ScriptSource::beginArgument() {
     token_start = read_position;
 }
 
-// A %n or a number alone: what the evaluator's Var and Const do, without the
-// round of its loop. Every reading of such an argument, the first included,
-// comes here.
-inline int32_t ScriptSource::runSingleNumber(const ArgInstr& in) {
-    if (in.op == ArgOp::Var) {
-        current_target.kind = VAR_NUMBER;
-        current_target.number = in.value;
-        current_target.index_count = 0;
-        return vars.at(in.value).number;
-    }
-    current_target.kind = VAR_NUMBER | VAR_LITERAL;
-    return in.value;
-}
-
-int32_t ScriptSource::readNumber() {
-    if (const Reading* r = readings.find(read_position, ReadingKind::Number)) {
-        token_flags = r->shape.flags;
-        token_start = r->shape.start;
-        read_position = r->shape.end;
-        clearToken();
-        if (r->count == 1 && (r->code[0].op == ArgOp::Var || r->code[0].op == ArgOp::Const)) return runSingleNumber(r->code[0]);
-        current_target.kind = VAR_NONE;
-        return evaluator.run(r->code, r->count, r->shape);
-    }
-    return readNumberFirstTime();
-}
-
-[[gnu::noinline]] int32_t ScriptSource::readNumberFirstTime() {
+int32_t ScriptSource::readNumberFirstTime() {
     const CodeView c = compile(read_position, ReadingKind::Number);
     token_flags = c.shape->flags;
     token_start = c.shape->start;
     read_position = c.shape->end;
     clearToken();
-    if (c.count == 1 && (c.ops[0].op == ArgOp::Var || c.ops[0].op == ArgOp::Const)) return runSingleNumber(c.ops[0]);
+    if (c.count == 1 && c.ops[0].op <= ArgOp::Var) return runSingleNumber(c.ops[0]);
     current_target.kind = VAR_NONE;
     return evaluator.run(c.ops, c.count, *c.shape);
 }
 
-void ScriptSource::readVariableRef() {
-    const Reading* r = readings.find(read_position, ReadingKind::VariableRef);
-    const CodeView c = r ? CodeView{r->code, r->count, &r->shape} : compile(read_position, ReadingKind::VariableRef);
+int32_t ScriptSource::runNumber(const Reading& r) {
+    current_target.kind = VAR_NONE;
+    return evaluator.run(r.code, r.count, r.shape);
+}
+
+void ScriptSource::readVariableRefFirstTime() {
+    const CodeView c = compile(read_position, ReadingKind::VariableRef);
     token_flags = c.shape->flags;
     token_start = c.shape->start;
     read_position = c.shape->end;
-    if (c.count == 1 && c.ops[0].op == ArgOp::TargetConst) {  // the usual %n or $n
-        current_target.kind = c.ops[0].aux;
-        current_target.number = c.ops[0].value;
-        current_target.index_count = 0;
-        return;
-    }
+    if (c.count == 1 && c.ops[0].op == ArgOp::TargetConst) return runSingleTarget(c.ops[0]);
     current_target.kind = VAR_NONE;
     evaluator.run(c.ops, c.count, *c.shape);
+}
+
+void ScriptSource::runTarget(const Reading& r) {
+    current_target.kind = VAR_NONE;
+    evaluator.run(r.code, r.count, r.shape);
 }
 
 const char* ScriptSource::readStr() {
