@@ -174,13 +174,23 @@ public:
         }
         return true;
     }
+    // The byte after the blanks at read_position (read_position stays).
+    char nextByte() const {
+        const char* s = script_text.data();
+        ScriptPosition p = read_position;
+        while (s[p] == ' ' || s[p] == '\t') ++p;
+        return s[p];
+    }
     // read_position past the current command and its arguments.
     // True when it stepped over the line feed too (after unquoted two-byte
     // text): the caller then counts that line, which no line-feed token will.
     bool skipCommandRest();
     // token_start and read_position past n line feeds.
     void skipLines(int n);
-    void setPosition(ScriptPosition pos);
+    void setPosition(ScriptPosition pos) {
+        if (pos < 0 || pos > script_length) pos = script_length;  // a bad saved position reads as the end
+        token_start = read_position = pos;
+    }
     // One level: save token_start/read_position and move to pos; restore.
     void pushPosition(ScriptPosition pos);
     void popPosition();

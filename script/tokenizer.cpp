@@ -261,10 +261,6 @@ void ScriptSource::skipLines(int n) {
     token_start = read_position = pos;
 }
 
-void ScriptSource::setPosition(ScriptPosition pos) {
-    if (pos < 0 || pos > script_length) pos = script_length;  // a bad saved position reads as the end
-    token_start = read_position = pos;
-}
 
 void ScriptSource::pushPosition(ScriptPosition pos) {
     saved_token_start = token_start;

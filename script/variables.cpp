@@ -113,6 +113,17 @@ const char* ScriptSource::readStr() {
     token_start = c.shape->start;
     read_position = c.shape->end;
     clearToken();
+    if (c.count == 1 && c.ops[0].op == ArgOp::AppendText) {
+        // One text of the script alone: the evaluator's AppendText without
+        // the round of its loop, for every reading of it, the first included.
+        const ArgInstr& in = c.ops[0];
+        if (in.aux > MAX_JOINED_STR) scriptError(m::STR_TOO_LONG);
+        current_target.kind = in.arg;
+        std::memcpy(token_buffer, script_text.data() + in.value, in.aux);
+        token_length = in.aux;
+        token_buffer[token_length] = '\0';
+        return token_buffer;
+    }
     current_target.kind = VAR_NONE;
     evaluator.run(c.ops, c.count, *c.shape);
     return token_buffer;
