@@ -24,8 +24,17 @@ bool ArgumentCompiler::enter() {
     return true;
 }
 
-void ArgumentCompiler::emit(ArgOp op, int32_t value, int arg, int aux) {
-    code->push_back(ArgInstr{op, static_cast<uint8_t>(arg), static_cast<uint16_t>(aux), value});
+// Code longer than the slot goes on in the spill vector.
+void ArgumentCompiler::grow() {
+    if (!spilled) {
+        spill->assign(buf, buf + n);
+        spill->resize(n * 2 > 64 ? n * 2 : 64);
+        spilled = true;
+    } else {
+        spill->resize(cap * 2);
+    }
+    buf = spill->data();
+    cap = spill->size();
 }
 
 // Every push writes the target kind: a literal mark before it no longer counts.
@@ -52,13 +61,12 @@ void ArgumentCompiler::fail(ArgFailure failure) {
 // writes to the target is the same, and nothing between them writes it).
 void ArgumentCompiler::apply(int op) {
     --numbers;
-    const size_t n = code->size();
-    ArgInstr& last = (*code)[n - 1];
+    ArgInstr& last = buf[n - 1];
     if (last.op == ArgOp::Const) {
-        if (n >= 2 && (*code)[n - 2].op == ArgOp::Const) {
-            ArgInstr& before = (*code)[n - 2];
+        if (n >= 2 && buf[n - 2].op == ArgOp::Const) {
+            ArgInstr& before = buf[n - 2];
             before.value = applyArgOperator(op, before.value, last.value);
-            code->pop_back();
+            --n;
             return;
         }
         last.op = ArgOp::ApplyConst;
@@ -95,10 +103,9 @@ inline ScriptPosition skipBlanks(const char* s, ScriptPosition p) {
     return p;
 }
 
-// The operator at p (after blanks): its code and, in *after, the position
+// The operator at p (a non-blank): its code and, in *after, the position
 // after it; 0 when there is none.
 inline int operatorAt(const char* s, ScriptPosition p, ScriptPosition* after) {
-    p = skipBlanks(s, p);
     const char c = s[p];
     if (c == '+' || c == '-' || c == '*' || c == '/') {
         *after = p + 1;
@@ -114,9 +121,12 @@ inline int operatorAt(const char* s, ScriptPosition p, ScriptPosition* after) {
 
 }  // namespace
 
+// The number grammar keeps one rule: each part starts at a non-blank and
+// returns after the blanks that follow what it read (an array reference
+// alone stops right after its last ']').
+
 // operand -> '%' operand | '?' array | digits | number alias | nothing
 ScriptPosition ArgumentCompiler::numberOperand(ScriptPosition p, bool* nothing) {
-    p = skipBlanks(s, p);
     const char c = s[p];
     if (c == '%') {
         if (isDigit(s[p + 1])) {  // the usual %12
@@ -127,7 +137,7 @@ ScriptPosition ArgumentCompiler::numberOperand(ScriptPosition p, bool* nothing) 
         }
         if (!enter()) return p;
         bool inner_nothing = false;
-        p = numberOperand(p + 1, &inner_nothing);
+        p = numberOperand(skipBlanks(s, p + 1), &inner_nothing);
         emit(ArgOp::LoadVar);
         literal = false;
         leave();
@@ -141,7 +151,7 @@ ScriptPosition ArgumentCompiler::numberOperand(ScriptPosition p, bool* nothing) 
         emit(ArgOp::Element, 0, array_count);
         literal = false;
         leave();
-        return p;
+        return skipBlanks(s, p);
     }
     if (isDigit(c)) {
         push(ArgOp::Const, readDigits(s, &p, &overflow));
@@ -170,17 +180,16 @@ ScriptPosition ArgumentCompiler::numberOperand(ScriptPosition p, bool* nothing) 
     return p;
 }
 
-// array -> '?' operand {'[' number ']'}: pushes the array number and the indexes.
+// array -> '?' operand {'[' number ']'}: pushes the array number and the
+// indexes; ends right after the last ']' (no blanks between the groups).
 ScriptPosition ArgumentCompiler::arrayReference(ScriptPosition p) {
     bool nothing = false;
     p = numberOperand(skipBlanks(s, p + 1), &nothing);
     if (failed) return p;
-    p = skipBlanks(s, p);
     int count = 0;
     while (s[p] == '[') {
-        p = expr(p + 1);
+        p = expr(skipBlanks(s, p + 1));
         if (failed) return p;
-        p = skipBlanks(s, p);
         if (s[p] != ']') {
             fail(FAIL_BRACKET);
             return p;
@@ -198,33 +207,30 @@ ScriptPosition ArgumentCompiler::arrayReference(ScriptPosition p) {
 
 // term -> '(' number ')' | operand
 ScriptPosition ArgumentCompiler::term(ScriptPosition p, bool* nothing) {
-    p = skipBlanks(s, p);
     if (s[p] != '(') return numberOperand(p, nothing);
     if (!enter()) return p;
-    p = expr(p + 1);
+    p = expr(skipBlanks(s, p + 1));
     leave();
     if (failed) return p;
-    p = skipBlanks(s, p);
     if (s[p] != ')') {
         fail(FAIL_PARENTHESIS);
         return p;
     }
     literal = true;
-    return p + 1;
+    return skipBlanks(s, p + 1);
 }
 
 // number -> ['-'] term {op term}: '*', '/' and "mod" bind closer than '+' and
 // '-', each level left to right. An additive operator waits (pending) with its
 // right side on the stack until the next additive one or the end.
 ScriptPosition ArgumentCompiler::expr(ScriptPosition p) {
-    p = skipBlanks(s, p);
     const bool negate = s[p] == '-';
-    if (negate) ++p;
+    if (negate) p = skipBlanks(s, p + 1);
     bool nothing = false;
     p = term(p, &nothing);
     if (failed) return p;
     if (negate) {
-        ArgInstr& last = code->back();
+        ArgInstr& last = buf[n - 1];
         if (last.op == ArgOp::Const) last.value = static_cast<int32_t>(0u - static_cast<uint32_t>(last.value));
         else emit(ArgOp::Negate);
     }
@@ -234,14 +240,14 @@ ScriptPosition ArgumentCompiler::expr(ScriptPosition p) {
         ScriptPosition after;
         const int op = operatorAt(s, p, &after);
         if (op == 0) break;
-        const size_t mark = code->size();
+        const uint32_t mark = n;
         const bool literal_before = literal;
         const int numbers_before = numbers;
         bool term_nothing = false;
-        const ScriptPosition end = term(after, &term_nothing);
+        const ScriptPosition end = term(skipBlanks(s, after), &term_nothing);
         if (failed) return end;
         if (term_nothing) {  // the operator is taken back: the expression ends before it
-            code->resize(mark);
+            n = mark;
             literal = literal_before;
             numbers = numbers_before;
             break;
@@ -280,7 +286,7 @@ ScriptPosition ArgumentCompiler::text(ScriptPosition p) {
         pushText(ArgOp::Text, start, VAR_NONE, p - start);
     } else if (c == '$') {
         bool nothing = false;
-        p = numberOperand(p + 1, &nothing);
+        p = numberOperand(skipBlanks(s, p + 1), &nothing);
         if (failed) return p;
         --numbers;
         emit(ArgOp::StrVar);
@@ -424,8 +430,7 @@ bool ArgumentCompiler::plainTarget(const char* s, ScriptPosition pos, ArgInstr* 
 
 namespace {
 
-ArgShape begin(std::vector<ArgInstr>* code, const char* s, ScriptPosition pos) {
-    code->clear();
+ArgShape begin(const char* s, ScriptPosition pos) {
     ArgShape shape;
     shape.start = skipBlanks(s, pos);
     return shape;
@@ -434,13 +439,14 @@ ArgShape begin(std::vector<ArgInstr>* code, const char* s, ScriptPosition pos) {
 }  // namespace
 
 #define ARG_SHAPE_END(shape)                    \
+    if (spilled) spill->resize(n);              \
     (shape).literal_at_end = literal;           \
     (shape).number_overflow = overflow;         \
     (shape).numbers = static_cast<uint16_t>(max_numbers); \
     (shape).texts = static_cast<uint16_t>(max_texts)
 
 ArgShape ArgumentCompiler::number(ScriptPosition pos) {
-    ArgShape shape = begin(code, s, pos);
+    ArgShape shape = begin(s, pos);
     ScriptPosition p = shape.start;
     if (enter()) p = expr(p);
     shape.end = finish(p, &shape);
@@ -449,7 +455,7 @@ ArgShape ArgumentCompiler::number(ScriptPosition pos) {
 }
 
 ArgShape ArgumentCompiler::expression(ScriptPosition pos) {
-    ArgShape shape = begin(code, s, pos);
+    ArgShape shape = begin(s, pos);
     ScriptPosition p = shape.start;
     if (enter()) p = expr(p);
     shape.end = p;
@@ -458,7 +464,7 @@ ArgShape ArgumentCompiler::expression(ScriptPosition pos) {
 }
 
 ArgShape ArgumentCompiler::operand(ScriptPosition pos) {
-    ArgShape shape = begin(code, s, pos);
+    ArgShape shape = begin(s, pos);
     bool nothing = false;
     shape.end = numberOperand(shape.start, &nothing);
     ARG_SHAPE_END(shape);
@@ -466,13 +472,13 @@ ArgShape ArgumentCompiler::operand(ScriptPosition pos) {
 }
 
 ArgShape ArgumentCompiler::str(ScriptPosition pos) {
-    ArgShape shape = begin(code, s, pos);
+    ArgShape shape = begin(s, pos);
     ScriptPosition p = shape.start;
     for (;;) {
         p = text(p);
         if (failed) break;
         p = finish(p, &shape);
-        ArgInstr& last = code->back();
+        ArgInstr& last = buf[n - 1];
         if (last.op == ArgOp::Text) last.op = ArgOp::AppendText;
         else emit(ArgOp::Append);
         --texts;
@@ -485,7 +491,7 @@ ArgShape ArgumentCompiler::str(ScriptPosition pos) {
 }
 
 ArgShape ArgumentCompiler::strOperand(ScriptPosition pos) {
-    ArgShape shape = begin(code, s, pos);
+    ArgShape shape = begin(s, pos);
     shape.end = text(shape.start);
     ARG_SHAPE_END(shape);
     return shape;
@@ -493,7 +499,7 @@ ArgShape ArgumentCompiler::strOperand(ScriptPosition pos) {
 
 // target -> ['i'|'s'] ('%' operand | '$' operand | array); anything else: kind none.
 ArgShape ArgumentCompiler::target(ScriptPosition pos) {
-    ArgShape shape = begin(code, s, pos);
+    ArgShape shape = begin(s, pos);
     ScriptPosition p = shape.start;
     int reference = 0;
     char c = s[p];
@@ -510,7 +516,7 @@ ArgShape ArgumentCompiler::target(ScriptPosition pos) {
             emit(ArgOp::TargetConst, n, 0, kind);
         } else {
             bool nothing = false;
-            p = numberOperand(p, &nothing);
+            p = numberOperand(skipBlanks(s, p), &nothing);
             if (!failed) {
                 --numbers;
                 emit(ArgOp::Target, 0, 0, kind);
@@ -530,7 +536,7 @@ ArgShape ArgumentCompiler::target(ScriptPosition pos) {
 }
 
 ArgShape ArgumentCompiler::array(ScriptPosition pos) {
-    ArgShape shape = begin(code, s, pos);
+    ArgShape shape = begin(s, pos);
     ScriptPosition p = shape.start;
     if (s[p] == '?') {
         p = arrayReference(p);

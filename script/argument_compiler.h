@@ -24,12 +24,21 @@ public:
     // exhausting the stack of the compiler.
     static constexpr int MAX_DEPTH = 256;
 
-    // text: the script (NUL padding after length), aliases: the names it may use.
-    ArgumentCompiler(const char* text, ScriptPosition length, const VariableStore& aliases, std::vector<ArgInstr>* out)
-        : s(text), script_length(length), names(aliases), code(out) {}
+    // text: the script (NUL padding after length), aliases: the names it may
+    // use. The code is written into slot (room for capacity operations, a
+    // reading store entry) and goes on in spill when it does not fit there.
+    ArgumentCompiler(const char* text, ScriptPosition length, const VariableStore& aliases, ArgInstr* slot,
+                     size_t capacity, std::vector<ArgInstr>* spill_code)
+        : s(text), script_length(length), names(aliases), buf(slot), cap(static_cast<uint32_t>(capacity)),
+          spill(spill_code) {}
 
-    // The argument readers: each starts at pos (blanks first) and ends after
-    // the blanks and ',' that follow. out is cleared first.
+    // The code made: in the slot unless spilled.
+    const ArgInstr* ops() const { return buf; }
+    size_t count() const { return n; }
+    bool spilledOver() const { return spilled; }
+
+    // The argument readers (one per compiler): each starts at pos (blanks
+    // first) and ends after the blanks and ',' that follow.
     ArgShape number(ScriptPosition pos);    // readNumber
     ArgShape str(ScriptPosition pos);       // readStr
     ArgShape target(ScriptPosition pos);    // readVariableRef
@@ -56,7 +65,11 @@ private:
     bool enter();  // one level deeper; false (after a Fail) when too deep
     void leave() { --depth; }
 
-    void emit(ArgOp op, int32_t value = 0, int arg = 0, int aux = 0);
+    void emit(ArgOp op, int32_t value = 0, int arg = 0, int aux = 0) {
+        if (n == cap) grow();
+        buf[n++] = ArgInstr{op, static_cast<uint8_t>(arg), static_cast<uint16_t>(aux), value};
+    }
+    void grow();
     void push(ArgOp op, int32_t value = 0, int arg = 0, int aux = 0);  // emit, one more number
     void pushText(ArgOp op, int32_t value = 0, int arg = 0, int aux = 0);
     void apply(int op);
@@ -65,7 +78,11 @@ private:
     const char* s;
     ScriptPosition script_length;
     const VariableStore& names;
-    std::vector<ArgInstr>* code;
+    ArgInstr* buf;
+    uint32_t n = 0;
+    uint32_t cap;
+    std::vector<ArgInstr>* spill;
+    bool spilled = false;
     int depth = 0;
     bool failed = false;       // a Fail was emitted: nothing after it runs
     bool literal = false;      // the last word on the target kind is "literal"

@@ -408,7 +408,9 @@ private:
     VariableStore vars;
     ReadingStore readings;
     ArgumentEvaluator evaluator{vars, current_target};
-    std::vector<ArgInstr> scratch_code;
+    std::vector<ArgInstr> scratch_code;  // code too long for a slot
+    static constexpr size_t FRAGMENT_OPS = 32;
+    ArgInstr fragment_code[FRAGMENT_OPS];  // operands read once, not kept
     ArgShape scratch_shape;
 
     // Hooks.

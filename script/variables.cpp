@@ -36,19 +36,23 @@ ScriptSource::CodeView ScriptSource::compile(ScriptPosition pos, ReadingKind kin
         }
         r.key = 0;  // not made yet
     }
-    ArgumentCompiler compiler(script_text.data(), script_length, vars, &scratch_code);
+    Reading& r = claimReading(pos, kind);
+    ArgumentCompiler compiler(script_text.data(), script_length, vars, r.code, Reading::INLINE_OPS, &scratch_code);
+    ArgShape shape;
     switch (kind) {
-    case ReadingKind::Number: scratch_shape = compiler.number(pos); break;
-    case ReadingKind::Str: scratch_shape = compiler.str(pos); break;
-    case ReadingKind::VariableRef: scratch_shape = compiler.target(pos); break;
+    case ReadingKind::Number: shape = compiler.number(pos); break;
+    case ReadingKind::Str: shape = compiler.str(pos); break;
+    case ReadingKind::VariableRef: shape = compiler.target(pos); break;
     case ReadingKind::Name: case ReadingKind::Place: break;
     }
-    const size_t count = scratch_code.size();
-    if (count > static_cast<size_t>(Reading::INLINE_OPS)) return {scratch_code.data(), count, &scratch_shape};
-    Reading& r = claimReading(pos, kind);
+    const size_t count = compiler.count();
+    if (compiler.spilledOver()) {  // too long to keep: run from the spill, made again next time
+        r.key = 0;
+        scratch_shape = shape;
+        return {scratch_code.data(), count, &scratch_shape};
+    }
     r.count = static_cast<uint8_t>(count);
-    r.shape = scratch_shape;
-    if (count > 0) std::memcpy(r.code, scratch_code.data(), count * sizeof(ArgInstr));
+    r.shape = shape;
     if (kind == ReadingKind::Str) {
         // A text made of the script's own bytes and aliases only names the same label at every reading.
         bool fixed = true;
@@ -141,7 +145,7 @@ int ScriptSource::readLabelJump() {
 }
 
 int32_t ScriptSource::runFragment(Fragment fragment, TextRange* text) {
-    ArgumentCompiler compiler(script_text.data(), script_length, vars, &scratch_code);
+    ArgumentCompiler compiler(script_text.data(), script_length, vars, fragment_code, FRAGMENT_OPS, &scratch_code);
     ArgShape shape;
     switch (fragment) {
     case Fragment::Operand: shape = compiler.operand(read_position); break;
@@ -149,7 +153,7 @@ int32_t ScriptSource::runFragment(Fragment fragment, TextRange* text) {
     case Fragment::StrOperand: shape = compiler.strOperand(read_position); break;
     }
     read_position = shape.end;
-    return evaluator.run(scratch_code.data(), scratch_code.size(), shape, text);
+    return evaluator.run(compiler.ops(), compiler.count(), shape, text);
 }
 
 int32_t ScriptSource::parseOperand() { return runFragment(Fragment::Operand); }
@@ -183,12 +187,12 @@ const VariableSlot& ScriptSource::readStringVariable() {
 
 void ScriptSource::readArrayDeclaration() {
     beginArgument();
-    ArgumentCompiler compiler(script_text.data(), script_length, vars, &scratch_code);
+    ArgumentCompiler compiler(script_text.data(), script_length, vars, fragment_code, FRAGMENT_OPS, &scratch_code);
     const ArgShape shape = compiler.array(read_position);
     read_position = shape.end;
     token_flags = shape.flags;
-    if (scratch_code.empty()) return;  // no '?': nothing declared
-    evaluator.run(scratch_code.data(), scratch_code.size(), shape);
+    if (compiler.count() == 0) return;  // no '?': nothing declared
+    evaluator.run(compiler.ops(), compiler.count(), shape);
     // A size written with more digits than 32 bits hold would wrap into a small one.
     if (shape.number_overflow) scriptError(m::ARRAY_SIZE_INVALID);
     if (current_target.kind & VAR_ARRAY_ELEM)
