@@ -34,22 +34,48 @@ std::vector<int32_t> globalNumbers(const std::string& bytes, int count) {
     return numbers;
 }
 
-class ConformanceGame : public testing::TestWithParam<const char*> {};
-
-TEST_P(ConformanceGame, EveryCheckPasses) {
-    const std::string folder = std::string(KORVANE_SOURCE_DIR) + "/tests/conformance/";
-    const std::string game = readWholeFile(folder + GetParam() + ".txt");
-    const std::string prelude = readWholeFile(folder + "prelude.inc");
-    ASSERT_FALSE(game.empty());
+// Runs a game with the prelude after it; the passed, failed and planned counts.
+std::vector<int32_t> runGame(const std::string& game, std::string* err) {
+    const std::string prelude = readWholeFile(std::string(KORVANE_SOURCE_DIR) + "/tests/conformance/prelude.inc");
     GameDir dir;
     dir.writeScript(game + prelude);
     const RunResult run = runKorvane(dir.playArgs(), 60000);
-    ASSERT_EQ(run.exit_status, 0) << run.err;
-    const std::vector<int32_t> counts = globalNumbers(dir.readFile("gloval.sav"), 3);
-    ASSERT_EQ(counts.size(), 3u);
+    *err = run.err;
+    if (run.exit_status != 0) return {};
+    return globalNumbers(dir.readFile("gloval.sav"), 3);
+}
+
+class ConformanceGame : public testing::TestWithParam<const char*> {};
+
+TEST_P(ConformanceGame, EveryCheckPasses) {
+    const std::string game = readWholeFile(std::string(KORVANE_SOURCE_DIR) + "/tests/conformance/" + GetParam() + ".txt");
+    ASSERT_FALSE(game.empty());
+    std::string err;
+    const std::vector<int32_t> counts = runGame(game, &err);
+    ASSERT_EQ(counts.size(), 3u) << err;
     std::printf("conformance %s: %d passed, %d failed\n", GetParam(), counts[0], counts[1]);
     EXPECT_EQ(counts[1], 0) << "failed checks";
     EXPECT_EQ(counts[0], counts[2]) << "checks run against checks planned";
+}
+
+// The harness itself: a wrong expectation, of a number and of a text, is
+// counted as failed, not passed, and a check that never runs shows against
+// the plan.
+TEST(ConformanceHarness, FailingChecksAreCountedAsFailed) {
+    std::string err;
+    const std::vector<int32_t> counts = runGame(
+        "*define\nglobalon\ndefsub check\ndefsub checks\ngame\n"
+        "*start\n"
+        "mov %200, 0 : mov %201, 0 : mov %202, 4\n"
+        "check 1+1, 2\n"
+        "check 1+1, 3\n"
+        "checks \"ab\", \"abc\"\n"
+        "end\n",
+        &err);
+    ASSERT_EQ(counts.size(), 3u) << err;
+    EXPECT_EQ(counts[0], 1);  // passed
+    EXPECT_EQ(counts[1], 2);  // failed
+    EXPECT_NE(counts[0], counts[2]);  // the game's test would report the missing check too
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ConformanceGame,
