@@ -397,9 +397,9 @@ bool ArgumentCompiler::plainNumber(const char* s, ScriptPosition pos, ArgInstr* 
     if (variable) ++p;
     if (!plainDigits(s, &p, &value)) return false;
     const ScriptPosition after = skipBlanks(s, p);
-    const char c = s[after];
-    // Anything that may go on as an expression goes through the grammar.
-    if (c == '+' || c == '-' || c == '*' || c == '/' || lowerAscii(c) == 'm' || isNameChar(c)) return false;
+    ScriptPosition mod_end;
+    // An operator goes on as an expression, through the grammar.
+    if (operatorAt(s, after, &mod_end) != 0) return false;
     *op = ArgInstr{variable ? ArgOp::Var : ArgOp::Const, 0, 0, value};
     *shape = ArgShape();
     shape->start = start;
