@@ -102,9 +102,12 @@ BENCHMARK(BM_LoadScript)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 // the store emptied by a new generation before every reading, so each one
 // compiles the text, keeps the result and runs it, as a first reading does.
 // Their instruction counts come from callgrind, which repeats exactly:
-//   valgrind --tool=callgrind --callgrind-out-file=cg bench_script --benchmark_filter='BM_ReadNumber$'
-//   callgrind_annotate --inclusive=yes --tree=caller cg | grep 'ScriptSource::readNumber'
-// gives the inclusive count and the number of calls; their quotient is the cost of one call.
+//   valgrind --tool=callgrind --callgrind-out-file=cg bench_script --benchmark_filter='BM_ReadNumber'
+//   callgrind_annotate --inclusive=yes --tree=caller cg
+// The store lookup of readNumber is inlined into its caller: a first reading
+// is the inclusive count of ScriptSource::readNumberFirstTime over its calls
+// (it compiles, keeps and runs), a later one the count of BM_ReadNumber over
+// the calls of ScriptSource::runNumber (the evaluator on the kept code).
 struct ReaderSource {
     ScriptSource source;
     explicit ReaderSource(const std::string& text) {
