@@ -11,6 +11,9 @@ constexpr const char TEXT_IN_DEFINE[] = "text cannot be displayed in define sect
 
 // Control flow (the two with a line feed carry it inside the message).
 constexpr const char RETURN_NOT_IN_GOSUB[] = "return: not in gosub";
+// A guard this implementation adds: calls and loops nested past the call
+// stack's limit (a label that calls itself without returning).
+constexpr const char CALL_STACK_TOO_DEEP[] = "call stack is too deep (more than 4194304 calls and loops).";
 constexpr const char GETPARAM_NOT_IN_SUBROUTINE[] = "getpapam: not in a subroutine";
 constexpr const char MIXED_JOINERS[] = "& and | are not used at the same time.";
 constexpr const char FOR_NO_INTEGER_VARIABLE[] = "for: no integer variable.";

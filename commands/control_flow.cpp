@@ -22,8 +22,9 @@ HandlerResult ScriptParser::gosubCommand() {
 
 HandlerResult ScriptParser::returnCommand() {
     if (!inSubroutine()) parseError(RETURN_NOT_IN_GOSUB);
-    CallFrame frame = call_stack.back();
-    moveTo(frame.return_position);
+    const ScriptPosition return_position = call_stack.back().return_position;
+    const bool holds_text = call_stack.back().holds_text;
+    moveTo(return_position);
     // Nothing but the end of the command follows in most returns; an operand
     // there would read as the empty text.
     ScriptPosition pos = script_source.readPosition();
@@ -31,9 +32,9 @@ HandlerResult ScriptParser::returnCommand() {
     bool operand = pos < script_source.scriptLength() && next != '\n' && next != ':' && next != ';';
     const char* target = operand ? script_source.readStr() : "";
     if (target[0] == '*') jumpToLabel(target + 1);
-    else script_source.setPosition(frame.return_position);
+    else script_source.setPosition(return_position);
     call_stack.pop_back();
-    if (!frame.holds_text) return Continue;
+    if (!holds_text) return Continue;
     // Back into the interrupted text line.
     text_offset = script_source.restoreText();
     if (script_source.tokenBuffer()[text_offset] != '\0') return KeepToken;
@@ -44,7 +45,7 @@ HandlerResult ScriptParser::userCommandDeclaration(bool ignore) {
     const char* name = script_source.readName();
     if (isLowerLetter(name[0])) {
         user_commands[name[0] - 'a'].push_back(UserCommand{name, ignore});
-        ++dispatch_generation;  // the name may have meant a built-in command
+        script_source.invalidateReadings();  // the name may have meant a built-in command
     }
     return Continue;
 }
@@ -85,11 +86,12 @@ HandlerResult ScriptParser::getparamCommand() {
 
 // One condition of if/notif; a comparison without operator keeps previous.
 bool ScriptParser::readCondition(bool previous) {
-    if (script_source.nextWordIs("fchk")) {
+    const char first = script_source.nextByte() | 0x20;  // a letter in small
+    if (first == 'f' && script_source.nextWordIs("fchk")) {
         script_source.readName();
         return file_log.contains(script_source.readStr());
     }
-    if (script_source.nextWordIs("lchk")) {
+    if (first == 'l' && script_source.nextWordIs("lchk")) {
         script_source.readName();
         return label_log.contains(readLabel());
     }
@@ -170,8 +172,7 @@ HandlerResult ScriptParser::ifCommand() { return conditionCommand(false); }
 HandlerResult ScriptParser::notifCommand() { return conditionCommand(true); }
 
 HandlerResult ScriptParser::forCommand() {
-    call_stack.push_back(CallFrame{});
-    CallFrame& frame = call_stack.back();
+    CallFrame& frame = pushFrame(CallFrame{});
     frame.kind = FrameKind::For;
 
     script_source.readVariableRef();

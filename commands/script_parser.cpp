@@ -28,8 +28,7 @@ void ScriptParser::logLabel(int label_index) {
 
 void ScriptParser::resetParser() {
     for (auto& commands : user_commands) commands.clear();
-    ++dispatch_generation;
-    label_cache.clear();
+    script_source.invalidateReadings();  // the names of user commands are gone
     script_source.forgetReportedLabels();
     textgosub_label.clear();
     pretextgosub_label.clear();
@@ -54,32 +53,12 @@ void ScriptParser::moveTo(ScriptPosition position) {
 
 void ScriptParser::enterLabelBody(const LabelEntry& entry) {
     current_label = &entry;
-    // The body is on the label line or at the start of the next one: line 0 or 1.
-    const char* p = script_source.scriptText() + entry.header;
-    const char* const body = script_source.scriptText() + entry.body;
-    while (p < body && *p != '\n') ++p;  // a label name is short
-    current_line = p < body ? 1 : 0;
+    current_line = entry.body_line;
     script_source.setPosition(entry.body);
 }
 
 void ScriptParser::jumpToLabel(const char* name) {
-    const int length = static_cast<int>(std::strlen(name));
-    enterLabelBody(reachLabel(name, length, nameHead(name, length)));
-}
-
-// Loops jump to the same labels from the same places: the index found for a
-// name is kept by the position of the token just read.
-const LabelEntry& ScriptParser::reachLabel(const char* name, int length, uint64_t head) {
-    if (label_cache_generation != script_source.loadGeneration()) {
-        label_cache.clear();
-        label_cache_generation = script_source.loadGeneration();
-    }
-    const ScriptPosition at = script_source.tokenStart();
-    const int* known = label_cache.find(at, name, length, head);
-    if (known) return script_source.reachLabel(*known);
-    const int index = script_source.findLabel(name);
-    label_cache.store(at, name, length, head, index);
-    return script_source.reachLabel(index);
+    enterLabelBody(script_source.lookupLabel(name));
 }
 
 void ScriptParser::callSubroutine(const char* name, ScriptPosition return_position, bool hold_text) {
@@ -95,7 +74,13 @@ void ScriptParser::pushLabelFrame(ScriptPosition return_position, bool hold_text
         script_source.holdText(text_offset);
         frame.holds_text = true;
     }
+    pushFrame(frame);
+}
+
+CallFrame& ScriptParser::pushFrame(const CallFrame& frame) {
+    if (call_stack.size() > MAX_CALL_DEPTH) script_source.scriptError(command_messages::CALL_STACK_TOO_DEEP);
     call_stack.push_back(frame);
+    return call_stack.back();
 }
 
 const char* ScriptParser::readLabel() {
@@ -105,27 +90,12 @@ const char* ScriptParser::readLabel() {
 }
 
 const LabelEntry& ScriptParser::readLabelTarget() {
-    const char* name = readLabel();
-    const int length = script_source.tokenLength() - static_cast<int>(name - script_source.tokenBuffer());
-    return reachLabel(name, length, tokenNameHead(name, length));  // the name lies in the token buffer
+    return script_source.reachLabel(script_source.readLabelJump());
 }
 
-HandlerResult ScriptParser::runTable0Row(int row) {
-    const CommandRow<ScriptParser>& command = COMMAND_TABLE_0[row];
-    if (command.refusal && exec_phase != ExecPhase::Define) refuseOutsideDefine(command.refusal);
-    return (this->*command.handler)();
-}
-
-HandlerResult ScriptParser::Parseline() {
+HandlerResult ScriptParser::parselineFirstTime(NameDispatch* note) {
     const char* token = script_source.tokenBuffer();
-    // A command name as read at its position: what it was found to be there
-    // before, unless the user commands have changed since.
-    NameDispatch* note = text_offset == 0 ? script_source.tokenNameDispatch() : nullptr;
-    if (note && note->generation == dispatch_generation) {
-        // runFirstStage written out for the table row, the case of nearly every command.
-        if (note->user >= 0) return runFirstStage(*note);
-        return note->first >= 0 ? runTable0Row(note->first) : NoMatch;
-    }
+    if (note && note->generation == script_source.readingGeneration()) return runFirstStage(*note);
 
     char c = token[text_offset];
     // stage 1 -> label | ':' | ';' comment: nothing to do
@@ -141,7 +111,7 @@ HandlerResult ScriptParser::Parseline() {
     findFirstStage(name, length, built_in_only, &found);
     if (note) {
         *note = found;
-        note->generation = dispatch_generation;
+        note->generation = script_source.readingGeneration();
     }
     return runFirstStage(found);
 }

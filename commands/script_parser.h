@@ -19,7 +19,6 @@
 #include "platform/device_scale.h"
 #include "platform/startup_settings.h"
 #include "dispatch/command_table.h"
-#include "dispatch/name_cache.h"
 #include "dispatch/handler_result.h"
 #include "script/script_source.h"
 
@@ -27,6 +26,10 @@ enum class ExecPhase { Game = 0, Define = 1 };
 
 // One entry of the call stack: a subroutine call or a counted loop.
 enum class FrameKind { Label = 0, For = 1 };
+struct CallFrame;
+// Frames the call stack may hold above its root: 40 bytes each, so at most
+// 160 MB, far deeper than any game nests its calls and loops.
+constexpr size_t MAX_CALL_DEPTH = size_t(1) << 22;
 struct CallFrame {
     FrameKind kind = FrameKind::Label;
     ScriptPosition return_position = 0;  // Label: where the caller goes on; For: start of the body
@@ -67,6 +70,7 @@ public:
 
     // First dispatch stage: separators, user commands, command table 0.
     HandlerResult Parseline();
+    HandlerResult parselineFirstTime(NameDispatch* note);
     HandlerResult runFirstStage(const NameDispatch& found);
     // Passes over the current command's arguments; the line counts when its
     // line feed went with them.
@@ -89,6 +93,8 @@ public:
     void resetParser();
     // The call stack back down to its root (reset, definereset, loading a game).
     void clearCallStack() { call_stack.resize(1); }
+    // Appends a frame; past MAX_CALL_DEPTH it is a script error.
+    CallFrame& pushFrame(const CallFrame& frame);
 
     // Command table 0 handlers (names as in the script).
     HandlerResult addCommand();
@@ -261,14 +267,8 @@ protected:
     // What the first stage finds for a command name: a user command, a row of
     // table 0, or neither (both -1), as indexes a NameDispatch keeps.
     void findFirstStage(const char* name, int length, bool built_in_only, NameDispatch* found) const;
-    // Notes on command names are valid while this is unchanged: it moves on
-    // with every change of user_commands.
-    uint32_t dispatch_generation = 1;
-    // Label indexes of names jumped to, by the position of the token read last;
-    // cleared when a script is loaded.
-    NameCache<int> label_cache;
-    uint32_t label_cache_generation = 0;
-    const LabelEntry& reachLabel(const char* name, int length, uint64_t head);
+    // Notes on command names are valid while the script source's reading
+    // generation is unchanged: every change of user_commands moves it on.
     std::vector<CallFrame> call_stack;           // [0] is the root, never removed
 
     // Hook labels, without their '*'; empty: none.
@@ -320,3 +320,18 @@ private:
 extern const CommandRow<ScriptParser> COMMAND_TABLE_0[];
 extern const int COMMAND_TABLE_0_SIZE;
 extern const LetterIndex COMMAND_TABLE_0_INDEX;
+
+// A command name as read at its position: the row of the first table found
+// for it there before, unless the user commands have changed since.
+inline HandlerResult ScriptParser::Parseline() {
+    NameDispatch* note = text_offset == 0 ? script_source.tokenNameDispatch() : nullptr;
+    if (note && note->first >= 0 && note->generation == script_source.readingGeneration())
+        return runTable0Row(note->first);
+    return parselineFirstTime(note);
+}
+
+inline HandlerResult ScriptParser::runTable0Row(int row) {
+    const CommandRow<ScriptParser>& command = COMMAND_TABLE_0[row];
+    if (command.refusal && exec_phase != ExecPhase::Define) refuseOutsideDefine(command.refusal);
+    return (this->*command.handler)();
+}

@@ -11,7 +11,17 @@ void KorvaneLabel::executeLabel() {
         while (current_line < current_label->line_count) {
             const char* token = script_source.tokenBuffer();
             HandlerResult r;
-            if (token[0] == '\n') {
+            const char first = token[0];
+            if (first >= 'a' && first <= 'z' && !break_pending && !(settings.kidoku_skip && (skip_flags & SKIP_ON))) {
+                // A command name, most tokens of all, with nothing skipping.
+                r = Parseline();
+                if (r == NoMatch) r = dispatchEngineCommand();
+                if (r == Continue) {
+                    if (current_line + 1 < current_label->line_count && script_source.passLineFeed()) ++current_line;
+                    nextToken();
+                    continue;
+                }
+            } else if (first == '\n') {
                 // The line feed token, most tokens of all: both stages, and the
                 // skipping of a pending break, would only count its line.
                 r = Continue | EndOfLine;

@@ -78,13 +78,12 @@ Reading readOnce(ScriptSource& s, Reader reader) {
     return r;
 }
 
-// A reading, then the same reading as a first one from the text alone, as a
-// second one that keeps what it finds, and from what was kept: all must
-// agree, or a remembered reading differs from what the text says.
+// A reading, then the same reading compiled again after the reading store was
+// emptied, and read from the store twice more: all must agree.
 void readRepeatably(ScriptSource& s, Reader reader) {
     const ScriptPosition at = s.readPosition();
     const Reading first = readOnce(s, reader);
-    s.forgetReadingsAt(at);
+    s.invalidateReadings();
     for (int reading = 0; reading < 3; ++reading) {
         s.setPosition(at);
         if (!(readOnce(s, reader) == first)) __builtin_trap();

@@ -8,6 +8,9 @@
 #include <emmintrin.h>
 #endif
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include "platform/platform.h"
 #include "script/char_class.h"
 #include "script/script_messages.h"
@@ -26,26 +29,70 @@ using script_chars::isBlank;
 using script_chars::isNameChar;
 using script_chars::lowerAscii;
 
-long fileSize(FILE* file) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return 0;
-    long size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    return size < 0 ? 0 : size;
+// The most script bytes loaded: positions are 32-bit offsets into one buffer.
+constexpr uint64_t MAX_SCRIPT_BYTES = 0x7FFFFFFFu - 1024;
+
+// A script file: only a regular file counts (a directory named 0.txt is no
+// script part). Its size comes from the open file, in 64 bits.
+struct ScriptFile {
+    FILE* file = nullptr;
+    uint64_t size = 0;
+};
+
+ScriptFile openScriptFile(const std::string& path) {
+    ScriptFile f;
+    FILE* file = platformOpen(path.c_str(), "rb");
+    if (!file) return f;
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(file);
+        return f;
+    }
+    f.file = file;
+    f.size = static_cast<uint64_t>(st.st_size);
+    return f;
 }
 
-// Opens part i of a Plain script: "%d.txt", or else "%02d.txt".
-FILE* openPlainPart(const std::string& directory, int i) {
-    char name[16];
-    std::snprintf(name, sizeof name, script_messages::PLAIN_PART_FORMAT, i);
-    FILE* file = platformOpen((directory + name).c_str(), "rb");
-    if (file) return file;
-    std::snprintf(name, sizeof name, script_messages::PLAIN_PART_FORMAT_TWO_DIGITS, i);
-    return platformOpen((directory + name).c_str(), "rb");
+// The numbered parts the directory holds, from one listing of it: for each
+// number, the name to open ("%d.txt" before "%02d.txt"), or none.
+void listPlainParts(const std::string& directory, std::string names[100]) {
+    DIR* d = opendir(platformHostPath(directory.c_str()).c_str());
+    if (!d) return;
+    bool one_digit_form[100] = {};
+    while (struct dirent* e = readdir(d)) {
+        const char* name = e->d_name;
+        int digits = 0;
+        int number = 0;
+        while (digits < 3 && name[digits] >= '0' && name[digits] <= '9') number = number * 10 + (name[digits++] - '0');
+        if (digits == 0 || digits > 2) continue;
+        const char* ext = name + digits;
+        if (!(ext[0] == '.' && lowerAscii(ext[1]) == 't' && lowerAscii(ext[2]) == 'x' && lowerAscii(ext[3]) == 't' && ext[4] == '\0'))
+            continue;
+        // "%d.txt" has no leading zero (except 0 itself); "%02d.txt" always two digits.
+        const bool one_digit = digits == 1 || name[0] != '0';
+        const bool two_digit = digits == 2;
+        char wanted[16];
+        if (one_digit) {
+            std::snprintf(wanted, sizeof wanted, script_messages::PLAIN_PART_FORMAT, number);
+            names[number] = wanted;
+            one_digit_form[number] = true;
+        } else if (two_digit && !one_digit_form[number]) {
+            std::snprintf(wanted, sizeof wanted, script_messages::PLAIN_PART_FORMAT_TWO_DIGITS, number);
+            names[number] = wanted;
+        }
+    }
+    closedir(d);
 }
 
 }  // namespace
 
-ScriptSource::ScriptSource() : fixed_slots(FIXED_SLOTS) {
+ScriptSource::ScriptSource() {
+    failure.context = this;
+    failure.script_error = [](void* self, const char* message) { static_cast<ScriptSource*>(self)->scriptError(message); };
+    failure.fatal_exit = [](void* self) { static_cast<ScriptSource*>(self)->fatalExit(); };
+    vars.setFailure(failure);
+    evaluator.setFailure(failure);
+    evaluator.setJoined(token_buffer, &token_length);
     installKeyTable(nullptr);
     resetText();
     labels.resize(1);  // the sentinel alone
@@ -58,7 +105,7 @@ ScriptSource::ScriptSource() : fixed_slots(FIXED_SLOTS) {
 void ScriptSource::setFatalExit(FatalExit exit_function) { fatal_exit = std::move(exit_function); }
 void ScriptSource::setErrorPosition(ErrorPosition position) { error_position = std::move(position); }
 void ScriptSource::setLabelLogHook(LabelLogHook hook) { label_log_hook = std::move(hook); }
-void ScriptSource::setFileLogQuery(FileLogQuery query) { file_log_query = std::move(query); }
+void ScriptSource::setFileLogQuery(FileLogQuery query) { evaluator.setFileLogQuery(std::move(query)); }
 
 void ScriptSource::fatalExit() {
     std::fflush(stdout);
@@ -94,40 +141,70 @@ int ScriptSource::loadScript(const std::string& directory) {
     namespace m = script_messages;
     script_directory = directory;
     resetText();
+    ScriptForm single_form = ScriptForm::Plain;
 
-    FILE* first = platformOpen((directory + "0.txt").c_str(), "rb");
-    if (!first) first = platformOpen((directory + "00.txt").c_str(), "rb");
-    if (first) {
-        size_t total = static_cast<size_t>(fileSize(first)) + 1;
-        FILE* parts[100] = {first};
+    // Plain parts first: numbers 0 to 99, each "%d.txt" or else "%02d.txt",
+    // when part 0 is there; missing numbers are skipped.
+    std::string part_names[100];
+    listPlainParts(directory, part_names);
+    ScriptFile parts[100];
+    if (!part_names[0].empty()) parts[0] = openScriptFile(directory + part_names[0]);
+    if (!parts[0].file && part_names[0] == "0.txt") parts[0] = openScriptFile(directory + "00.txt");
+    uint64_t total = 0;
+    bool any = false;
+    if (parts[0].file) {
         for (int i = 1; i < 100; ++i) {
-            parts[i] = openPlainPart(directory, i);
-            if (parts[i]) total += static_cast<size_t>(fileSize(parts[i])) + 1;
+            if (part_names[i].empty()) continue;
+            parts[i] = openScriptFile(directory + part_names[i]);
+            if (!parts[i].file && part_names[i] == std::to_string(i) + ".txt" && i < 10) {
+                char name[16];
+                std::snprintf(name, sizeof name, m::PLAIN_PART_FORMAT_TWO_DIGITS, i);
+                parts[i] = openScriptFile(directory + name);
+            }
         }
-        script_text.reserve(total + SCRIPT_PADDING, 0);
-        for (FILE* part : parts) {
-            if (!part) continue;
-            readScriptSub(part, ScriptForm::Plain);
-            std::fclose(part);
-        }
+        for (const ScriptFile& part : parts)
+            if (part.file) total += part.size + 1;
+        any = true;
     } else {
         struct Candidate { const char* name; ScriptForm form; };
         const Candidate candidates[] = {{m::ROTATING_XOR_FILE, ScriptForm::RotatingXor},
                                         {m::KEY_TABLE_FILE, ScriptForm::KeyTable},
                                         {m::BYTE_XOR_FILE, ScriptForm::ByteXor}};
-        FILE* file = nullptr;
-        ScriptForm form = ScriptForm::Plain;
         for (const Candidate& c : candidates) {
-            file = platformOpen((directory + c.name).c_str(), "rb");
-            if (file) { form = c.form; break; }
+            parts[0] = openScriptFile(directory + c.name);
+            if (parts[0].file) {
+                single_form = c.form;
+                break;
+            }
         }
-        if (!file) {
-            std::fputs(m::NO_SCRIPT_FILE, stderr);
-            return -1;
+        if (parts[0].file) {
+            total = parts[0].size + 1;
+            any = true;
         }
-        script_text.reserve(static_cast<size_t>(fileSize(file)) + 1 + SCRIPT_PADDING, 0);
-        readScriptSub(file, form);
-        std::fclose(file);
+    }
+    if (!any) {
+        std::fputs(m::NO_SCRIPT_FILE, stderr);
+        return -1;
+    }
+    if (total > MAX_SCRIPT_BYTES) {
+        for (const ScriptFile& part : parts)
+            if (part.file) std::fclose(part.file);
+        std::fputs(m::SCRIPT_TOO_LARGE, stderr);
+        return -1;
+    }
+    script_text.reserve(static_cast<size_t>(total) + SCRIPT_PADDING, 0);
+    bool too_large = false;
+    for (ScriptFile& part : parts) {
+        if (!part.file) continue;
+        // A file that grew after its size was taken still stops at the limit.
+        if (!too_large) readScriptSub(part.file, single_form);
+        too_large = too_large || static_cast<uint64_t>(script_length) > MAX_SCRIPT_BYTES;
+        std::fclose(part.file);
+    }
+    if (too_large) {
+        resetText();
+        std::fputs(m::SCRIPT_TOO_LARGE, stderr);
+        return -1;
     }
     finishLoading();
     return 0;
@@ -146,7 +223,9 @@ void ScriptSource::resetText() {
     label_slots.clear();
     reported_labels.clear();
     line_feeds_built = false;
-    clearReaderCaches();
+    token_name = nullptr;
+    invalidateReadings();
+    evaluator.setScript(script_text.data());
     ++load_generation;
 }
 
@@ -365,7 +444,7 @@ void ScriptSource::finishLoading() {
     key_pairs.clear();
     key_pairs.shrink_to_fit();
     line_feeds_built = false;
-    parse_depth = 0;  // a fatal error diverted by a test or the fuzzer may have left it raised
+    evaluator.setScript(script_text.data());
     readHeader();
     scanLines(script_length + 1);
     resolveLabels();
@@ -427,12 +506,16 @@ void ScriptSource::readLabelLine(LabelEntry* entry) const {
     const int end = script_length;
     entry->name.clear();
     entry->line_count = 1;
+    entry->body_line = 0;
     int p = entry->header + 1;
     while (p < end && isBlank(s[p])) ++p;
     while (p < end && isNameChar(s[p])) entry->name += lowerAscii(s[p++]);
     while (p < end && isBlank(s[p])) ++p;
     if (p >= end || s[p] == '\n') {
-        if (p < end) ++p;
+        if (p < end) {
+            ++p;
+            entry->body_line = 1;
+        }
         while (p < end && isBlank(s[p])) ++p;
     } else {
         if (s[p] == ',') {
@@ -534,7 +617,6 @@ void ScriptSource::resolveLabels() {
 
 void ScriptSource::indexLabels() {
     labels.clear();
-    known_lines.clear();
     reported_labels.clear();
     line_feeds_built = false;
     index_scan = 0;
@@ -613,14 +695,16 @@ const LabelEntry& ScriptSource::nextLabel(const char* name) {
 }
 
 void ScriptSource::locate(ScriptPosition pos, int* label_index, int* line) {
-    KnownLine& known = known_lines.slot(pos);
-    if (known.at != pos) {
-        known.at = pos;
-        known.label_index = labelIndexContaining(pos);
-        known.line = lineInLabel(pos);
+    if (const Reading* r = readings.find(pos, ReadingKind::Place)) {
+        *label_index = r->place.label_index;
+        *line = r->place.line;
+        return;
     }
-    *label_index = known.label_index;
-    *line = known.line;
+    *label_index = labelIndexContaining(pos);
+    *line = lineInLabel(pos);
+    Reading& r = claimReading(pos, ReadingKind::Place);
+    r.place.label_index = *label_index;
+    r.place.line = *line;
 }
 
 int ScriptSource::labelIndexContaining(ScriptPosition pos) const {

@@ -39,12 +39,16 @@ constexpr const char COLOR_BAD_DIGIT[] = "convHexToDec: not valid character for 
 constexpr const char ARRAY_SIZE_INVALID[] = "dim: array size is out of range.";
 constexpr const char ARRAY_TOO_MANY_DIMENSIONS[] = "parseArray: too many dimensions.";
 constexpr const char NESTING_TOO_DEEP[] = "expression is nested too deeply.";
+constexpr const char ARRAYS_TOO_LARGE[] = "dim: the arrays together exceed 67108864 elements.";
 
 // Definition-section refusals of the commands that declare arrays, aliases and limits.
 constexpr const char DIM_NOT_IN_DEFINE[] = "dim: not in the define section";
 constexpr const char NUMALIAS_NOT_IN_DEFINE[] = "numalias: numalias: not in the define section";
 constexpr const char STRALIAS_NOT_IN_DEFINE[] = "stralias: not in the define section";
 constexpr const char INTLIMIT_NOT_IN_DEFINE[] = "intlimit: not in the define section";
+
+// Loading: what this implementation refuses to read as a script.
+constexpr const char SCRIPT_TOO_LARGE[] = "the script files add up to more than 2 GiB (2147483647 bytes); can't load them\n";
 
 // Script file names, looked up in the script directory.
 constexpr const char PLAIN_PART_FORMAT[] = "%d.txt";

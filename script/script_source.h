@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -16,7 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "script/position_cache.h"
+#include "script/argument_evaluator.h"
+#include "script/reading_store.h"
+#include "script/variable_store.h"
 #include "script/script_types.h"
 
 constexpr int TOKEN_BUFFER_SIZE = 2048;  // token_buffer, token_copy, held_text
@@ -37,41 +40,6 @@ public:
 private:
     std::unique_ptr<char[]> bytes;
     size_t room = 0;
-};
-
-// One step of a numeric argument as the expression grammar evaluated it, in
-// the order it did: running the steps again gives the same value, the same
-// current_target and the same errors without reading the text.
-enum class NumberOp : uint8_t {
-    Literal,        // push value (a number or an alias)
-    Variable,       // push the number of variable value
-    LoadVariable,   // replace the top with the number of the variable it names
-    Nothing,        // no operand was there: push 0
-    Array,          // pop arg indexes and the array number, push the element
-    Apply,          // a (arg) b on the top two
-    ApplyBelow,     // a (arg) b on the two under the top, which stays on top
-    Negate,         // the top negated
-    // A Literal or Variable step joined with the Apply after it.
-    ApplyLiteral,    // top (arg) value
-    ApplyVariable,   // top (arg) the number of variable value
-};
-
-struct NumberStep {
-    NumberOp op;
-    uint8_t arg;
-    int32_t value;
-};
-
-// Most arguments are one or two steps; longer expressions are read from the text each time.
-constexpr int MAX_NUMBER_STEPS = 16;
-
-// What the command dispatch found for a command name, kept with the name at
-// its position. Valid while generation is the dispatcher's current one.
-struct NameDispatch {
-    uint32_t generation = 0;  // 0: nothing found yet
-    int32_t user = -1;        // the user command of that index among those of the name's letter
-    int32_t first = -1;       // else the row of the first command table
-    int32_t second = -1;      // else the row of the second table
 };
 
 class ScriptSource {
@@ -156,19 +124,44 @@ public:
     const LabelEntry& labelContaining(ScriptPosition pos) const { return labels[labelIndexContaining(pos)]; }
     // Line feeds from the containing entry's header to pos: the label line is 0.
     int lineInLabel(ScriptPosition pos) const;
-    // labelIndexContaining and lineInLabel together, remembered for the positions
-    // asked for again (the return positions of calls in a loop).
+    // labelIndexContaining and lineInLabel together.
     void locate(ScriptPosition pos, int* label_index, int* line);
     // Start of a script line given its number from the top of the script.
     ScriptPosition addressOfLine(int line) const;
 
     // ---- Tokenizer ------------------------------------------------------------
     // Reads one token at read_position into token_buffer.
-    const char* readToken();
+    const char* readToken() {
+        // A command name read here before: as it was, without looking at the text.
+        if (Reading* known = readings.find(read_position, ReadingKind::Name)) {
+            token_start = read_position;
+            token_name = known;
+            text_token = false;
+            current_target.kind = VAR_NONE;
+            token_was_read = false;
+            if (read_history_on) markRead(known->shape.start);
+            std::memcpy(token_buffer, known->token.name, Reading::NAME_BYTES);
+            token_length = known->count;
+            token_flags = known->shape.flags;
+            read_position = known->shape.end;
+            return token_buffer;
+        }
+        return readTokenFirstTime();
+    }
     // When the next token is a line feed: moves past it as readToken would (its
     // read mark included) and gives true. Only the next readToken may follow:
     // the token buffer and fields still describe the token before.
-    bool passLineFeed();
+    bool passLineFeed() {
+        const char* s = script_text.data();
+        ScriptPosition pos = read_position;
+        while (s[pos] == ' ' || s[pos] == '\t') ++pos;
+        if (s[pos] != '\n') return false;
+        if (read_history_on) markRead(pos);
+        read_position = pos + 1;
+        const char next = s[pos + 1];
+        if (next == ' ' || next == '\t' || next == ',') finishArgument();
+        return true;
+    }
     // Reads a name or label argument into token_buffer.
     const char* readName();
     bool tokenStartsWith(const char* word) const;
@@ -183,13 +176,23 @@ public:
         }
         return true;
     }
+    // The byte after the blanks at read_position (read_position stays).
+    char nextByte() const {
+        const char* s = script_text.data();
+        ScriptPosition p = read_position;
+        while (s[p] == ' ' || s[p] == '\t') ++p;
+        return s[p];
+    }
     // read_position past the current command and its arguments.
     // True when it stepped over the line feed too (after unquoted two-byte
     // text): the caller then counts that line, which no line-feed token will.
     bool skipCommandRest();
     // token_start and read_position past n line feeds.
     void skipLines(int n);
-    void setPosition(ScriptPosition pos);
+    void setPosition(ScriptPosition pos) {
+        if (pos < 0 || pos > script_length) pos = script_length;  // a bad saved position reads as the end
+        token_start = read_position = pos;
+    }
     // One level: save token_start/read_position and move to pos; restore.
     void pushPosition(ScriptPosition pos);
     void popPosition();
@@ -214,7 +217,7 @@ public:
     const char* tokenBuffer() const { return token_buffer; }
     // The dispatch note of the command name in the token buffer, while the
     // buffer holds it exactly as read at its position; null otherwise.
-    NameDispatch* tokenNameDispatch() { return token_name ? &token_name->dispatch : nullptr; }
+    NameDispatch* tokenNameDispatch() { return token_name ? &token_name->token.dispatch : nullptr; }
     int tokenLength() const { return token_length; }
     bool isTextToken() const { return text_token; }
     int tokenFlags() const { return token_flags; }
@@ -231,33 +234,64 @@ public:
     std::vector<uint8_t>& readMarks() { return read_marks; }
 
     // ---- Variables ------------------------------------------------------------
+    VariableStore& variables() { return vars; }
     // The slot of any variable number (4096 and above, and negatives, are created on first use).
-    VariableSlot& variableAt(int32_t n) {
-        if (static_cast<uint32_t>(n) < static_cast<uint32_t>(FIXED_SLOTS)) return fixed_slots[static_cast<size_t>(n)];
-        return extendedSlot(n);
-    }
+    VariableSlot& variableAt(int32_t n) { return vars.at(n); }
     // Argument readers: each clears token_flags, skips blanks (token_start there),
-    // reads, skips blanks and a following ',' (COMMA_FOLLOWS).
-    int32_t readNumber();
+    // reads, skips blanks and a following ',' (COMMA_FOLLOWS). The text at a
+    // position is compiled once (argument_compiler.h) and kept in the reading
+    // store; every reading runs the compiled argument.
+    int32_t readNumber() {
+        if (const Reading* r = readings.find(read_position, ReadingKind::Number)) {
+            token_flags = r->shape.flags;
+            token_start = r->shape.start;
+            read_position = r->shape.end;
+            clearToken();
+            if (r->count == 1 && r->code[0].op <= ArgOp::Var) return runSingleNumber(r->code[0]);
+            return runNumber(*r);
+        }
+        return readNumberFirstTime();
+    }
     const char* readStr();
-    void readVariableRef();
-    void holdTarget() { held_target = current_target; }
+    // readStr, then the label its text names after the '*' (a missing one is
+    // the script error of findLabel). The label found for a text that reads
+    // the same every time is kept with the reading.
+    int readLabelJump();
+    void readVariableRef() {
+        if (const Reading* r = readings.find(read_position, ReadingKind::VariableRef)) {
+            token_flags = r->shape.flags;
+            token_start = r->shape.start;
+            read_position = r->shape.end;
+            if (r->count == 1 && r->code[0].op == ArgOp::TargetConst) return runSingleTarget(r->code[0]);
+            return runTarget(*r);
+        }
+        readVariableRefFirstTime();
+    }
+    void holdTarget() {
+        held_target.kind = current_target.kind;
+        held_target.number = current_target.number;
+        held_target.index_count = current_target.index_count;
+        // Only an array element's indexes mean anything.
+        if (current_target.kind & VAR_ARRAY_ELEM)
+            std::memcpy(held_target.indexes, current_target.indexes, sizeof held_target.indexes);
+    }
     const VariableRef& currentTarget() const { return current_target; }
     const VariableRef& heldTarget() const { return held_target; }
     // Stores into a number variable (with its limit) or an array element (offset added
     // to the variable number or to the last index); anything else is a script error.
-    void setInt(const VariableRef& target, int32_t value, int offset = 0);
+    void setInt(const VariableRef& target, int32_t value, int offset = 0) { vars.setInt(target, value, offset); }
     // Stores into slot n with its limit applied.
-    void storeNumber(int32_t n, int32_t value);
+    void storeNumber(int32_t n, int32_t value) { vars.storeNumber(n, value); }
     // Number value of a Number or ArrayElem target, 0 otherwise.
-    int32_t targetValue(const VariableRef& target);
+    int32_t targetValue(const VariableRef& target) { return vars.targetValue(target); }
 
-    // Forgets every remembered reading (the script text is still the same).
-    void clearReaderCaches();
-    // Forgets what the argument readers found at pos: the next reading there reads the text.
-    void forgetReadingsAt(ScriptPosition pos);
+    // Whatever changes how text reads (aliases, user commands, a new script, a
+    // reset) calls this: every compiled reading is made again.
+    void invalidateReadings() { readings.bump(); }
+    uint32_t readingGeneration() const { return readings.generation(); }
 
-    // Grammar, at read_position (used by the readers and by text expansion).
+    // Grammar, at read_position (used by the readers and by text expansion);
+    // each compiles the text and runs it at once.
     int32_t parseOperand();
     int32_t parseExpression();
     int32_t parseArray(VariableRef* ref);
@@ -267,11 +301,13 @@ public:
     // ---- Arrays, aliases, limits (the definition commands call these) --------
     // Reads "?n[s1][s2]..." at read_position and declares the array.
     void readArrayDeclaration();
-    void declareArray(int32_t number, const int32_t* declared_sizes, int dimension_count);
-    std::vector<ArrayDecl>& arrays() { return array_decls; }
-    void addNumberAlias(const char* name, int32_t value);
-    void addTextAlias(const char* name, const char* text);
-    void setIntLimit(int32_t n, int32_t lower, int32_t upper);
+    void declareArray(int32_t number, const int32_t* declared_sizes, int dimension_count) {
+        vars.declareArray(number, declared_sizes, dimension_count);
+    }
+    std::vector<ArrayDecl>& arrays() { return vars.arrays(); }
+    void addNumberAlias(const char* name, int32_t value) { vars.addNumberAlias(name, value); invalidateReadings(); }
+    void addTextAlias(const char* name, const char* text) { vars.addTextAlias(name, text); invalidateReadings(); }
+    void setIntLimit(int32_t n, int32_t lower, int32_t upper) { vars.setIntLimit(n, lower, upper); }
 
     // definereset: every slot, array and alias cleared; clickstr off; read history off.
     void resetAll();
@@ -311,135 +347,72 @@ private:
             skipBlanks(&read_position);
         }
     }
-    VariableSlot& extendedSlot(int32_t n);
+    [[gnu::noinline]] const char* readTokenFirstTime();
     void readTextToken(ScriptPosition pos);
     void readCommandName(ScriptPosition pos);
     const char* readOtherToken(ScriptPosition pos);
+    const char* readCommandNameFirstTime(ScriptPosition pos);
     void appendToken(const char* bytes, int length);
-    void clearToken();
+    void clearToken() {
+        token_name = nullptr;
+        token_length = 0;
+        token_buffer[0] = '\0';
+    }
     void markRead(ScriptPosition pos);
     bool inClickstr(const char* p) const;
     // '$' and a numeric operand at read_position: that slot (current_target = String, n).
     const VariableSlot& readStringVariable();
-    int32_t* arrayElement(const VariableRef& ref, int offset);
-    void parseArrayReference(VariableRef* ref);
-    // The expression grammar on a position of its own: value and where it ended.
-    struct Parsed {
-        int32_t value;
-        ScriptPosition end;
-    };
-    ScriptPosition arrayReferenceAt(ScriptPosition p, VariableRef* ref);
     void beginArgument();
-    bool plainOperandAt(ScriptPosition* p, int32_t* value);
-    Parsed operandAt(ScriptPosition p);
-    Parsed termAt(ScriptPosition p);
-    int operatorAt(ScriptPosition* p) const;
-    Parsed operatorAndTermAt(ScriptPosition p, int* op);
-    Parsed expressionAt(ScriptPosition p);
-    // The rest of an expression after its first operand (value a, ending at first_end).
-    Parsed expressionAfter(int32_t a, ScriptPosition first_end);
-    // One string operand: text points at its bytes (script, slot, alias or operand buffer).
-    void parseStrOperand(const char** text, size_t* length);
-    void putOperand(const char* text, size_t length);
-    struct DepthGuard;
-    int parse_depth = 0;
 
-    // The steps of the numeric argument being read, recorded as the grammar
-    // evaluates them (a count past MAX_NUMBER_STEPS means too long to keep).
-    // Only the last word on current_target.kind is seen after the steps (an
-    // array step sets the whole target before it reads the element), so the
-    // marks that make a computed value a literal come down to one at the end.
-    void recordStep(NumberOp op, int32_t value = 0, int arg = 0) {
-        if (!recording) return;
-        if (recorded_steps < MAX_NUMBER_STEPS)
-            recorded[recorded_steps] = NumberStep{op, static_cast<uint8_t>(arg), value};
-        ++recorded_steps;
-        if (op != NumberOp::Apply && op != NumberOp::ApplyBelow && op != NumberOp::Negate)
-            recorded_literal = false;  // the operands set the kind
+    // A compiled argument: from the store, or made now (and kept when it fits).
+    struct CodeView {
+        const ArgInstr* ops;
+        size_t count;
+        const CompiledArgument* shape;
+    };
+    CodeView compiledAt(ScriptPosition pos, ReadingKind kind) {
+        if (const Reading* r = readings.find(pos, kind)) return {r->code, r->count, &r->shape};
+        return compile(pos, kind);
     }
-    // An operator on the top two: a plain operand just read and the operator become one step.
-    void recordApply(int op) {
-        if (!recording) return;
-        if (recorded_steps >= 1 && recorded_steps <= MAX_NUMBER_STEPS) {
-            NumberStep& last = recorded[recorded_steps - 1];
-            if (last.op == NumberOp::Literal || last.op == NumberOp::Variable) {
-                last.op = last.op == NumberOp::Literal ? NumberOp::ApplyLiteral : NumberOp::ApplyVariable;
-                last.arg = static_cast<uint8_t>(op);
-                return;
-            }
+    CodeView compile(ScriptPosition pos, ReadingKind kind);
+    Reading& claimReading(ScriptPosition pos, ReadingKind kind);
+    // A %n or a number alone (Const and Var): what the evaluator's operation
+    // does, without the round of its loop; every reading of such an argument,
+    // the first included, comes here.
+    int32_t runSingleNumber(const ArgInstr& in) {
+        if (in.op == ArgOp::Var) {
+            current_target.kind = VAR_NUMBER;
+            current_target.number = in.value;
+            current_target.index_count = 0;
+            return vars.at(in.value).number;
         }
-        recordStep(NumberOp::Apply, 0, op);
+        current_target.kind = VAR_NUMBER | VAR_LITERAL;
+        return in.value;
     }
-    // The value just computed counts as a literal from here on.
-    void recordLiteralMark() { recorded_literal = true; }
-    int32_t runNumberSteps(const NumberStep* steps, int count);
-    // The readers when nothing is known of their position yet: they read the
-    // text and keep what they found.
-    int32_t readNumberFirstTime();
-    void readVariableRefFirstTime();
-    const char* readStrFirstTime();
-    const char* readCommandNameFirstTime(ScriptPosition pos);
-    NumberStep recorded[MAX_NUMBER_STEPS];
-    int recorded_steps = 0;
-    bool recorded_literal = false;  // the recorded steps end with current_target a literal
-    bool recording = false;         // only while readNumberFirstTime keeps what it reads
+    // The same for a plain target (TargetConst).
+    void runSingleTarget(const ArgInstr& in) {
+        current_target.kind = in.aux;
+        current_target.number = in.value;
+        current_target.index_count = 0;
+    }
+    int32_t runNumber(const Reading& r);
+    void runTarget(const Reading& r);
+    [[gnu::noinline]] int32_t readNumberFirstTime();
+    [[gnu::noinline]] void readVariableRefFirstTime();
+    // Runs a single operand or expression compiled at read_position, not kept.
+    enum class Fragment { Operand, Expression, StrOperand };
+    int32_t runFragment(Fragment fragment, TextRange* text = nullptr);
 
-    // What readNumber, readVariableRef and readToken found at a position:
-    // where the argument began and ended, whether a comma followed, and what it was.
-    struct KnownNumber {
-        ScriptPosition at;
-        // Read once already: the second reading records its steps. Text read
-        // only once, as most of a script is, does not pay for keeping them.
-        ScriptPosition seen_at;
-        ScriptPosition start;
-        ScriptPosition end;
-        int flags;
-        int step_count;
-        bool ends_literal;  // current_target ends as a literal
-        NumberStep steps[MAX_NUMBER_STEPS];
-    };
-    struct KnownVariableRef {
-        ScriptPosition at;
-        ScriptPosition start;
-        ScriptPosition end;
-        int flags;
-        int kind;
-        int32_t number;
-    };
-    static constexpr int KNOWN_NAME_BYTES = 24;  // the name and its NUL
-    struct KnownName {
-        ScriptPosition at;
-        ScriptPosition name_start;  // after the blanks: where its read mark goes
-        ScriptPosition end;
-        int flags;
-        int length;
-        char name[KNOWN_NAME_BYTES];
-        NameDispatch dispatch;
-    };
     // The entry whose name the token buffer holds, until anything else is written there.
-    KnownName* token_name = nullptr;
-    static constexpr int KNOWN_TEXT_BYTES = 40;  // the joined text and its NUL
-    struct KnownText {
-        ScriptPosition at;
-        ScriptPosition start;
-        ScriptPosition end;
-        int flags;
-        int kind;
-        int length;
-        char text[KNOWN_TEXT_BYTES];
-    };
-    // Cleared by the operands whose text can change between readings ($n, the file-log choice).
-    bool str_operands_fixed = true;
-    struct KnownLine {
-        ScriptPosition at;
-        int label_index;
-        int line;
-    };
-    PositionCache<KnownLine, 9> known_lines;
-    PositionCache<KnownNumber, 10> known_numbers;
-    PositionCache<KnownText, 10> known_texts;
-    PositionCache<KnownVariableRef, 11> known_variable_refs;
-    PositionCache<KnownName, 11> known_names;
+    Reading* token_name = nullptr;
+    ScriptFailure failure;
+    VariableStore vars;
+    ReadingStore readings;
+    ArgumentEvaluator evaluator{vars, current_target};
+    std::vector<ArgInstr> scratch_code;  // code too long for a slot
+    static constexpr size_t FRAGMENT_OPS = 32;
+    ArgInstr fragment_code[FRAGMENT_OPS];  // operands read once, not kept
+    CompiledArgument scratch_shape;
 
     // Hooks.
     FatalExit fatal_exit;
@@ -447,7 +420,6 @@ private:
     LabelLogHook label_log_hook;
     std::vector<uint8_t> reported_labels;  // by label index: the hook was told
     void reportLabel(int index);
-    FileLogQuery file_log_query;
 
     // Script buffer.
     ScriptBuffer script_text;  // script_length bytes, then NUL padding
@@ -498,12 +470,6 @@ private:
     std::string clickstr_chars;
 
     // Variables.
-    static constexpr int FIXED_SLOTS = 4096;
-    std::vector<VariableSlot> fixed_slots;
-    std::deque<std::pair<int32_t, VariableSlot>> extended_slots;  // stable addresses
-    std::vector<ArrayDecl> array_decls;
-    std::vector<NumberAlias> number_aliases;
-    std::vector<TextAlias> text_aliases;
     VariableRef current_target;
     VariableRef held_target;
     char operand_buffer[TOKEN_BUFFER_SIZE];

@@ -31,6 +31,7 @@ struct LabelEntry {
     ScriptPosition body = NO_POSITION;    // where execution of the label starts
     int first_line = 0;                // line number of the label line, top of script = 0
     int line_count = 0;                // the label line (1) and every line up to the next label
+    int body_line = 0;                 // the line of body in the label: 1 after the label line, else 0
 };
 
 // Bits of token_flags.

@@ -40,11 +40,6 @@ void ScriptSource::appendToken(const char* bytes, int length) {
     token_buffer[token_length] = '\0';
 }
 
-void ScriptSource::clearToken() {
-    token_name = nullptr;
-    token_length = 0;
-    token_buffer[0] = '\0';
-}
 
 void ScriptSource::markRead(ScriptPosition pos) {
     size_t byte = static_cast<size_t>(pos) / 8;
@@ -54,33 +49,7 @@ void ScriptSource::markRead(ScriptPosition pos) {
     read_marks[byte] |= bit;
 }
 
-bool ScriptSource::passLineFeed() {
-    ScriptPosition pos = read_position;
-    skipBlanks(&pos);
-    if (script_text[static_cast<size_t>(pos)] != '\n') return false;
-    if (read_history_on) markRead(pos);
-    read_position = pos + 1;
-    finishArgument();
-    return true;
-}
-
-const char* ScriptSource::readToken() {
-    // A command name read here before: as it was, without looking at the text.
-    KnownName& known = known_names.slot(read_position);
-    if (known.at == read_position) {
-        token_start = read_position;
-        token_name = &known;
-        text_token = false;
-        current_target.kind = VAR_NONE;
-        token_was_read = false;
-        if (read_history_on) markRead(known.name_start);
-        std::memcpy(token_buffer, known.name, KNOWN_NAME_BYTES);
-        token_length = known.length;
-        token_flags = known.flags;
-        read_position = known.end;
-        return token_buffer;
-    }
-
+const char* ScriptSource::readTokenFirstTime() {
     const char* s = script_text.data();
     token_start = read_position;
     token_name = nullptr;
@@ -113,15 +82,15 @@ const char* ScriptSource::readToken() {
 const char* ScriptSource::readCommandNameFirstTime(ScriptPosition pos) {
     readCommandName(pos);
     finishArgument();
-    if (token_length < KNOWN_NAME_BYTES) {
-        KnownName& known = known_names.slot(token_start);
-        known.at = token_start;
-        known.name_start = pos;
-        known.end = read_position;
-        known.flags = token_flags;
-        known.length = token_length;
-        std::memcpy(known.name, token_buffer, KNOWN_NAME_BYTES);
-        known.dispatch = NameDispatch();
+    if (token_length < Reading::NAME_BYTES) {
+        Reading& known = readings.claim(token_start, ReadingKind::Name);
+        known.shape = CompiledArgument();
+        known.shape.start = pos;  // after the blanks: where its read mark goes
+        known.shape.end = read_position;
+        known.shape.flags = static_cast<uint8_t>(token_flags);
+        known.count = static_cast<uint8_t>(token_length);
+        std::memcpy(known.token.name, token_buffer, Reading::NAME_BYTES);
+        known.token.dispatch = NameDispatch();
         token_name = &known;
     }
     return token_buffer;
@@ -292,10 +261,6 @@ void ScriptSource::skipLines(int n) {
     token_start = read_position = pos;
 }
 
-void ScriptSource::setPosition(ScriptPosition pos) {
-    if (pos < 0 || pos > script_length) pos = script_length;  // a bad saved position reads as the end
-    token_start = read_position = pos;
-}
 
 void ScriptSource::pushPosition(ScriptPosition pos) {
     saved_token_start = token_start;

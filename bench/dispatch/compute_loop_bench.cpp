@@ -37,13 +37,29 @@ const char* const SCRIPT =
     "*sub\n"
     "return\n";
 
+// The same loop without the number-to-text step (7 commands per iteration),
+// to set beside an interpreter of another language running the equivalent loop.
+const char* const SCRIPT_WITHOUT_ITOA =
+    "*define\n"
+    "game\n"
+    "*start\n"
+    "for %0 = 1 to 1000000\n"
+    "mov %1, %0\n"
+    "add %2, 3\n"
+    "inc %3\n"
+    "if %1 > 0 gosub *sub\n"
+    "next\n"
+    "end\n"
+    "*sub\n"
+    "return\n";
+
 constexpr int COMMANDS_PER_RUN = 8 * 1000000;
 
-void ComputeLoop(benchmark::State& state) {
+void runLoop(benchmark::State& state, const char* script, int commands_per_run) {
     std::string dir = (std::filesystem::temp_directory_path() / ("korvane-bench-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(dir);
     FILE* f = fopen((dir + "/0.txt").c_str(), "wb");
-    fputs(SCRIPT, f);
+    fputs(script, f);
     fclose(f);
 
     // Start-up opens a window, audio and a font: the dummy drivers and any TrueType font do.
@@ -68,11 +84,15 @@ void ComputeLoop(benchmark::State& state) {
             break;
         }
     }
-    state.counters["commands"] = benchmark::Counter(static_cast<double>(COMMANDS_PER_RUN) * state.iterations(),
+    state.counters["commands"] = benchmark::Counter(static_cast<double>(commands_per_run) * state.iterations(),
                                                     benchmark::Counter::kIsRate);
     std::filesystem::remove_all(dir);
 }
 
+void ComputeLoop(benchmark::State& state) { runLoop(state, SCRIPT, COMMANDS_PER_RUN); }
+void ComputeLoopWithoutItoa(benchmark::State& state) { runLoop(state, SCRIPT_WITHOUT_ITOA, 7 * 1000000); }
+
 }  // namespace
 
+BENCHMARK(ComputeLoopWithoutItoa)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ComputeLoop)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -97,12 +97,17 @@ BENCHMARK(BM_ReadFileOnly)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadScript)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // The argument readers, on a source whose variables and array are set up.
-// The first two read at a place read before, as the lines of a loop are; the
-// FirstTime ones read the text every time.
+// The first two read at a place read before, as the lines of a loop are: they
+// run the compiled argument kept in the reading store. The FirstTime ones find
+// the store emptied by a new generation before every reading, so each one
+// compiles the text, keeps the result and runs it, as a first reading does.
 // Their instruction counts come from callgrind, which repeats exactly:
-//   valgrind --tool=callgrind --callgrind-out-file=cg bench_script --benchmark_filter='BM_ReadNumber$'
-//   callgrind_annotate --inclusive=yes --tree=caller cg | grep 'ScriptSource::readNumber'
-// gives the inclusive count and the number of calls; their quotient is the cost of one call.
+//   valgrind --tool=callgrind --callgrind-out-file=cg bench_script --benchmark_filter='BM_ReadNumber'
+//   callgrind_annotate --inclusive=yes --tree=caller cg
+// The store lookup of readNumber is inlined into its caller: a first reading
+// is the inclusive count of ScriptSource::readNumberFirstTime over its calls
+// (it compiles, keeps and runs), a later one the count of BM_ReadNumber over
+// the calls of ScriptSource::runNumber (the evaluator on the kept code).
 struct ReaderSource {
     ScriptSource source;
     explicit ReaderSource(const std::string& text) {
@@ -130,12 +135,11 @@ void BM_ReadStr(benchmark::State& state) {
     }
 }
 
-// The same readings the first time at their place: what was remembered there
-// is forgotten before each one, so the text is read again.
+// The same readings the first time at their place.
 void BM_ReadNumberFirstTime(benchmark::State& state) {
     static ReaderSource r("%1 + %2 * 3 - ?0[%3][2]\n");
     for (auto _ : state) {
-        r.source.forgetReadingsAt(0);
+        r.source.invalidateReadings();
         r.source.setPosition(0);
         benchmark::DoNotOptimize(r.source.readNumber());
     }
@@ -144,7 +148,7 @@ void BM_ReadNumberFirstTime(benchmark::State& state) {
 void BM_ReadStrFirstTime(benchmark::State& state) {
     static ReaderSource r("\"abc\" + $1\n");
     for (auto _ : state) {
-        r.source.forgetReadingsAt(0);
+        r.source.invalidateReadings();
         r.source.setPosition(0);
         benchmark::DoNotOptimize(r.source.readStr());
     }

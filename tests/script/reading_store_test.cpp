@@ -11,6 +11,7 @@
 
 #include "script/script_source.h"
 #include "script_fixture.h"
+#include "tests/support/game_fixture.h"
 
 using script_test::literal;
 using script_test::loadText;
@@ -18,7 +19,7 @@ using script_test::scriptErrorText;
 
 namespace {
 
-struct Reading {
+struct Observed {
     int32_t value = 0;
     std::string text;
     VariableRef target;
@@ -32,7 +33,7 @@ bool sameTarget(const VariableRef& a, const VariableRef& b) {
            std::memcmp(a.indexes, b.indexes, sizeof a.indexes) == 0;
 }
 
-void expectSame(const Reading& first, const Reading& again, const std::string& text) {
+void expectSame(const Observed& first, const Observed& again, const std::string& text) {
     EXPECT_EQ(first.value, again.value) << text;
     EXPECT_EQ(first.text, again.text) << text;
     EXPECT_TRUE(sameTarget(first.target, again.target))
@@ -43,10 +44,10 @@ void expectSame(const Reading& first, const Reading& again, const std::string& t
     EXPECT_EQ(first.comma, again.comma) << text;
 }
 
-using Reader = std::function<void(ScriptSource&, Reading*)>;
+using Reader = std::function<void(ScriptSource&, Observed*)>;
 
-Reading readAt(ScriptSource& s, ScriptPosition pos, const Reader& reader) {
-    Reading r;
+Observed readAt(ScriptSource& s, ScriptPosition pos, const Reader& reader) {
+    Observed r;
     s.setPosition(pos);
     reader(s, &r);
     r.target = s.currentTarget();
@@ -81,7 +82,7 @@ void expectRepeatable(const std::vector<std::string>& texts, const Reader& reade
     for (const std::string& text : texts) {
         const std::string script = text + "\n%9\n";
         const ScriptPosition other = static_cast<ScriptPosition>(text.size() + 1);
-        auto read9 = [](ScriptSource& s, Reading* r) { r->value = s.readNumber(); };
+        auto read9 = [](ScriptSource& s, Observed* r) { r->value = s.readNumber(); };
 
         ScriptSource twice;
         loadText(twice, script);
@@ -93,21 +94,21 @@ void expectRepeatable(const std::vector<std::string>& texts, const Reader& reade
         }
         setValues(twice, 1);
         readAt(twice, other, read9);
-        const Reading second = readAt(twice, 0, reader);
+        const Observed second = readAt(twice, 0, reader);
 
         ScriptSource fresh;
         loadText(fresh, script);
         prepare(fresh);
         setValues(fresh, 1);
         readAt(fresh, other, read9);
-        const Reading first = readAt(fresh, 0, reader);
+        const Observed first = readAt(fresh, 0, reader);
         expectSame(first, second, text);
     }
 }
 
 }  // namespace
 
-TEST(RememberedReading, NumbersReadAgainAsTheGrammarReadsThem) {
+TEST(ReadingStore, NumbersReadAgainAsTheGrammarReadsThem) {
     expectRepeatable(
         {
             "%1", "12", "-5", "%1 + %2 * 3 - ?0[%3][2]", "(%1 + 2) * %2", "%%1", "%?0[1][1]", "?0[%1][%2]",
@@ -116,18 +117,18 @@ TEST(RememberedReading, NumbersReadAgainAsTheGrammarReadsThem) {
             "%1 - %2 - %3", "1 + 2 * 3 * 4 - 5", "2 * (3 + (4 - %1)) / 2", "%1+%2", "   %3   ,",
             "?0[%1 + 1][(%2) - 1]", "1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + 9 + 10 + 11 + 12 + 13 + 14 + 15 + 16",
         },
-        [](ScriptSource& s, Reading* r) { r->value = s.readNumber(); });
+        [](ScriptSource& s, Observed* r) { r->value = s.readNumber(); });
 }
 
-TEST(RememberedReading, TargetsAndTextsReadAgainAsBefore) {
+TEST(ReadingStore, TargetsAndTextsReadAgainAsBefore) {
     expectRepeatable({"%3", "$4", "i%5", "s$6", "?0[1][2]", "i?0[%1]", "%%1", "$%2", "12", "\"x\"", "%7, %8"},
-                     [](ScriptSource& s, Reading*) { s.readVariableRef(); });
+                     [](ScriptSource& s, Observed*) { s.readVariableRef(); });
     expectRepeatable({"\"abc\"", "*Label", "* spaced", "\"a\" + \"b\"", "#ff0000", "greeting", "$1", "\"x\" + $1",
                       "greeting + $1 + \"!\"", "\"a\", \"b\"", "", "\"" + std::string(60, 'y') + "\""},
-                     [](ScriptSource& s, Reading* r) { r->text = s.readStr(); });
+                     [](ScriptSource& s, Observed* r) { r->text = s.readStr(); });
 }
 
-TEST(RememberedReading, CommandNamesReadAgainWithTheirReadMarks) {
+TEST(ReadingStore, CommandNamesReadAgainWithTheirReadMarks) {
     ScriptSource s;
     loadText(s, "  MoV %1, 2\n");
     s.setReadHistoryOn(true);
@@ -143,7 +144,7 @@ TEST(RememberedReading, CommandNamesReadAgainWithTheirReadMarks) {
     }
 }
 
-TEST(RememberedReading, DefinitionsMadeLaterChangeWhatANameReadsAs) {
+TEST(ReadingStore, DefinitionsMadeLaterChangeWhatANameReadsAs) {
     ScriptSource s;
     loadText(s, "later\n");
     EXPECT_EQ(s.readNumber(), 0);
@@ -162,7 +163,7 @@ TEST(RememberedReading, DefinitionsMadeLaterChangeWhatANameReadsAs) {
     EXPECT_STREQ(s.readStr(), "again");
 }
 
-TEST(RememberedReading, ANewScriptForgetsTheOldOne) {
+TEST(ReadingStore, ANewScriptForgetsTheOldOne) {
     ScriptSource s;
     loadText(s, "%1 + 1\n");
     EXPECT_EQ(s.readNumber(), 1);
@@ -173,7 +174,7 @@ TEST(RememberedReading, ANewScriptForgetsTheOldOne) {
     EXPECT_EQ(s.readPosition(), 6);
 }
 
-TEST(RememberedReadingDeathTest, ErrorsOfValuesStillComeOnLaterReadings) {
+TEST(ReadingStoreDeathTest, ErrorsOfValuesStillComeOnLaterReadings) {
     ScriptSource s;
     loadText(s, "?0[%1] + 1\n");
     const int32_t sizes[] = {3};
@@ -204,4 +205,68 @@ TEST(PassLineFeed, MovesPastALineFeedAsATokenWouldAndNothingElse) {
     // The blanks and the comma at the start of the next line go with it, as
     // after a line feed token.
     EXPECT_STREQ(s.readToken(), "inc");
+}
+
+namespace {
+
+// What the script fuzz target does with an input: the form byte, then the text
+// read as a command's arguments; each argument read, compiled again after the
+// store was emptied, and read from the store again gives the same reading.
+void expectSameReadingsOf(const std::string& bytes) {
+    ScriptSource s;
+    s.setFileLogQuery([](const char* name) { return name[0] == 'a'; });
+    const std::string text = bytes.substr(1);
+    loadText(s, text);
+    s.readToken();
+    const ScriptPosition at = s.readPosition();
+    const Reader readers[] = {
+        [](ScriptSource& src, Observed* r) { r->value = src.readNumber(); },
+        [](ScriptSource& src, Observed*) { src.readVariableRef(); },
+    };  // (as text both inputs are the "parseStr: ) is not found." error, every time)
+    for (const Reader& reader : readers) {
+        const Observed first = readAt(s, at, reader);
+        s.invalidateReadings();
+        expectSame(first, readAt(s, at, reader), text);
+        expectSame(first, readAt(s, at, reader), text);
+    }
+}
+
+}  // namespace
+
+TEST(ReadingStore, InputsThatOnceReadDifferentlyTheSecondTime) {
+    for (const char* name : {"script-fuzz-paren-1.bin", "script-fuzz-paren-2.bin"}) {
+        const std::string bytes = korvane_test::readWholeFile(std::string(KORVANE_SOURCE_DIR) + "/../shared/repro/" + name);
+        if (bytes.empty()) continue;  // the shared folder is not beside every checkout
+        expectSameReadingsOf(bytes);
+    }
+    // The same inputs as bytes here, so the test holds without the shared folder.
+    expectSameReadingsOf(std::string("\x00" "c(%3)", 6));
+    expectSameReadingsOf(std::string("\x00" "h( %1111)\t", 11));
+}
+
+TEST(ReadingStore, EveryChangeOfMeaningStartsANewGeneration) {
+    ScriptSource s;
+    loadText(s, "name\n");
+    uint32_t g = s.readingGeneration();
+    auto moved = [&] {
+        const bool changed = s.readingGeneration() != g;
+        g = s.readingGeneration();
+        return changed;
+    };
+    s.addNumberAlias("name", 1);
+    EXPECT_TRUE(moved());
+    s.addTextAlias("name", "t");
+    EXPECT_TRUE(moved());
+    s.resetAll();
+    EXPECT_TRUE(moved());
+    loadText(s, "name\n");
+    EXPECT_TRUE(moved());
+    s.variableAt(1).number = 5;  // values do not change how text reads
+    s.declareArray(0, nullptr, 0);
+    EXPECT_FALSE(moved());
+    // A reading made before a new generation is made again under it.
+    EXPECT_EQ(s.readNumber(), 0);
+    s.addNumberAlias("name", 9);
+    s.setPosition(0);
+    EXPECT_EQ(s.readNumber(), 9);
 }

@@ -1,0 +1,60 @@
+// The argument evaluator: runs compiled arguments (argument_code.h) against
+// the variable store. It is the only code that gives an argument its value
+// and sets current_target, whether the argument is read for the first time or
+// again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "script/argument_code.h"
+#include "script/script_failure.h"
+#include "script/variable_store.h"
+
+// A text operand: bytes (a label's in small letters after a '*', when label is set).
+struct TextRange {
+    const char* bytes;
+    size_t length;
+    bool label;
+    size_t size() const { return length + (label ? 1 : 0); }
+};
+
+class ArgumentEvaluator {
+public:
+    using FileLogQuery = std::function<bool(const char* name)>;
+
+    ArgumentEvaluator(VariableStore& store, VariableRef& target) : vars(store), current_target(target) {}
+
+    void setScript(const char* text) { script = text; }
+    void setFailure(const ScriptFailure& f) { failure = f; }
+    void setFileLogQuery(FileLogQuery query) { file_log_query = std::move(query); }
+    // Where Append joins texts: a NUL-terminated buffer and its length.
+    void setJoined(char* buffer, int* length) { joined = buffer; joined_length = length; }
+
+    // Runs count operations; returns the number left at the bottom of the stack
+    // (0 when none). The last text left on the text stack goes to *text when asked.
+    int32_t run(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text = nullptr);
+
+private:
+    void append(const TextRange& t);
+    void appendBytes(const char* bytes, size_t length);
+    int32_t* deepNumbers(size_t size);
+    TextRange* deepTexts(size_t size);
+    std::string copyOf(const TextRange& t) const;
+
+    VariableStore& vars;
+    VariableRef& current_target;
+    const char* script = "";
+    ScriptFailure failure;
+    FileLogQuery file_log_query;
+    char* joined = nullptr;
+    int* joined_length = nullptr;
+    // Room for deeply nested arguments, and the texts the file-log choice makes.
+    std::vector<int32_t> deep_numbers;
+    std::vector<TextRange> deep_texts;
+    std::deque<std::string> chosen;
+};

@@ -1,0 +1,98 @@
+// The compiled readings of the script, by script position: what an argument
+// reader or the tokenizer made of the text there, and where a position lies
+// (label and line). The script does not change after loading, so what its
+// text compiles to changes only when the meaning of names does: a number or
+// text alias, a user command, a new script, a reset. Each of these bumps the
+// one generation counter, and a reading made under an older generation is
+// made again.
+//
+// Direct-mapped on the position and the kind of reading: the lines of one loop
+// never push each other out.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "script/argument_code.h"
+#include "script/script_types.h"
+
+// What the command dispatch found for a command name, kept with the name at
+// its position (and forgotten with it when the generation moves on).
+struct NameDispatch {
+    uint32_t generation = 0;  // 0: nothing found yet
+    int32_t user = -1;        // the user command of that index among those of the name's letter
+    int32_t first = -1;       // else the row of the first command table
+    int32_t second = -1;      // else the row of the second table
+};
+
+enum class ReadingKind : uint8_t { Number = 0, Str = 1, VariableRef = 2, Name = 3, Place = 4 };
+
+struct Reading {
+    static constexpr int INLINE_OPS = 12;
+    static constexpr int NAME_BYTES = 24;  // a command name and its NUL
+
+    uint64_t key = 0;   // position, generation and kind; 0: empty
+    uint8_t count = 0;  // operations in code, or bytes of the name
+    // Str: the text names a label whatever the variables hold (a fixed label
+    // text); the index of that label once a jump has looked it up, else -1.
+    bool fixed_label = false;
+    int32_t label = -1;
+    CompiledArgument shape;
+    union {
+        ArgInstr code[INLINE_OPS];
+        struct {
+            char name[NAME_BYTES];
+            NameDispatch dispatch;
+        } token;
+        struct {
+            int32_t label_index;
+            int32_t line;
+        } place;  // Place: the label containing the position and the line in it
+    };
+    Reading() : code() {}
+};
+
+class ReadingStore {
+public:
+    static constexpr int BITS = 11;
+    static constexpr size_t SIZE = size_t(1) << BITS;
+
+    ReadingStore() : entries(new Reading[SIZE]) {}
+    ReadingStore(const ReadingStore&) = delete;
+    ReadingStore& operator=(const ReadingStore&) = delete;
+
+    // The reading of this kind at pos, or null when there is none of this generation.
+    Reading* find(ScriptPosition pos, ReadingKind kind) {
+        Reading& r = slot(pos, kind);
+        return r.key == keyOf(pos, kind) ? &r : nullptr;
+    }
+    // The slot a new reading of this kind at pos goes into, claimed for it.
+    Reading& claim(ScriptPosition pos, ReadingKind kind) {
+        Reading& r = slot(pos, kind);
+        r.key = keyOf(pos, kind);
+        r.fixed_label = false;
+        r.label = -1;
+        return r;
+    }
+    // Whatever changes how text reads: every reading is made again.
+    void bump() {
+        generation_bits += GENERATION_STEP;
+        if (generation_bits == 0) {  // after 2^29 bumps old readings could look current
+            for (size_t i = 0; i < SIZE; ++i) entries[i].key = 0;
+            generation_bits = GENERATION_STEP;
+        }
+    }
+    uint32_t generation() const { return generation_bits >> 3; }
+
+private:
+    static constexpr uint32_t GENERATION_STEP = 8;  // the low three bits hold the kind
+    uint64_t keyOf(ScriptPosition pos, ReadingKind kind) const {
+        return (uint64_t(static_cast<uint32_t>(pos)) << 32) | generation_bits | static_cast<uint32_t>(kind);
+    }
+    Reading& slot(ScriptPosition pos, ReadingKind kind) {
+        return entries[(static_cast<uint32_t>(pos) * 4u + (static_cast<uint32_t>(kind) & 3u)) & (SIZE - 1)];
+    }
+    std::unique_ptr<Reading[]> entries;
+    uint32_t generation_bits = GENERATION_STEP;
+};

@@ -1,0 +1,92 @@
+#include "script/variable_store.h"
+
+#include "script/script_messages.h"
+
+namespace m = script_messages;
+
+VariableSlot& VariableStore::extendedSlot(int32_t n) {
+    for (auto& entry : extended_slots)
+        if (entry.first == n) return entry.second;
+    extended_slots.emplace_back(n, VariableSlot());
+    return extended_slots.back().second;
+}
+
+void VariableStore::setElement(const VariableRef& target, int32_t value, int offset) {
+    if (target.kind & VAR_ARRAY_ELEM)
+        *element(target, offset) = value;
+    else
+        failure.error(m::SET_INT_NO_VARIABLES);
+}
+
+int32_t VariableStore::elementValue(const VariableRef& target) {
+    if (target.kind & VAR_ARRAY_ELEM) return *element(target, 0);
+    return 0;
+}
+
+void VariableStore::setIntLimit(int32_t n, int32_t lower, int32_t upper) {
+    VariableSlot& slot = at(n);
+    slot.limited = true;
+    slot.lower = lower;
+    slot.upper = upper;
+}
+
+void VariableStore::declareArray(int32_t number, const int32_t* declared_sizes, int dimension_count) {
+    ArrayDecl decl;
+    decl.number = number;
+    decl.dimension_count = dimension_count;
+    int64_t total = 1;
+    for (int i = 0; i < dimension_count; ++i) {
+        if (declared_sizes[i] < -1 || declared_sizes[i] >= MAX_ARRAY_ELEMENTS) failure.error(m::ARRAY_SIZE_INVALID);
+        decl.sizes[i] = declared_sizes[i] + 1;
+        total *= decl.sizes[i];
+        if (total > MAX_ARRAY_ELEMENTS) failure.error(m::ARRAY_SIZE_INVALID);
+    }
+    if (total_array_elements + total > MAX_TOTAL_ARRAY_ELEMENTS) failure.error(m::ARRAYS_TOO_LARGE);
+    total_array_elements += total;
+    decl.elements.assign(static_cast<size_t>(total), 0);
+    array_decls.push_back(std::move(decl));
+}
+
+int32_t* VariableStore::element(const VariableRef& ref, int offset) {
+    ArrayDecl* decl = nullptr;
+    for (ArrayDecl& d : array_decls)
+        if (d.number == ref.number) { decl = &d; break; }
+    if (!decl) failure.error(m::ARRAY_NOT_DECLARED);
+    int64_t position = 0;
+    for (int i = 0; i < decl->dimension_count; ++i) {
+        const int32_t index = i < ref.index_count ? ref.indexes[i] : 0;  // not given: 0
+        // A negative index is refused like one past the end.
+        if (index < 0 || index >= decl->sizes[i]) failure.error(m::ARRAY_INDEX_OUT_OF_RANGE);
+        position = position * decl->sizes[i] + index;
+    }
+    if (offset != 0) {
+        const int last = decl->dimension_count - 1;
+        const int64_t moved = (last >= 0 && last < ref.index_count ? int64_t(ref.indexes[last]) : 0) + offset;
+        const int64_t last_size = last >= 0 ? decl->sizes[last] : 1;
+        if (moved < 0 || moved >= last_size) failure.error(m::ARRAY_OFFSET_OUT_OF_RANGE);
+        position += offset;
+    }
+    return &decl->elements[static_cast<size_t>(position)];
+}
+
+void VariableStore::resetAll() {
+    for (VariableSlot& slot : fixed_slots) slot = VariableSlot();
+    extended_slots.clear();
+    array_decls.clear();
+    total_array_elements = 0;
+    number_aliases.clear();
+    text_aliases.clear();
+}
+
+void VariableStore::resetGameVariables(int32_t border) {
+    for (int32_t n = 0; n < FIXED_SLOTS && n < border; ++n) {
+        fixed_slots[static_cast<size_t>(n)].number = 0;
+        fixed_slots[static_cast<size_t>(n)].clearText();
+    }
+    for (auto& entry : extended_slots) {
+        if (entry.first < border) {
+            entry.second.number = 0;
+            entry.second.clearText();
+        }
+    }
+}

@@ -1,0 +1,86 @@
+// The variable store: numbered slots (number, limit, text), numeric arrays and
+// the number and text aliases. It knows nothing of the script text, so it can
+// be used and tested on its own; errors go to its ScriptFailure.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <utility>
+#include <vector>
+
+#include "script/script_failure.h"
+#include "script/script_types.h"
+
+class VariableStore {
+public:
+    static constexpr int FIXED_SLOTS = 4096;
+    // Most elements one array may have, and all arrays together (256 MB of
+    // elements): far above any real game's, and a bound on what a script can
+    // make the engine allocate.
+    static constexpr int64_t MAX_ARRAY_ELEMENTS = int64_t(1) << 24;
+    static constexpr int64_t MAX_TOTAL_ARRAY_ELEMENTS = int64_t(1) << 26;
+
+    VariableStore() : fixed_slots(FIXED_SLOTS) {}
+    VariableStore(const VariableStore&) = delete;
+    VariableStore& operator=(const VariableStore&) = delete;
+
+    void setFailure(const ScriptFailure& f) { failure = f; }
+
+    // The slot of any variable number (4096 and above, and negatives, are created on first use).
+    VariableSlot& at(int32_t n) {
+        if (static_cast<uint32_t>(n) < static_cast<uint32_t>(FIXED_SLOTS)) return fixed_slots[static_cast<size_t>(n)];
+        return extendedSlot(n);
+    }
+    // Stores into slot n with its limit applied.
+    void storeNumber(int32_t n, int32_t value) {
+        VariableSlot& slot = at(n);
+        if (slot.limited) {
+            if (value < slot.lower) value = slot.lower;
+            else if (value > slot.upper) value = slot.upper;
+        }
+        slot.number = value;
+    }
+    // A number variable (offset added to its number) or an array element
+    // (offset added to the last index); anything else is a script error.
+    void setInt(const VariableRef& target, int32_t value, int offset = 0) {
+        if (target.kind & VAR_NUMBER)
+            storeNumber(static_cast<int32_t>(static_cast<uint32_t>(target.number) + static_cast<uint32_t>(offset)), value);
+        else
+            setElement(target, value, offset);
+    }
+    int32_t targetValue(const VariableRef& target) {
+        if (target.kind & VAR_NUMBER) return at(target.number).number;
+        return elementValue(target);
+    }
+    void setIntLimit(int32_t n, int32_t lower, int32_t upper);
+
+    // Appends a declaration: each size s holds indexes 0..s, all elements 0.
+    void declareArray(int32_t number, const int32_t* declared_sizes, int dimension_count);
+    // The element a reference names (offset added to its last index); errors
+    // for an undeclared array or an index outside its size.
+    int32_t* element(const VariableRef& ref, int offset);
+    std::vector<ArrayDecl>& arrays() { return array_decls; }
+
+    void addNumberAlias(const char* name, int32_t value) { number_aliases.push_back({name, value}); }
+    void addTextAlias(const char* name, const char* text) { text_aliases.push_back({name, text}); }
+    const std::vector<NumberAlias>& numberAliases() const { return number_aliases; }
+    const std::vector<TextAlias>& textAliases() const { return text_aliases; }
+
+    // definereset: every slot, array and alias cleared.
+    void resetAll();
+    // game / reset: numbers and texts of the slots below border cleared.
+    void resetGameVariables(int32_t border);
+
+private:
+    VariableSlot& extendedSlot(int32_t n);
+    void setElement(const VariableRef& target, int32_t value, int offset);
+    int32_t elementValue(const VariableRef& target);
+
+    ScriptFailure failure;
+    std::vector<VariableSlot> fixed_slots;
+    std::deque<std::pair<int32_t, VariableSlot>> extended_slots;  // stable addresses
+    std::vector<ArrayDecl> array_decls;
+    int64_t total_array_elements = 0;
+    std::vector<NumberAlias> number_aliases;
+    std::vector<TextAlias> text_aliases;
+};
