@@ -107,12 +107,6 @@ void RunSession::attachBeforeInit() {
     engine_.useVirtualClock();
     engine_.engineClock().setStarvedHook([this] { return answerWait(); });
     engine_.addStopObserver([this](int status) { finish(status); });
-    engine_.setProcessExit([this](int status) {
-        const int mapped = finish(status);
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::exit(mapped);
-    });
 }
 
 void RunSession::attachAfterInit() {

@@ -30,12 +30,16 @@ public:
     bool prepare();
     // The engine's root directory for the run.
     const std::string& gameRoot() const { return root_; }
-    // Hooks the run into the engine before initEngine (clock, stop path).
+    // Hooks the run into the engine before initEngine: the virtual clock, its
+    // starved hook, the observer, a stop observer that writes the outputs.
+    // The process's status is finish()'s, which the host applies.
     void attachBeforeInit();
     // After initEngine: frames presented are watched.
     void attachAfterInit();
-    // The status the process ends with, for the engine's status.
+    // Writes the outputs (once) and gives the status the process ends with,
+    // for the engine's status.
     int finish(int engine_status);
+    int status() const { return status_; }
 
     // RunObserver
     void step(const std::string& label, int line) override;

@@ -58,6 +58,13 @@ int main(int argc, char** argv) {
     if (applyCommandLine(engine_args, *engine, stdout, stderr) != OptionsOutcome::Run) return RUN_USAGE_ERROR;
 
     session.attachBeforeInit();
+    // The game's stop ends the process with korvane-run's status for it.
+    engine->setProcessExit([&session](int status) {
+        const int mapped = session.finish(status);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::exit(mapped);
+    });
     if (engine->initEngine() != 0) {
         std::fprintf(stderr, "korvane-run: the game in %s cannot start\n", options.game.c_str());
         return RUN_CANNOT_START;
