@@ -282,7 +282,7 @@ void RunSession::click(int button) {
 
 bool RunSession::clickButton(int number, const char* what, const RunAction& action) {
     auto it = buttons_.find(number);
-    if (it == buttons_.end() || !(engine_.eventMode() & BUTTON_WAIT)) {
+    if (it == buttons_.end()) {
         stopRun(Outcome::InputMisfit,
                 (action.line ? "input line " + std::to_string(action.line) + ": " : std::string()) +
                     describeAction(action) + ": no " + what + " " + std::to_string(number) + " at wait " +

@@ -40,6 +40,7 @@ public:
     // for the engine's status.
     int finish(int engine_status);
     int status() const { return status_; }
+    std::string transcriptText() const { return transcript_.finished(); }
 
     // RunObserver
     void step(const std::string& label, int line) override;
