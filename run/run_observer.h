@@ -27,8 +27,10 @@ public:
     virtual void textLine(const char* /*token*/, int /*offset*/, bool /*name_tags*/, bool /*zenkakko*/,
                           bool /*stops_at_wait*/) {}
     // A selection offers these choices (Shift_JIS), in order; then one is taken
-    // (1-based, 0 when the selection was given up).
+    // (1-based, 0 when the selection was given up). choiceOffered adds one
+    // choice to the selection choicesOffered began.
     virtual void choicesOffered(const std::vector<std::string>& /*texts*/) {}
+    virtual void choiceOffered(const std::string& /*text*/) {}
     virtual void choiceTaken(int /*number*/) {}
     // A button wait begins to show its buttons; then each button number at
     // its rect (the hit area), once per button.

@@ -111,6 +111,11 @@ void RunSession::attachBeforeInit() {
 
 void RunSession::attachAfterInit() {
     GraphicsState& g = engine_.graphicsState();
+    // SDL 1.2 hands out a black screen; the compatibility build's dummy driver
+    // leaves the memory as it was allocated, and a screenshot taken before the
+    // game first draws would show it.
+    for (int y = 0; g.screen.pixels && y < g.screen.h; ++y)
+        std::memset(g.screen.row(y), 0, static_cast<size_t>(g.screen.w) * sizeof(uint16_t));
     auto present = g.update_display;
     g.update_display = [this, present](const ClipRect& r) {
         if (present) present(r);
@@ -147,6 +152,12 @@ void RunSession::textLine(const char* token, int offset, bool name_tags, bool ze
 
 void RunSession::choicesOffered(const std::vector<std::string>& texts) {
     choices_ = texts;
+    choices_open_ = true;
+}
+
+void RunSession::choiceOffered(const std::string& text) {
+    if (!choices_open_) choices_.clear();
+    choices_.push_back(text);
     choices_open_ = true;
 }
 

@@ -46,6 +46,7 @@ public:
     void step(const std::string& label, int line) override;
     void textLine(const char* token, int offset, bool name_tags, bool zenkakko, bool stops_at_wait) override;
     void choicesOffered(const std::vector<std::string>& texts) override;
+    void choiceOffered(const std::string& text) override;
     void choiceTaken(int number) override;
     void buttonWaitBegins() override;
     void buttonShown(int number, const RunRect& rect) override;

@@ -42,7 +42,9 @@ const char* const POINTER_SCRIPT =
 TEST(RunSession, ChooseClicksTheMiddleOfTheChoiceButton) {
     InProcessRun r;
     r.play(POINTER_SCRIPT, "choose 2\n", [](RunSession& s) {
-        s.choicesOffered({"a", "b"});
+        s.choicesOffered({});
+        s.choiceOffered("a");
+        s.choiceOffered("b");
         s.buttonWaitBegins();
         s.buttonShown(1, RunRect{0, 0, 0, 0});
         s.buttonShown(2, RunRect{100, 80, 40, 20});
