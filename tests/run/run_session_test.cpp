@@ -89,3 +89,14 @@ TEST(RunSession, AWaitThatTakesNoInputEndsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunSession, AGameThatNamedMissingResourcesEndsWithItsOwnStatus) {
+    InProcessRun r;
+    r.play(POINTER_SCRIPT, "", [](RunSession& s) { s.resourceMissing("picture", "bg\\none.bmp"); });
+    EXPECT_EQ(r.session.exitStatus(), 0);  // the engine itself ended normally
+    EXPECT_EQ(r.run->status(), RUN_MISSING);
+}
+
+}  // namespace
