@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "commands/command_messages.h"
+#include "run/run_observer.h"
 #include "startup/korvane_label.h"
 
 using namespace command_messages;
@@ -9,6 +10,7 @@ using namespace command_messages;
 void KorvaneLabel::executeLabel() {
     for (;;) {
         while (current_line < current_label->line_count) {
+            runObserver().step(current_label->name, current_line);
             const char* token = script_source.tokenBuffer();
             HandlerResult r;
             const char first = token[0];

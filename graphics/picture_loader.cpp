@@ -8,6 +8,7 @@
 
 #include "graphics/graphics_messages.h"
 #include "graphics/picture_guard.h"
+#include "run/run_observer.h"
 
 unsigned char* ReadBuffer::acquire(uint32_t length, std::unique_ptr<unsigned char[]>& temporary) {
     read_bytes_estimate += uint32_t(uint64_t(length) * 6 / 5);
@@ -38,6 +39,7 @@ SDL_Surface* PictureLoader::readPictureFile(const std::string& name, int* source
     uint32_t length = reader ? reader->getResourceLength(name.c_str()) : 0;
     if (length == 0) {
         std::fprintf(stderr, MSG_CANT_FIND_FILE, name.c_str());
+        runObserver().resourceMissing("picture", name.c_str());
         return nullptr;
     }
     if (file_log) file_log(name.c_str());

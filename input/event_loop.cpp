@@ -1,5 +1,6 @@
 // Waiting: waitEvent, the timers of a wait, and the event loop that takes
 // SDL's events (through the engine's clock) and hands them to their handlers.
+#include "run/run_observer.h"
 #include "sound/channel_end.h"
 #include "startup/korvane_label.h"
 
@@ -15,6 +16,7 @@ void KorvaneLabel::waitOnce(int timeout) {
     // Waits do not nest: one started from inside the loop returns at once.
     if (wait_running || clock.timerActive(WAIT_TIMER)) return;
     if (timeout < 0) timeout = -1;
+    runObserver().waitStarted(event_mode, timeout);
     if (timeout == 0) {
         clock.postTimerEvent(WAIT_TIMER, WAIT_TIMER_EVENT);
     } else {

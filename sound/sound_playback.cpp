@@ -12,6 +12,7 @@
 #include "sound/pcm_math.h"
 #include "sound/sound_messages.h"
 #include "sound/wav_format.h"
+#include "run/run_observer.h"
 #include "startup/korvane_label.h"
 
 using namespace sound_messages;
@@ -126,11 +127,17 @@ void KorvaneLabel::freeEffectChannels() {
 // ---- A play request -------------------------------------------------------------
 
 int KorvaneLabel::playSoundResource(const char* name, int formats, bool loop, int channel) {
+    const bool music = (formats & (PLAY_AS_OGG_STREAM | PLAY_AS_MP3 | PLAY_AS_MIDI)) != 0;
+    runObserver().soundRequested(music ? "music" : channel == VOICE_CHANNEL ? "voice" : "wave", name,
+                                 music ? -1 : channel, loop);
     if (!media_state.audio_ready) return 0;
     ArchiveReader* reader = archiveReader();
     if (!reader) return 0;
     const uint32_t length = reader->getResourceLength(name);
-    if (length == 0) return 0;
+    if (length == 0) {
+        runObserver().resourceMissing("sound", name);
+        return 0;
+    }
 
     std::vector<uint8_t> bytes;
     if ((formats & (PLAY_AS_OGG_STREAM | PLAY_AS_MP3)) && sound.music_buffer.size() == length) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "run/run_observer.h"
 #include "script/color.h"
 #include "startup/korvane_label.h"
 #include "text/text_layout.h"
@@ -39,6 +40,10 @@ bool isOrdinaryOneByte(char c) {
 HandlerResult KorvaneLabel::displayText() {
     TextState& t = text_state;
     if (t.line_status <= 1) takeTextSnapshot(true);
+    // Told once a line: a line the pre-text hook interrupts comes back with line_status 1.
+    if (t.line_status != 1)
+        runObserver().textLine(script_source.tokenBuffer(), text_offset, pretextgosubLabel() != nullptr,
+                               settings.zenkakko_mode, textgosubLabel() != nullptr);
     if (pretextgosubLabel() && t.line_status == 0 && !(settings.page_tag_mode && t.page_tag_seen)) {
         readNameTag();
         callSubroutine(pretextgosub_label.c_str(), script_source.readPosition(), true);
