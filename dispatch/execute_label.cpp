@@ -10,7 +10,7 @@ using namespace command_messages;
 void KorvaneLabel::executeLabel() {
     for (;;) {
         while (current_line < current_label->line_count) {
-            runObserver().step(current_label->name, current_line);
+            if (RunObserver* observer = installedRunObserver()) observer->step(current_label->name, current_line);
             const char* token = script_source.tokenBuffer();
             HandlerResult r;
             const char first = token[0];

@@ -47,5 +47,11 @@ public:
 
 // The observer in force (a do-nothing one unless a run installed its own).
 RunObserver& runObserver();
+// The installed observer, or null: for the hooks of the execution loop, which
+// then pay one test per token.
+namespace run_observer_detail {
+extern RunObserver* installed;
+}
+inline RunObserver* installedRunObserver() { return run_observer_detail::installed; }
 // Installs observer (nullptr: the do-nothing one again).
 void setRunObserver(RunObserver* observer);
