@@ -3,6 +3,7 @@
 #include <algorithm>
 
 ButtonEntry& ButtonList::add(std::unique_ptr<ButtonEntry> entry) {
+    if (entry->kind != SPRITE_BUTTON && entry->kind != EXBTN_BUTTON) drawn_.push_back(entry.get());
     entries_.push_back(std::move(entry));
     return *entries_.back();
 }

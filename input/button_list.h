@@ -21,7 +21,7 @@ enum ButtonKind : int {
 enum : int { SHOW_NOTHING = 0, SHOW_PICTURE = 1, SHOW_OFF_PICTURE = 2 };
 
 struct ButtonEntry {
-    int kind = IMAGE_BUTTON;
+    int kind = IMAGE_BUTTON;  // fixed once the entry is in a list
     int number = 0;      // what a click on it reports
     int sprite_no = -1;  // kinds 1 and 2: the sprite; cselbtn: the choice index
     std::string tag;     // kind 2: the tag program run when it becomes hovered
@@ -52,7 +52,10 @@ public:
     // The new entry becomes the newest (index 0). Its address stays valid
     // until it is removed.
     ButtonEntry& add(std::unique_ptr<ButtonEntry> entry);
-    void clear() { entries_.clear(); }
+    void clear() {
+        entries_.clear();
+        drawn_.clear();
+    }
     // Removes the sprite and exbtn buttons bound to sprite_no; true when
     // `keep` (may be null) was among them.
     bool removeSpriteButtons(int sprite_no, const ButtonEntry* keep);
@@ -71,6 +74,15 @@ public:
         for (size_t k = entries_.size(); k-- > 0;) fn(*entries_[k], int(entries_.size() - 1 - k));
     }
 
+    // fn(entry) for the entries the button layer may draw (every kind but the
+    // sprite kinds, whose sprites are layers of their own), newest first.
+    template <typename Fn> void forEachDrawn(Fn fn) const {
+        for (size_t k = drawn_.size(); k-- > 0;) fn(static_cast<const ButtonEntry&>(*drawn_[k]));
+    }
+
 private:
     std::vector<std::unique_ptr<ButtonEntry>> entries_;  // oldest first
+    // The entries of kinds 0, 3 and 4, oldest first: a screen of sprite
+    // buttons then costs the button layer nothing.
+    std::vector<ButtonEntry*> drawn_;
 };

@@ -52,7 +52,7 @@ void showWaitLooks(ButtonList& list, const LookTarget& t) {
 }
 
 void drawButtonLooks(const ButtonList& list, const Surface16& surface, const ClipRect& clip) {
-    list.forEach([&](const ButtonEntry& e, int) {
+    list.forEachDrawn([&](const ButtonEntry& e) {
         if (e.show <= SHOW_NOTHING) return;
         const SpriteInfo& sp = e.show == SHOW_PICTURE ? e.picture : e.off_picture;
         if (sp.image) blendSprite(sp, surface, sp.rect.x, sp.rect.y, clip, sp.opacity);
