@@ -53,6 +53,7 @@ public:
         fillCells(g.background, 424, 318, {GREEN});
         g.dirty.fillAll(424, 318);
         if (prepare) prepare(g);
+        if (before_loop) before_loop(engine());
         session.loop();
         ASSERT_EQ(session.exitStatus(), 0);
         // What the next refresh would show.
@@ -68,6 +69,7 @@ public:
     void hover(int x, int y) { engine().updateHoveredButton(x, y); }
 
     EngineSession session;
+    std::function<void(KorvaneLabel&)> before_loop;
 };
 
 // A 100 x 50 button sheet (66 x 33 on the device): red left half, blue right half, as a BMP file.
@@ -196,6 +198,23 @@ TEST(SpriteButtons, HoverSwitchesTheSpriteToItsSecondCellAndBack) {
     EXPECT_EQ(game.engine().buttonCorner(1).y, 50);
 }
 
+TEST(SpriteButtons, HoverChangeRedrawsOnlyTheTwoLooksThatChanged) {
+    ButtonGame game;
+    game.run("", "spbtn 5, 1\nspbtn 6, 2\n", prepareSprites);
+    int64_t area = 0;
+    int rects = 0;
+    game.graphics().update_display = [&](const ClipRect& r) {
+        area += int64_t(r.w) * r.h;
+        rects++;
+    };
+    game.hover(105, 55);
+    game.hover(205, 55);
+    EXPECT_EQ(rects, 3);  // the first look, then the old and the new one
+    EXPECT_EQ(area, 3 * 20 * 10);
+    game.hover(206, 56);  // still the same button
+    EXPECT_EQ(rects, 3);
+}
+
 TEST(SpriteButtons, ClearingTheSpriteDeletesItsButtonsAndTheHoverWithThem) {
     ButtonGame game;
     game.run("", "spbtn 5, 1\nexbtn 5, 2, \"p6\"\nspbtn 6, 3\n", prepareSprites);
@@ -278,6 +297,24 @@ TEST(ButtonWaits, EndWithoutInputKeepTheButtonsAndClearTheLimitsOfTheWait) {
     EXPECT_EQ(b.button_time_limit, 0);
     EXPECT_FALSE(b.exbtn_used);
     EXPECT_EQ(b.button_list.at(0).show, SHOW_NOTHING);
+}
+
+TEST(ButtonWaits, TextButtonWaitWhileSkippingEndsAtOnceWithZero) {
+    // The default tag would hide sprite 10 as the wait begins; skipping, the
+    // wait never begins.
+    const std::string script = "mov %0, 9\nexbtn_d \"c10\"\nexbtn 5, 1, \"\"\ntextbtnwait %0\n";
+    ButtonGame skipping;
+    skipping.before_loop = [](KorvaneLabel& e) { e.setSkipFlags(SKIP_ON); };
+    skipping.run("", script, prepareExbtnSprites);
+    EXPECT_EQ(skipping.number(0), 0);
+    EXPECT_TRUE(skipping.graphics().sprites[10].shown);
+    EXPECT_EQ(skipping.engine().skipFlags() & SKIP_ON, SKIP_ON);
+    EXPECT_FALSE(skipping.buttons().exbtn_used);
+
+    ButtonGame waiting;
+    waiting.run("", script, prepareExbtnSprites);
+    EXPECT_EQ(waiting.number(0), 0);
+    EXPECT_FALSE(waiting.graphics().sprites[10].shown);
 }
 
 TEST(ButtonWaits, WaitsWithNoButtonsAtAllEndLikeAnyOther) {
