@@ -1,7 +1,9 @@
 // Buttons and selections in the whole engine: scripts define buttons, the
 // test then moves the pointer through the engine's hover update and looks at
-// the records and at the composed screen. Waits end at once here (no input
-// reaches them), so the results checked are the ones that need no click.
+// the records and at the composed screen. The waits of these scripts end as
+// a click outside every button ends them (the results need no button hit):
+// with the event loop's virtual clock such clicks are injected; without it a
+// wait ends at once by itself.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -10,6 +12,9 @@
 #include <string>
 
 #include "tests/support/engine_session.h"
+#if __has_include("platform/clock.h")
+#include "platform/clock.h"
+#endif
 #include "tests/support/game_fixture.h"
 
 using korvane_test::EngineSession;
@@ -43,6 +48,14 @@ void fillCells(SpriteInfo& sp, int cell_w, int h, std::initializer_list<uint16_t
 // A game whose script runs to its end; the engine then stays for direct calls.
 class ButtonGame {
 public:
+#if __has_include("platform/clock.h")
+    ButtonGame() {
+        session.configure = [](KorvaneLabel& e) {
+            e.useVirtualClock();
+            for (int i = 0; i < 16; i++) e.engineClock().inject(makeMouseButtonEvent(false, SDL_BUTTON_LEFT, 0, 0));
+        };
+    }
+#endif
     // Runs "*define" define "game *start" start "end"; prepare sees the
     // engine before the script starts (sprites a test needs; lsp is not ours).
     void run(const std::string& define, const std::string& start,
