@@ -65,10 +65,14 @@ void GraphicsState::drawLayer(const Surface16& surface, const SpriteInfo& sp, co
         x += at.x;
         y += at.y;
     }
-    if (sp.transformed)
+    if (sp.transformed) {
         blendTransformed(sp, surface, x, y, clip, sp.opacity);
-    else
-        blendSprite(sp, surface, x, y, clip, sp.opacity);
+        return;
+    }
+    // A small refresh (a hover, an animation frame) meets few of the layers:
+    // the others are passed over before any per-pixel set-up.
+    if (x >= clip.right() || y >= clip.bottom() || x + sp.rect.w <= clip.x || y + sp.rect.h <= clip.y) return;
+    blendSprite(sp, surface, x, y, clip, sp.opacity);
 }
 
 void GraphicsState::colourPasses(const Surface16& surface, const ClipRect& clip) {
