@@ -29,7 +29,6 @@ SpriteInfo* KorvaneLabel::transformedSpriteAt(int32_t n) {
     return n >= 0 && n < TRANSFORMED_SPRITE_COUNT ? &graphics.transformed_sprites[n] : nullptr;
 }
 
-void KorvaneLabel::deleteSpriteButtons(int) {}
 
 // lsp / lsph number, tag, x, y [, opacity]
 HandlerResult KorvaneLabel::loadSprite(bool shown) {
@@ -98,7 +97,7 @@ HandlerResult KorvaneLabel::clearSprites(bool transformed) {
                 graphics.dirty.addRect(sp.rect);
         }
         if (moved_away && sp.tag) sp.rect.x = sp.rect.y = int16_t(geometry.toDevice(-1000));
-        if (!transformed) deleteSpriteButtons(i);
+        if (!transformed) deleteButtonsOfSprite(i);
         sp.release();
     };
     if (n == -1) {

@@ -29,12 +29,7 @@ LookTarget KorvaneLabel::lookTarget(UpdateRegion* region) {
     return LookTarget{graphics.sprites.get(), SPRITE_COUNT, region, screenArea()};
 }
 
-void KorvaneLabel::attachButtonDrawing() {
-    if (!graphics.context) graphics.context = &button_display;
-}
-
 ButtonEntry& KorvaneLabel::addButton(std::unique_ptr<ButtonEntry> entry) {
-    attachButtonDrawing();
     return buttons.button_list.add(std::move(entry));
 }
 
@@ -99,9 +94,7 @@ HandlerResult KorvaneLabel::btndefCommand() {
     picture.resetSprite();
     if (!tag.empty() && tag != "clear") {
         picture.setTag(tag);
-        TagContext context;
-        context.default_transparency = graphics.default_transparency;
-        parseTaggedString(picture, context);
+        parseTaggedString(picture);
         picture.transparency = OPAQUE;
         graphics.pictures.buildImage(picture);
     }

@@ -4,15 +4,11 @@
 #include "input/button_tag_program.h"
 #include "startup/korvane_label.h"
 
-void ButtonDisplayStandIn::drawButtons(const Surface16& surface, const ClipRect& clip) {
-    drawButtonLooks(*list_, surface, clip);
-}
-
 void KorvaneLabel::runButtonTag(const std::string& tag, UpdateRegion& region) {
     const TagProgramTarget target{graphics.sprites.get(), SPRITE_COUNT, geometry.scale_num, geometry.scale_den,
                                   &region};
-    for (const TagSound& sound : runTagProgram(parseTagProgram(tag), target))
-        playButtonSound(sound.file, sound.channel);
+    for (const TagSound& effect : runTagProgram(parseTagProgram(tag), target))
+        playButtonSound(effect.file, effect.channel);
 }
 
 void KorvaneLabel::runDefaultTag(UpdateRegion& region) {
@@ -30,7 +26,6 @@ void KorvaneLabel::presentRegion(const UpdateRegion& region) {
 }
 
 void KorvaneLabel::refreshDirty() {
-    attachButtonDrawing();
     graphics.presentDirty(graphics.currentRefreshMode(), nullptr, true, false);
 }
 
@@ -59,7 +54,6 @@ void KorvaneLabel::updateHoveredButton(int x, int y) {
         buttons.hovered_entry = &entry;
         shortcut_index = index;
     }
-    attachButtonDrawing();
     presentRegion(region);
     buttons.hovered_button = number;
 }

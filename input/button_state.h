@@ -29,14 +29,3 @@ struct ButtonState {
     UpdateRegion hover_region;  // the rectangles one hover change redraws
 };
 
-// The composition's button layer for an engine whose display context is not
-// built yet: it draws the button looks and the defaults otherwise.
-// stand-in until text exists
-class ButtonDisplayStandIn : public DisplayContext {
-public:
-    explicit ButtonDisplayStandIn(const ButtonList* list) : list_(list) {}
-    void drawButtons(const Surface16& surface, const ClipRect& clip) override;
-
-private:
-    const ButtonList* list_;
-};

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "run/run_observer.h"
 #include "startup/korvane_label.h"
 
 bool KorvaneLabel::textButtonWaitSkips() const {
@@ -63,6 +64,11 @@ HandlerResult KorvaneLabel::buttonWait(ButtonWaitKind kind) {
         shortcut_index = 0;
         runDefaultTag(graphics.dirty);
         showWaitLooks(buttons.button_list, lookTarget(&graphics.dirty));
+        runObserver().buttonWaitBegins();
+        buttons.button_list.forEach([](const ButtonEntry& e, int) {
+            runObserver().buttonShown(e.number, RunRect{e.select_rect.x, e.select_rect.y, e.select_rect.w,
+                                                        e.select_rect.h});
+        });
         // The entry still under the pointer keeps its look (the hover below
         // sees no change for it).
         if (buttons.hovered_entry) showHoveredLook(*buttons.hovered_entry, lookTarget(&graphics.dirty));

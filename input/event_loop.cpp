@@ -67,7 +67,7 @@ bool KorvaneLabel::handleEvent(SDL_Event& event) {
         case SDL_MOUSEMOTION:
             mouse_x = event.motion.x;
             mouse_y = event.motion.y;
-            if (event_mode & BUTTON_WAIT) updateHoveredButton();
+            if (event_mode & BUTTON_WAIT) updateHoveredButton(mouse_x, mouse_y);
             return false;
         case SDL_MOUSEBUTTONDOWN:
             if (!btndown_mode) return false;

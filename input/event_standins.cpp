@@ -4,14 +4,6 @@
 
 #include "startup/korvane_label.h"
 
-// stand-in until buttons exist: the button list is empty.
-int KorvaneLabel::buttonCount() const { return 0; }
-// stand-in until buttons exist: the top-left corner of button i (newest first).
-IntPoint KorvaneLabel::buttonCorner(int) const { return IntPoint{}; }
-// stand-in until buttons exist: the number of the button under the pointer.
-int KorvaneLabel::hoveredButton() const { return 0; }
-// stand-in until buttons exist: recomputes the button under the pointer.
-void KorvaneLabel::updateHoveredButton() {}
 
 // stand-in until the text history exists: it is never open.
 bool KorvaneLabel::textHistoryOpen() const { return false; }

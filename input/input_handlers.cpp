@@ -217,6 +217,8 @@ bool KorvaneLabel::handleMouseButton(const SDL_Event& event) {
             return finishMouse(-1);
         case SDL_BUTTON_LEFT:  // 5. A left click ends any wait.
             if (pressed) button_down = true;
+            // The button under the pointer where it was clicked, motion event or not.
+            if (event_mode & BUTTON_WAIT) updateHoveredButton(mouse_x, mouse_y);
             return finishMouse(hoveredButton());
         case SDL_BUTTON_WHEELUP:  // 6.
             if (menu) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "input/button_messages.h"
+#include "run/run_observer.h"
 #include "startup/korvane_label.h"
 
 using namespace button_messages;
@@ -62,8 +63,11 @@ void KorvaneLabel::readChoices(bool with_labels) {
 bool KorvaneLabel::makeChoiceButtons() {
     ChoiceFont font = sentenceChoiceFont();
     bool made = false;
+    runObserver().buttonWaitBegins();
+    runObserver().choicesOffered({});
     for (size_t i = 0; i < buttons.choice_list.size(); i++) {
         const ChoiceEntry& choice = buttons.choice_list[i];
+        runObserver().choiceOffered(choice.text);
         if (choice.text.empty()) continue;  // no button, but the number is kept
         auto entry = std::make_unique<ButtonEntry>();
         entry->kind = TEXT_BUTTON;
@@ -74,6 +78,8 @@ bool KorvaneLabel::makeChoiceButtons() {
         font.pos_x = column;
         entry->show = SHOW_PICTURE;
         markClipped(graphics.dirty, entry->image_rect, screenArea());
+        const ClipRect hit = entry->select_rect;
+        runObserver().buttonShown(entry->number, RunRect{hit.x, hit.y, hit.w, hit.h});
         addButton(std::move(entry));
         made = true;
     }
@@ -115,6 +121,7 @@ HandlerResult KorvaneLabel::selectFamily(SelectKind kind) {
     playButtonSound(settings.select_voices[0], SYSTEM_SOUND_CHANNEL);
     const bool offered = makeChoiceButtons();
     const int chosen = offered ? waitForChoice() : 0;
+    runObserver().choiceTaken(chosen);
     event_mode = 0;
     if (chosen == 0) {
         // Nothing to click, or the game was loaded or reset during the wait.

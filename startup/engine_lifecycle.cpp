@@ -101,6 +101,8 @@ void KorvaneLabel::resetGameState() {
     // The skip modes of the game stop; one-page skipping is the player's preference.
     skip_flags &= ONE_PAGE;
     resetTextState();
+    resetButtonState();
+    resetDisplayState();
 }
 
 HandlerResult KorvaneLabel::endCommand() {

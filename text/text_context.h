@@ -1,5 +1,5 @@
-// What composition asks the text display: the window's backdrop, the font
-// that owns the screen, the wait cursor and the writing position.
+// What composition asks of the engine: the text window's backdrop, the font
+// that owns the screen, the wait cursor, the writing position and the buttons.
 #pragma once
 
 #include "graphics/graphics_state.h"
@@ -16,6 +16,8 @@ public:
     bool textWaitShowsCursor() const override;
     bool textgosubSet() const override;
     IntPoint writingPosition() const override;
+    // The button layer: the looks of the engine's buttons.
+    void drawButtons(const Surface16& surface, const ClipRect& clip) override;
 
 private:
     const KorvaneLabel* engine_;

@@ -1,6 +1,7 @@
 // The text display's start-up, resets and game start, and what composition
 // asks of it.
 #include "graphics/tag_syntax.h"
+#include "input/button_looks.h"
 #include "startup/korvane_label.h"
 #include "text/text_messages.h"
 
@@ -155,6 +156,10 @@ const TextFont& currentFontOf(const TextFont& sentence, const TextFont& menu, Cu
 }
 
 }  // namespace
+
+void TextDisplayContext::drawButtons(const Surface16& surface, const ClipRect& clip) {
+    drawButtonLooks(engine_->buttonState().button_list, surface, clip);
+}
 
 bool TextDisplayContext::windowTransparent() const {
     return currentFontOf(engine_->sentence_font, engine_->menu_font, engine_->text_state.current_font)

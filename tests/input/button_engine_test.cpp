@@ -355,16 +355,26 @@ TEST(ButtonWaits, TextButtonsOfCselbtnShowDuringTheWaitAndHoverInTheirOnColour) 
     EXPECT_EQ(yes.select_rect.y, dev(200));
     EXPECT_EQ(yes.select_rect.w, dev(4 * 26 / 2 + 1) + 1);  // two characters, and the shadow
     EXPECT_EQ(list.at(0).number, 13);
-    // The frame that stands in for the glyphs switches colour with the hover.
-    // selectcolor gave red for on, blue for off.
-    EXPECT_EQ(game.pixel(dev(100), dev(200)), GREEN);  // the wait is over: not shown
+    // The glyphs switch colour with the hover; selectcolor gave red for on,
+    // blue for off. Pixels of the glyphs themselves (not their edges or the
+    // shadow) are counted inside each button.
+    const auto count = [&](const ClipRect& r, uint16_t colour) {
+        int n = 0;
+        for (int y = r.y; y < r.bottom(); y++)
+            for (int x = r.x; x < r.right(); x++) n += game.pixel(x, y) == colour;
+        return n;
+    };
+    const ClipRect yes_rect = yes.select_rect, no_rect = list.at(0).select_rect;
+    EXPECT_EQ(count(yes_rect, RED) + count(yes_rect, BLUE), 0);  // the wait is over: not shown
     game.hover(dev(100) + 2, dev(200) + 2);
     EXPECT_EQ(game.engine().hoveredButton(), 10);
-    EXPECT_EQ(game.pixel(dev(100), dev(200)), RED);
+    EXPECT_GT(count(yes_rect, RED), 10);
+    EXPECT_EQ(count(yes_rect, BLUE), 0);
     game.hover(dev(100) + 2, dev(260) + 2);
     EXPECT_EQ(game.engine().hoveredButton(), 13);
-    EXPECT_EQ(game.pixel(dev(100), dev(200)), BLUE);
-    EXPECT_EQ(game.pixel(dev(100), dev(260)), RED);
+    EXPECT_GT(count(yes_rect, BLUE), 10);
+    EXPECT_EQ(count(yes_rect, RED), 0);
+    EXPECT_GT(count(no_rect, RED), 10);
 }
 
 TEST(CustomSelections, CselKeepsTheChoicesForTheScriptAndCselgotoJumps) {

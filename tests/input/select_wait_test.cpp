@@ -58,17 +58,11 @@ TEST(SelectWaits, RightClickDoesNotChooseAndTheSelectionGoesOnWaiting) {
 
 TEST(ButtonWaitResults, ClickOnASpriteButtonReportsItsNumberAndBtnwaitDeletesTheButtons) {
     VirtualGame game;
-    game.configure = [](KorvaneLabel& e) {
-        SpriteInfo& sp = e.graphicsState().sprites[5];
-        sp.cell_count = 2;
-        sp.allocateImage(40, 10);
-        sp.fillImage(255, 0, 0, 255);
-        sp.rect.x = 100;
-        sp.rect.y = 50;
-    };
     clickAt(game, 10, 2, 2);
-    clickAt(game, 20, 105, 55);
-    game.run("", "spbtn 5, 7\nbtnwait2 %0\nbtnwait %1\ngetbtntimer %2\nmov %3, 1\n");
+    clickAt(game, 20, 110, 58);
+    // A two-cell text sprite at (106, 53) in device pixels, 26 x 13 or more.
+    game.run("", "lsp 5, \":s/20,20,0;#FF0000#00FF00AB\", 160, 80\n"
+                 "spbtn 5, 7\nbtnwait2 %0\nbtnwait %1\ngetbtntimer %2\nmov %3, 1\n");
     EXPECT_EQ(game.number(0), 0);  // outside every button: 0, the buttons stay
     EXPECT_EQ(game.number(1), 7);
     EXPECT_EQ(game.engine().buttonState().button_list.count(), 0);
