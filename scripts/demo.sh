@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TESTS=OFF -DKORVANE_BENCH=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target korvane
+cmake --build build -j "$(nproc)" --target korvane --target korvane-run
 
 game=examples/demo
 font=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
