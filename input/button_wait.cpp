@@ -52,8 +52,12 @@ void KorvaneLabel::endButtonWait() {
 HandlerResult KorvaneLabel::buttonWait(ButtonWaitKind kind) {
     script_source.readVariableRef();
     script_source.holdTarget();
-    if ((kind == ButtonWaitKind::Btnwait || kind == ButtonWaitKind::Btnwait2) && eraseTextWindow() != 0)
+    if ((kind == ButtonWaitKind::Btnwait || kind == ButtonWaitKind::Btnwait2) && eraseTextWindow() != 0) {
+        // The window leaves the screen with the refresh below, not only at
+        // some later one: a hover would otherwise uncover the scene in patches.
+        if (graphics.display_state & TEXT_SHOWN) graphics.dirty.addRect(graphics.window_layer.rect);
         graphics.display_state = 0;
+    }
     const bool text_wait = kind == ButtonWaitKind::Textbtnwait;
 
     int result = 0;
