@@ -46,6 +46,19 @@ UpdateRegion& UpdateRegion::operator=(const UpdateRegion& o) {
     return *this;
 }
 
+namespace {
+
+// Area of the union of two non-empty rectangles, without clamping: the
+// corners and sizes of Rect16 add up within an int.
+inline int64_t unionArea(const Rect16& a, const Rect16& b) {
+    const int x0 = std::min<int>(a.x, b.x), y0 = std::min<int>(a.y, b.y);
+    const int x1 = std::max(a.x + int(a.w), b.x + int(b.w));
+    const int y1 = std::max(a.y + int(a.h), b.y + int(b.h));
+    return int64_t(x1 - x0) * int64_t(y1 - y0);
+}
+
+}  // namespace
+
 void UpdateRegion::addRect(int x, int y, int w, int h) {
     if (w <= 0 || h <= 0) return;
     if (x < 0) {
@@ -61,18 +74,32 @@ void UpdateRegion::addRect(int x, int y, int w, int h) {
     Rect16 r = makeRect16(x, y, w, h);
     if (r.w == 0 || r.h == 0) return;
     bounds = unionRect(bounds, r);
+    const int64_t r_area = area(r);
 
     if (count > 0) {
+        // The rectangle after the last one (the next glyph of a line, the
+        // next stripe of a picture) joins it when their union is at most a
+        // third larger than the two: one longer rectangle instead of a list
+        // that grows by one for every glyph and is searched on every add.
+        Rect16& last = rects[count - 1];
+        const int64_t last_area = area(last);
+        const int64_t joined = unionArea(last, r);
+        if (3 * joined <= 4 * (last_area + r_area)) {
+            covered_area -= last_area;
+            last = unionRect(last, r);
+            covered_area += area(last);
+            return;
+        }
         int best = 0;
         int64_t best_area = INT64_MAX;
         for (int i = 0; i < count; i++) {
-            int64_t a = area(unionRect(rects[i], r));
+            const int64_t a = unionArea(rects[i], r);
             if (a < best_area) {
                 best_area = a;
                 best = i;
             }
         }
-        if (best_area < area(rects[best]) + area(r)) {
+        if (best_area < area(rects[best]) + r_area) {
             covered_area -= area(rects[best]);
             rects[best] = unionRect(rects[best], r);
             covered_area += area(rects[best]);
@@ -80,7 +107,7 @@ void UpdateRegion::addRect(int x, int y, int w, int h) {
         }
     }
     rects[count] = r;
-    covered_area += area(r);
+    covered_area += r_area;
     if (++count == capacity) {
         std::unique_ptr<Rect16[]> grown(new Rect16[size_t(capacity + CAPACITY_STEP)]);
         std::copy(rects.get(), rects.get() + count, grown.get());
