@@ -41,7 +41,16 @@ void blendRow(uint16_t* dst, const uint16_t* src, const uint8_t* alpha, int n, i
     for (; i + 8 <= n; i += 8) {
         uint64_t a8;
         std::memcpy(&a8, alpha + i, 8);
-        if (a8 == 0) continue;
+        if (a8 == 0) {
+            // Clear runs (most of the text layer) are passed 32 pixels at a time.
+            while (i + 40 <= n) {
+                uint64_t q[4];
+                std::memcpy(q, alpha + i + 8, 32);
+                if (q[0] | q[1] | q[2] | q[3]) break;
+                i += 32;
+            }
+            continue;
+        }
         if (a8 == ~uint64_t(0) && op == 256) {
             std::memcpy(dst + i, src + i, 16);
             continue;
@@ -401,7 +410,7 @@ __attribute__((target("avx2"))) void spriteRowsWide(uint16_t* row, uint8_t* arow
                                                      const PreparedGlyph& p) {
     spriteRows(row, arow, pitch, apitch, p);
 }
-const bool wide_vectors = __builtin_cpu_supports("avx2");
+const bool wide_vectors_present = __builtin_cpu_supports("avx2");
 #else
 void surfaceRowsWide(uint16_t* dst, size_t pitch, const PreparedGlyph& p, uint16_t colour, bool black) {
     surfaceRowsPlain(dst, pitch, p, colour, black);
@@ -409,8 +418,9 @@ void surfaceRowsWide(uint16_t* dst, size_t pitch, const PreparedGlyph& p, uint16
 void spriteRowsWide(uint16_t* row, uint8_t* arow, size_t pitch, size_t apitch, const PreparedGlyph& p) {
     spriteRowsPlain(row, arow, pitch, apitch, p);
 }
-const bool wide_vectors = false;
+const bool wide_vectors_present = false;
 #endif
+bool wide_vectors = wide_vectors_present;
 
 bool inside(const ClipRect& inner, const ClipRect& outer) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() &&
@@ -431,8 +441,8 @@ void blendGlyphOntoSurface(const Surface16& surface, int x, int y, const Coverag
     glyphOntoSurface(surface, x, y, glyph, rgbTo565(colour), clip, rotated);
 }
 
-bool prepareGlyph(PreparedGlyph& p, const CoverageMap& glyph, bool rotated, bool shadow, int shade_dx,
-                  int shade_dy, Rgb colour) {
+bool makePreparedGlyph(PreparedGlyph& p, const CoverageMap& glyph, bool rotated, bool shadow, int shade_dx,
+                       int shade_dy, Rgb colour) {
     const int w = rotated ? glyph.h : glyph.w, h = rotated ? glyph.w : glyph.h;
     if (!shadow) shade_dx = shade_dy = 0;
     if (!glyph.pixels || w <= 0 || h <= 0 || w > PREPARED_GLYPH_LIMIT || h > PREPARED_GLYPH_LIMIT ||
@@ -442,11 +452,12 @@ bool prepareGlyph(PreparedGlyph& p, const CoverageMap& glyph, bool rotated, bool
         return false;
     }
     const uint16_t c565 = rgbTo565(colour);
-    if (p.ready && p.rotated == rotated && p.shadow == shadow && p.shade_dx == shade_dx && p.shade_dy == shade_dy &&
-        p.colour == c565)
+    if (p.ready && p.source == glyph.pixels && p.rotated == rotated && p.shadow == shadow && p.shade_dx == shade_dx &&
+        p.shade_dy == shade_dy && p.colour == c565)
         return true;
 
-    if (!p.ready || p.rotated != rotated) {
+    if (!p.ready || p.source != glyph.pixels || p.rotated != rotated) {
+        p.source = glyph.pixels;
         p.rotated = rotated;
         p.w = w;
         p.h = h;
@@ -499,6 +510,12 @@ bool prepareGlyph(PreparedGlyph& p, const CoverageMap& glyph, bool rotated, bool
             if (p.patch_alpha[size_t(r) * stride + size_t(col)]) p.patch_used[size_t(r)] |= uint32_t(1) << (col / 8);
     p.ready = true;
     return true;
+}
+
+bool useWideVectors(bool on) {
+    const bool was = wide_vectors;
+    wide_vectors = on && wide_vectors_present;
+    return was;
 }
 
 void blendPreparedOntoSurface(const Surface16& surface, int x, int y, const PreparedGlyph& p, uint16_t colour,
@@ -558,15 +575,54 @@ void monochromePass(const Surface16& surface, const ClipRect& area, const Rgb ta
     }
 }
 
-void shadeArea(const Surface16& surface, const ClipRect& area, Rgb window_color) {
-    const uint32_t wr = window_color.r >> 3, wg = window_color.g >> 2, wb = window_color.b >> 3;
-    ClipRect a = intersect(area, surface.area());
+namespace {
+
+// One row of shadeArea: n pixels, components times the window colour's.
+template <typename U>
+inline __attribute__((always_inline)) void shadeGroup(uint16_t* px, uint16_t wr, uint16_t wg, uint16_t wb) {
+    U p;
+    std::memcpy(&p, px, sizeof p);
+    const U r = (((p >> 11) * wr) >> 5) << 11;
+    const U g = ((((p >> 5) & 63) * wg) >> 6) << 5;
+    const U b = ((p & 31) * wb) >> 5;
+    const U out = r | g | b;
+    std::memcpy(px, &out, sizeof out);
+}
+
+inline __attribute__((always_inline)) void shadeRows(const Surface16& surface, const ClipRect& a, uint16_t wr,
+                                                    uint16_t wg, uint16_t wb) {
     for (int y = a.y; y < a.bottom(); y++) {
-        uint16_t* row = surface.row(y);
-        for (int x = a.x; x < a.right(); x++) {
-            uint32_t p = row[x];
-            uint32_t r = (wr * (p >> 11)) >> 5, g = (wg * ((p >> 5) & 63)) >> 6, b = (wb * (p & 31)) >> 5;
+        uint16_t* row = surface.row(y) + a.x;
+        int x = 0;
+        for (; x + 16 <= a.w; x += 16) shadeGroup<U16x16>(row + x, wr, wg, wb);
+        for (; x < a.w; x++) {
+            const uint32_t p = row[x];
+            const uint32_t r = (wr * (p >> 11)) >> 5, g = (wg * ((p >> 5) & 63)) >> 6, b = (wb * (p & 31)) >> 5;
             row[x] = uint16_t(r << 11 | g << 5 | b);
         }
     }
+}
+
+void shadeRowsPlain(const Surface16& s, const ClipRect& a, uint16_t wr, uint16_t wg, uint16_t wb) {
+    shadeRows(s, a, wr, wg, wb);
+}
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void shadeRowsWide(const Surface16& s, const ClipRect& a, uint16_t wr, uint16_t wg,
+                                                    uint16_t wb) {
+    shadeRows(s, a, wr, wg, wb);
+}
+#else
+void shadeRowsWide(const Surface16& s, const ClipRect& a, uint16_t wr, uint16_t wg, uint16_t wb) {
+    shadeRows(s, a, wr, wg, wb);
+}
+#endif
+
+}  // namespace
+
+void shadeArea(const Surface16& surface, const ClipRect& area, Rgb window_color) {
+    const uint16_t wr = window_color.r >> 3, wg = window_color.g >> 2, wb = window_color.b >> 3;
+    const ClipRect a = intersect(area, surface.area());
+    if (a.empty()) return;
+    if (wide_vectors) shadeRowsWide(surface, a, wr, wg, wb);
+    else shadeRowsPlain(surface, a, wr, wg, wb);
 }

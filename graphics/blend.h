@@ -35,6 +35,7 @@ void blendGlyphOntoSurface(const Surface16& surface, int x, int y, const Coverag
 struct PreparedGlyph {
     bool ready = false;
     // What it was made for.
+    const uint8_t* source = nullptr;  // the coverage it was made from
     bool rotated = false;
     bool shadow = false;
     int shade_dx = 0, shade_dy = 0;
@@ -61,8 +62,16 @@ constexpr int PREPARED_GLYPH_LIMIT = 256;
 // Makes p ready for glyph turned or not, with a shadow at (shade_dx, shade_dy)
 // in black or none, in colour. Only what changed is made again. False when the
 // glyph is too large or empty: draw it with the plain blends.
-bool prepareGlyph(PreparedGlyph& p, const CoverageMap& glyph, bool rotated, bool shadow, int shade_dx,
-                  int shade_dy, Rgb colour);
+bool makePreparedGlyph(PreparedGlyph& p, const CoverageMap& glyph, bool rotated, bool shadow, int shade_dx,
+                       int shade_dy, Rgb colour);
+inline bool prepareGlyph(PreparedGlyph& p, const CoverageMap& glyph, bool rotated, bool shadow, int shade_dx,
+                         int shade_dy, Rgb colour) {
+    if (!shadow) shade_dx = shade_dy = 0;
+    if (p.ready && p.source == glyph.pixels && p.rotated == rotated && p.shadow == shadow && p.shade_dx == shade_dx &&
+        p.shade_dy == shade_dy && p.colour == rgbTo565(colour))
+        return true;
+    return makePreparedGlyph(p, glyph, rotated, shadow, shade_dx, shade_dy, colour);
+}
 
 // blendGlyphOntoSurface of a prepared glyph at (x, y), in colour (RGB565).
 void blendPreparedOntoSurface(const Surface16& surface, int x, int y, const PreparedGlyph& p, uint16_t colour,
@@ -71,6 +80,11 @@ void blendPreparedOntoSurface(const Surface16& surface, int x, int y, const Prep
 // (x, y), into the record: as blendGlyphIntoSprite for the shadow in black
 // and then for the glyph in the prepared colour.
 void blendPreparedIntoSprite(SpriteInfo& sprite, int x, int y, const PreparedGlyph& p, const ClipRect* clip);
+
+// The glyph and shading loops run 16 pixels to an instruction where the
+// processor has 256-bit vectors (AVX2), else 8. Tests turn them off to check
+// the narrow loops; returns the previous setting.
+bool useWideVectors(bool on);
 
 // One row of blendSprite: alpha per pixel, opacity 0..256.
 void blendRow(uint16_t* dst, const uint16_t* src, const uint8_t* alpha, int n, int opacity);

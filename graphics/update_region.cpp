@@ -5,25 +5,28 @@
 
 namespace {
 
-int64_t area(const Rect16& r) { return int64_t(r.w) * int64_t(r.h); }
+inline int64_t area(const Rect16& r) { return int64_t(r.w) * int64_t(r.h); }
+
+inline int64_t clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Rectangle fields are 16-bit; keep what does not fit inside them.
-Rect16 makeRect16(int64_t x, int64_t y, int64_t w, int64_t h) {
-    auto clamp = [](int64_t v, int64_t lo, int64_t hi) { return std::max(lo, std::min(v, hi)); };
-    return Rect16{int16_t(clamp(x, INT16_MIN, INT16_MAX)), int16_t(clamp(y, INT16_MIN, INT16_MAX)),
-                  uint16_t(clamp(w, 0, UINT16_MAX)), uint16_t(clamp(h, 0, UINT16_MAX))};
+inline Rect16 makeRect16(int64_t x, int64_t y, int64_t w, int64_t h) {
+    return Rect16{int16_t(clamp64(x, INT16_MIN, INT16_MAX)), int16_t(clamp64(y, INT16_MIN, INT16_MAX)),
+                  uint16_t(clamp64(w, 0, UINT16_MAX)), uint16_t(clamp64(h, 0, UINT16_MAX))};
+}
+
+inline Rect16 unionOf(const Rect16& a, const Rect16& b) {
+    if (a.w == 0 || a.h == 0) return b;
+    if (b.w == 0 || b.h == 0) return a;
+    const int x = std::min<int>(a.x, b.x), y = std::min<int>(a.y, b.y);
+    const int r = std::max(a.x + int(a.w), b.x + int(b.w));
+    const int btm = std::max(a.y + int(a.h), b.y + int(b.h));
+    return makeRect16(x, y, r - x, btm - y);
 }
 
 }  // namespace
 
-Rect16 unionRect(const Rect16& a, const Rect16& b) {
-    if (a.w == 0 || a.h == 0) return b;
-    if (b.w == 0 || b.h == 0) return a;
-    int64_t x = std::min(a.x, b.x), y = std::min(a.y, b.y);
-    int64_t r = std::max(int64_t(a.x) + a.w, int64_t(b.x) + b.w);
-    int64_t btm = std::max(int64_t(a.y) + a.h, int64_t(b.y) + b.h);
-    return makeRect16(x, y, r - x, btm - y);
-}
+Rect16 unionRect(const Rect16& a, const Rect16& b) { return unionOf(a, b); }
 
 UpdateRegion::UpdateRegion() : rects(new Rect16[CAPACITY_STEP]) {}
 
@@ -73,7 +76,7 @@ void UpdateRegion::addRect(int x, int y, int w, int h) {
     }
     Rect16 r = makeRect16(x, y, w, h);
     if (r.w == 0 || r.h == 0) return;
-    bounds = unionRect(bounds, r);
+    bounds = unionOf(bounds, r);
     const int64_t r_area = area(r);
 
     if (count > 0) {
@@ -86,7 +89,7 @@ void UpdateRegion::addRect(int x, int y, int w, int h) {
         const int64_t joined = unionArea(last, r);
         if (3 * joined <= 4 * (last_area + r_area)) {
             covered_area -= last_area;
-            last = unionRect(last, r);
+            last = unionOf(last, r);
             covered_area += area(last);
             return;
         }
@@ -101,7 +104,7 @@ void UpdateRegion::addRect(int x, int y, int w, int h) {
         }
         if (best_area < area(rects[best]) + r_area) {
             covered_area -= area(rects[best]);
-            rects[best] = unionRect(rects[best], r);
+            rects[best] = unionOf(rects[best], r);
             covered_area += area(rects[best]);
             return;
         }

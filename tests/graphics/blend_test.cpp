@@ -328,7 +328,14 @@ struct PreparedCase {
 // Every way a prepared glyph is drawn gives what the plain blends give, pixel
 // for pixel and alpha for alpha: clear and used records, turned glyphs, shadows
 // either way, clips, the right edge of the surface, the second cell.
-TEST(PreparedGlyphBlend, GivesExactlyThePlainBlends) {
+class PreparedGlyphBlendWidths : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { was = useWideVectors(GetParam()); }
+    void TearDown() override { useWideVectors(was); }
+    bool was = false;
+};
+
+TEST_P(PreparedGlyphBlendWidths, GivesExactlyThePlainBlends) {
     const PreparedCase cases[] = {
         {"plain text glyph", 16, 16, false, true, 1, 1, 5, 6, false, 0, 0},
         {"wide glyph, three groups", 17, 15, false, true, 1, 1, 3, 2, false, 0, 0},
@@ -391,6 +398,49 @@ TEST(PreparedGlyphBlend, GivesExactlyThePlainBlends) {
                         << k.what << ", trial " << trial << " at " << x << "," << y;
                 }
         }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, PreparedGlyphBlendWidths, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param_info) { return param_info.param ? "Wide" : "Narrow"; });
+
+// Shading and sprite rows of any length, with long clear runs, give the
+// arithmetic pixel by pixel, with 8 or 16 pixels to an instruction.
+TEST_P(PreparedGlyphBlendWidths, ShadingAndSpriteRowsMatchThePixelArithmetic) {
+    std::mt19937 rng(99);
+    for (int trial = 0; trial < 60; trial++) {
+        const int w = 1 + int(rng() % 90), h = 1 + int(rng() % 4);
+        Canvas c(w + 7, h + 2);
+        randomFill(rng, c);
+        std::vector<uint16_t> expected = c.pixels;
+        const Rgb window{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+        const ClipRect area{int(rng() % 7), 1, w, h + 5};  // past the bottom: clipped
+        const uint32_t wr = window.r >> 3, wg = window.g >> 2, wb = window.b >> 3;
+        for (int y = 1; y < c.surface.h; y++)
+            for (int x = area.x; x < area.x + w; x++) {
+                const uint32_t p = expected[size_t(y) * c.surface.w + x];
+                expected[size_t(y) * c.surface.w + x] = uint16_t(((wr * (p >> 11)) >> 5) << 11 |
+                                                                 ((wg * ((p >> 5) & 63)) >> 6) << 5 |
+                                                                 ((wb * (p & 31)) >> 5));
+            }
+        shadeArea(c.surface, area, window);
+        ASSERT_EQ(c.pixels, expected) << "trial " << trial;
+
+        // A row of text layer: clear runs with a few glyph pixels.
+        const int n = 1 + int(rng() % 200);
+        std::vector<uint16_t> dst(static_cast<size_t>(n)), src(static_cast<size_t>(n));
+        std::vector<uint8_t> alpha(static_cast<size_t>(n), 0);
+        for (int i = 0; i < n; i++) {
+            dst[size_t(i)] = uint16_t(rng());
+            src[size_t(i)] = uint16_t(rng());
+            if (rng() % 23 == 0) alpha[size_t(i)] = uint8_t(rng());
+        }
+        std::vector<uint16_t> row = dst;
+        for (int i = 0; i < n; i++)
+            if (alpha[size_t(i)] == 255) row[size_t(i)] = src[size_t(i)];
+            else if (alpha[size_t(i)]) row[size_t(i)] = blend565(row[size_t(i)], src[size_t(i)], alpha[size_t(i)] >> 3);
+        blendRow(dst.data(), src.data(), alpha.data(), n, 256);
+        ASSERT_EQ(dst, row) << "trial " << trial;
     }
 }
 
