@@ -410,7 +410,10 @@ __attribute__((target("avx2"))) void spriteRowsWide(uint16_t* row, uint8_t* arow
                                                      const PreparedGlyph& p) {
     spriteRows(row, arow, pitch, apitch, p);
 }
-const bool wide_vectors_present = __builtin_cpu_supports("avx2");
+const bool wide_vectors_present = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #else
 void surfaceRowsWide(uint16_t* dst, size_t pitch, const PreparedGlyph& p, uint16_t colour, bool black) {
     surfaceRowsPlain(dst, pitch, p, colour, black);

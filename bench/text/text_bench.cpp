@@ -2,10 +2,15 @@
 // of a game up to its first character, and the conversion table's fill.
 //
 // For the split of instructions per character run this under callgrind:
-//   valgrind --tool=callgrind build/bench/bench_text --benchmark_filter=SkipMode/65536
-// and read the inclusive costs of processTextChar (all of a character),
-// GlyphCache::glyph (lookup), blendGlyphOnto*/Into* (drawing) and
-// presentDirty (presentation of the pages).
+//   valgrind --tool=callgrind --toggle-collect='KorvaneLabel::executeLabel*'
+//       build/bench/bench_text --benchmark_filter=SkipMode/65536
+// and read the inclusive costs: processTextChar less pageWait is all of the
+// characters; within it GlyphCache::glyph (lookup; GlyphCache::render is the
+// renderer, once per glyph and font), blendPrepared* (drawing: the shadow and
+// the glyph onto the composed screen, both into the text layer),
+// UpdateRegion::addRect (dirty region) and the rest (layout, history).
+// pageWait is the presentation of the pages: the dirty rectangles at the page
+// wait, then the cleared window (shading, the text layer, SDL_UpdateRect).
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <sys/stat.h>
