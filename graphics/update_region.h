@@ -14,6 +14,10 @@ public:
     UpdateRegion(const UpdateRegion& other);
     UpdateRegion& operator=(const UpdateRegion& other);
 
+    // A rectangle joins the last listed one when their union is at most a
+    // third larger than the two together; otherwise it joins the listed one
+    // with the smallest union when that union is smaller than the two, or is
+    // appended.
     void addRect(int x, int y, int w, int h);
     void addRect(const Rect16& r) { addRect(r.x, r.y, r.w, r.h); }
     void clear();

@@ -50,7 +50,7 @@ void KorvaneLabel::drawGlyph(const char* text, TextFont& font, Rgb colour, int x
     const uint8_t b0 = static_cast<uint8_t>(text[0]);
     const int sjis = two ? b0 * 256 + static_cast<uint8_t>(text[1]) : b0;
     const uint16_t code = two ? text_state.sjis.sjisToUtf16(sjis) : oneByteToUtf16(b0);
-    const RenderedGlyph& g = text_state.glyphs.glyph(code, font.ttf_font);
+    RenderedGlyph& g = text_state.glyphs.glyph(code, font.ttf_font);
 
     const bool rotated = font.vertical && rotatesInVertical(sjis, !two);
     const int shift = font.vertical && two && isVerticalSmallMark(sjis) ? toDevice(font.font_size_x / 2) : 0;
@@ -65,13 +65,14 @@ void KorvaneLabel::drawGlyph(const char* text, TextFont& font, Rgb colour, int x
     const ClipRect r = glyphRect(x, y, m, rotated, shift);
     if (covered) *covered = r;
     if (!g.coverage.pixels) return;
+    const int sdx = settings.shade_distance_x, sdy = settings.shade_distance_y;
     if (sprite == &graphics.text_layer) {
         ClipRect both = r;
         if (shadow_pass) {
-            both.w += settings.shade_distance_x < 0 ? -settings.shade_distance_x : settings.shade_distance_x;
-            both.h += settings.shade_distance_y < 0 ? -settings.shade_distance_y : settings.shade_distance_y;
-            if (settings.shade_distance_x < 0) both.x += settings.shade_distance_x;
-            if (settings.shade_distance_y < 0) both.y += settings.shade_distance_y;
+            both.w += sdx < 0 ? -sdx : sdx;
+            both.h += sdy < 0 ? -sdy : sdy;
+            if (sdx < 0) both.x += sdx;
+            if (sdy < 0) both.y += sdy;
         }
         ClipRect& used = text_state.text_layer_used;
         if (used.empty()) {
@@ -82,11 +83,21 @@ void KorvaneLabel::drawGlyph(const char* text, TextFont& font, Rgb colour, int x
         }
     }
 
+    // The shadow in black, then the glyph in colour: onto the surface, and
+    // both into the record.
+    if (prepareGlyph(g.prepared, g.coverage, rotated, shadow_pass, sdx, sdy, colour)) {
+        if (surface) {
+            if (shadow_pass) blendPreparedOntoSurface(*surface, r.x + sdx, r.y + sdy, g.prepared, 0, clip);
+            blendPreparedOntoSurface(*surface, r.x, r.y, g.prepared, g.prepared.colour, clip);
+        }
+        if (sprite) blendPreparedIntoSprite(*sprite, r.x, r.y, g.prepared, clip);
+        return;
+    }
     const int passes = shadow_pass ? 2 : 1;
     for (int pass = 0; pass < passes; pass++) {
         const bool shadow = shadow_pass && pass == 0;
-        const int gx = shadow ? r.x + settings.shade_distance_x : r.x;
-        const int gy = shadow ? r.y + settings.shade_distance_y : r.y;
+        const int gx = shadow ? r.x + sdx : r.x;
+        const int gy = shadow ? r.y + sdy : r.y;
         const Rgb c = shadow ? Rgb{0, 0, 0} : colour;
         if (surface) blendGlyphOntoSurface(*surface, gx, gy, g.coverage, c, clip, rotated);
         if (sprite) blendGlyphIntoSprite(*sprite, gx, gy, g.coverage, c, clip, rotated);

@@ -2,10 +2,15 @@
 // of a game up to its first character, and the conversion table's fill.
 //
 // For the split of instructions per character run this under callgrind:
-//   valgrind --tool=callgrind build/bench/bench_text --benchmark_filter=SkipMode/65536
-// and read the inclusive costs of processTextChar (all of a character),
-// GlyphCache::glyph (lookup), blendGlyphOnto*/Into* (drawing) and
-// presentDirty (presentation of the pages).
+//   valgrind --tool=callgrind --toggle-collect='KorvaneLabel::executeLabel*'
+//       build/bench/bench_text --benchmark_filter=SkipMode/65536
+// and read the inclusive costs: processTextChar less pageWait is all of the
+// characters; within it GlyphCache::glyph (lookup; GlyphCache::render is the
+// renderer, once per glyph and font), blendPrepared* (drawing: the shadow and
+// the glyph onto the composed screen, both into the text layer),
+// UpdateRegion::addRect (dirty region) and the rest (layout, history).
+// pageWait is the presentation of the pages: the dirty rectangles at the page
+// wait, then the cleared window (shading, the text layer, SDL_UpdateRect).
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <sys/stat.h>
@@ -96,7 +101,7 @@ std::unique_ptr<KorvaneLabel> startEngine(const Game& game) {
 void BM_SkipMode(benchmark::State& state) {
     int characters = 0;
     Game game(proseScript(static_cast<size_t>(state.range(0)), &characters));
-    uint64_t hits = 0, misses = 0;
+    uint64_t hits = 0, misses = 0, renders = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<KorvaneLabel> engine = startEngine(game);
@@ -110,6 +115,7 @@ void BM_SkipMode(benchmark::State& state) {
         state.PauseTiming();
         hits = engine->textState().glyphs.hits();
         misses = engine->textState().glyphs.misses();
+        renders = engine->textState().glyphs.renders();
         engine.reset();
         state.ResumeTiming();
     }
@@ -117,7 +123,9 @@ void BM_SkipMode(benchmark::State& state) {
     state.counters["chars_per_s"] =
         benchmark::Counter(static_cast<double>(characters) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["glyph_hit_rate"] = hits + misses ? static_cast<double>(hits) / (hits + misses) : 0;
-    state.counters["glyph_renders"] = static_cast<double>(misses);
+    // Hits among the last 30 glyphs; renders: glyphs the renderer was asked for
+    // (the rest come from the store under the 30).
+    state.counters["glyph_renders"] = static_cast<double>(renders);
 }
 BENCHMARK(BM_SkipMode)->Arg(1 << 20)->Arg(1 << 16)->Unit(benchmark::kMillisecond)->Iterations(1);
 

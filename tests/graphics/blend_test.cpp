@@ -273,3 +273,199 @@ TEST(ColourPasses, NegativeMonochromeAndShade) {
 }
 
 }  // namespace
+
+namespace {
+
+// A glyph-like coverage map: an ink blob with faint edges and empty margins.
+std::vector<uint8_t> randomCoverage(std::mt19937& rng, int w, int h) {
+    std::vector<uint8_t> cov(size_t(w) * h);
+    for (uint8_t& v : cov) {
+        const uint32_t kind = rng() % 4;
+        v = kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(rng());
+    }
+    return cov;
+}
+
+// Both passes of a character drawn the plain way: the shadow in black, then
+// the glyph in colour, onto the surface and into the record.
+void drawPlain(const Surface16* surface, SpriteInfo* sp, int x, int y, const CoverageMap& glyph, bool rotated,
+               bool shadow, int dx, int dy, Rgb colour, const ClipRect* clip) {
+    for (int pass = shadow ? 0 : 1; pass < 2; pass++) {
+        const int gx = pass == 0 ? x + dx : x, gy = pass == 0 ? y + dy : y;
+        const Rgb c = pass == 0 ? Rgb{0, 0, 0} : colour;
+        if (surface) blendGlyphOntoSurface(*surface, gx, gy, glyph, c, clip, rotated);
+        if (sp) blendGlyphIntoSprite(*sp, gx, gy, glyph, c, clip, rotated);
+    }
+}
+
+void drawPrepared(PreparedGlyph& p, const Surface16* surface, SpriteInfo* sp, int x, int y, const CoverageMap& glyph,
+                  bool rotated, bool shadow, int dx, int dy, Rgb colour, const ClipRect* clip) {
+    ASSERT_TRUE(prepareGlyph(p, glyph, rotated, shadow, dx, dy, colour));
+    if (surface) {
+        if (shadow) blendPreparedOntoSurface(*surface, x + dx, y + dy, p, 0, clip);
+        blendPreparedOntoSurface(*surface, x, y, p, rgbTo565(colour), clip);
+    }
+    if (sp) blendPreparedIntoSprite(*sp, x, y, p, clip);
+}
+
+void randomFill(std::mt19937& rng, Canvas& c) {
+    for (uint16_t& v : c.pixels) v = uint16_t(rng());
+}
+
+struct PreparedCase {
+    const char* what;
+    int w, h;
+    bool rotated, shadow;
+    int dx, dy;
+    int x, y;               // glyph corner on the 40 x 30 targets
+    bool clipped;           // a clip rectangle cuts the glyph
+    int sprite_fill;        // 0 clear record, 1 a glyph drawn there already, 2 random pixels and alpha
+    int cell;               // record cell drawn into (two cells)
+};
+
+}  // namespace
+
+// Every way a prepared glyph is drawn gives what the plain blends give, pixel
+// for pixel and alpha for alpha: clear and used records, turned glyphs, shadows
+// either way, clips, the right edge of the surface, the second cell.
+class PreparedGlyphBlendWidths : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { was = useWideVectors(GetParam()); }
+    void TearDown() override { useWideVectors(was); }
+    bool was = false;
+};
+
+TEST_P(PreparedGlyphBlendWidths, GivesExactlyThePlainBlends) {
+    const PreparedCase cases[] = {
+        {"plain text glyph", 16, 16, false, true, 1, 1, 5, 6, false, 0, 0},
+        {"wide glyph, three groups", 17, 15, false, true, 1, 1, 3, 2, false, 0, 0},
+        {"no shadow", 15, 12, false, false, 0, 0, 4, 4, false, 0, 0},
+        {"shadow up and left", 12, 14, false, true, -2, -3, 9, 9, false, 0, 0},
+        {"far shadow", 9, 9, false, true, 11, 4, 2, 3, false, 0, 0},
+        {"turned", 6, 12, true, true, 1, 1, 7, 5, false, 0, 0},
+        {"over a glyph already drawn", 16, 16, false, true, 1, 1, 6, 7, false, 1, 0},
+        {"over random pixels", 16, 16, false, true, 1, 1, 6, 7, false, 2, 0},
+        {"clipped", 16, 16, false, true, 1, 1, 5, 6, true, 0, 0},
+        {"at the right edge", 16, 10, false, true, 1, 1, 22, 3, false, 0, 0},
+        {"half outside", 16, 16, false, true, 1, 1, -5, 20, false, 0, 0},
+        {"second cell", 13, 11, false, true, 1, 1, 2, 2, false, 0, 1},
+        {"second cell, its right edge", 17, 9, false, true, 1, 1, 22, 3, false, 0, 1},
+        {"second cell, over a glyph", 16, 14, false, true, 1, 1, 20, 5, false, 1, 1},
+        {"one pixel", 1, 1, false, true, 1, 1, 0, 0, false, 0, 0},
+    };
+    std::mt19937 rng(1234);
+    const int cell_w = 40;
+    for (const PreparedCase& k : cases) {
+        for (int trial = 0; trial < 20; trial++) {
+            std::vector<uint8_t> cov = randomCoverage(rng, k.w, k.h);
+            const CoverageMap glyph{cov.data(), k.w, k.h, k.w};
+            const Rgb colour{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+            Canvas plain(cell_w, 30), fast(cell_w, 30);
+            randomFill(rng, plain);
+            fast.pixels = plain.pixels;
+            SpriteInfo sp_plain, sp_fast;
+            solidSprite(sp_plain, 2 * cell_w, 30, 2, 0, [](int, int) -> uint16_t { return 0; });
+            sp_plain.cell = k.cell;
+            if (k.sprite_fill == 1) {
+                std::vector<uint8_t> other = randomCoverage(rng, 16, 16);
+                drawPlain(nullptr, &sp_plain, k.x + 9, k.y - 3, CoverageMap{other.data(), 16, 16, 16}, false, true,
+                          1, 1, Rgb{200, 10, 90}, nullptr);
+            } else if (k.sprite_fill == 2) {
+                for (int y = 0; y < 30; y++)
+                    for (int x = 0; x < 2 * cell_w; x++) {
+                        sp_plain.image->row(y)[x] = uint16_t(rng());
+                        sp_plain.alpha[size_t(y) * 2 * cell_w + x] = rng() % 3 ? 0 : uint8_t(rng());
+                    }
+            }
+            solidSprite(sp_fast, 2 * cell_w, 30, 2, 0, [](int, int) -> uint16_t { return 0; });
+            sp_fast.cell = k.cell;
+            for (int y = 0; y < 30; y++) {
+                std::copy(sp_plain.image->row(y), sp_plain.image->row(y) + 2 * cell_w, sp_fast.image->row(y));
+                std::copy(sp_plain.alpha + size_t(y) * 2 * cell_w, sp_plain.alpha + size_t(y + 1) * 2 * cell_w,
+                          sp_fast.alpha + size_t(y) * 2 * cell_w);
+            }
+            const ClipRect clip{k.x + 3, k.y + 2, 7, 9};
+            const ClipRect* c = k.clipped ? &clip : nullptr;
+            drawPlain(&plain.surface, &sp_plain, k.x, k.y, glyph, k.rotated, k.shadow, k.dx, k.dy, colour, c);
+            PreparedGlyph p;
+            drawPrepared(p, &fast.surface, &sp_fast, k.x, k.y, glyph, k.rotated, k.shadow, k.dx, k.dy, colour, c);
+            ASSERT_EQ(fast.pixels, plain.pixels) << k.what << ", trial " << trial;
+            for (int y = 0; y < 30; y++)
+                for (int x = 0; x < 2 * cell_w; x++) {
+                    ASSERT_EQ(sp_fast.image->row(y)[x], sp_plain.image->row(y)[x])
+                        << k.what << ", trial " << trial << " at " << x << "," << y;
+                    ASSERT_EQ(sp_fast.alpha[size_t(y) * 2 * cell_w + x], sp_plain.alpha[size_t(y) * 2 * cell_w + x])
+                        << k.what << ", trial " << trial << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, PreparedGlyphBlendWidths, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param_info) { return param_info.param ? "Wide" : "Narrow"; });
+
+// Shading and sprite rows of any length, with long clear runs, give the
+// arithmetic pixel by pixel, with 8 or 16 pixels to an instruction.
+TEST_P(PreparedGlyphBlendWidths, ShadingAndSpriteRowsMatchThePixelArithmetic) {
+    std::mt19937 rng(99);
+    for (int trial = 0; trial < 60; trial++) {
+        const int w = 1 + int(rng() % 90), h = 1 + int(rng() % 4);
+        Canvas c(w + 7, h + 2);
+        randomFill(rng, c);
+        std::vector<uint16_t> expected = c.pixels;
+        const Rgb window{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+        const ClipRect area{int(rng() % 7), 1, w, h + 5};  // past the bottom: clipped
+        const uint32_t wr = window.r >> 3, wg = window.g >> 2, wb = window.b >> 3;
+        for (int y = 1; y < c.surface.h; y++)
+            for (int x = area.x; x < area.x + w; x++) {
+                const uint32_t p = expected[size_t(y) * c.surface.w + x];
+                expected[size_t(y) * c.surface.w + x] = uint16_t(((wr * (p >> 11)) >> 5) << 11 |
+                                                                 ((wg * ((p >> 5) & 63)) >> 6) << 5 |
+                                                                 ((wb * (p & 31)) >> 5));
+            }
+        shadeArea(c.surface, area, window);
+        ASSERT_EQ(c.pixels, expected) << "trial " << trial;
+
+        // A row of text layer: clear runs with a few glyph pixels.
+        const int n = 1 + int(rng() % 200);
+        std::vector<uint16_t> dst(static_cast<size_t>(n)), src(static_cast<size_t>(n));
+        std::vector<uint8_t> alpha(static_cast<size_t>(n), 0);
+        for (int i = 0; i < n; i++) {
+            dst[size_t(i)] = uint16_t(rng());
+            src[size_t(i)] = uint16_t(rng());
+            if (rng() % 23 == 0) alpha[size_t(i)] = uint8_t(rng());
+        }
+        std::vector<uint16_t> row = dst;
+        for (int i = 0; i < n; i++)
+            if (alpha[size_t(i)] == 255) row[size_t(i)] = src[size_t(i)];
+            else if (alpha[size_t(i)]) row[size_t(i)] = blend565(row[size_t(i)], src[size_t(i)], alpha[size_t(i)] >> 3);
+        blendRow(dst.data(), src.data(), alpha.data(), n, 256);
+        ASSERT_EQ(dst, row) << "trial " << trial;
+    }
+}
+
+// A prepared glyph is made again for a new colour, shadow or turn, and not
+// for the same ones; a glyph too large or without pixels is not prepared.
+TEST(PreparedGlyphBlend, IsMadeAgainOnlyForWhatChanged) {
+    std::mt19937 rng(7);
+    std::vector<uint8_t> cov = randomCoverage(rng, 10, 12);
+    const CoverageMap glyph{cov.data(), 10, 12, 10};
+    PreparedGlyph p;
+    ASSERT_TRUE(prepareGlyph(p, glyph, false, true, 1, 1, Rgb{255, 0, 0}));
+    EXPECT_EQ(p.w, 10);
+    EXPECT_EQ(p.patch_w, 11);
+    const uint16_t* patch = p.patch_pixels.data();
+    ASSERT_TRUE(prepareGlyph(p, glyph, false, true, 1, 1, Rgb{255, 0, 0}));
+    EXPECT_EQ(p.patch_pixels.data(), patch) << "nothing made again";
+    ASSERT_TRUE(prepareGlyph(p, glyph, true, true, 1, 1, Rgb{255, 0, 0}));
+    EXPECT_EQ(p.w, 12) << "turned";
+    ASSERT_TRUE(prepareGlyph(p, glyph, true, false, 1, 1, Rgb{0, 255, 0}));
+    EXPECT_EQ(p.patch_w, 12) << "no shadow";
+    EXPECT_EQ(p.colour, rgbTo565(0, 255, 0));
+
+    std::vector<uint8_t> big(size_t(PREPARED_GLYPH_LIMIT + 1) * 2, 255);
+    PreparedGlyph q;
+    EXPECT_FALSE(prepareGlyph(q, CoverageMap{big.data(), PREPARED_GLYPH_LIMIT + 1, 2, PREPARED_GLYPH_LIMIT + 1},
+                              false, true, 1, 1, Rgb{}));
+    EXPECT_FALSE(prepareGlyph(q, CoverageMap{}, false, true, 1, 1, Rgb{}));
+}

@@ -52,6 +52,39 @@ TEST(UpdateRegion, MergesIntoTheListedRectangleWithTheSmallestUnion) {
     EXPECT_EQ(r.covered_area, 100 + 14 * 12);
 }
 
+// Glyph rectangles of one line, side by side with gaps and of uneven heights,
+// become one rectangle; the first glyph of the next line starts another.
+TEST(UpdateRegion, RectanglesAlongALineJoinTheLastOne) {
+    UpdateRegion r;
+    const int heights[] = {17, 13, 16, 5, 17, 12, 7, 16};
+    for (int i = 0; i < 8; i++) r.addRect(14 + 17 * i + (i % 3), 20 + 17 - heights[i], 16, heights[i]);
+    ASSERT_EQ(r.count, 1);
+    EXPECT_EQ(r.rects[0].x, 14);
+    EXPECT_EQ(r.rects[0].y, 20);
+    EXPECT_EQ(r.rects[0].w, 17 * 7 + 1 + 16);
+    EXPECT_EQ(r.rects[0].h, 17);
+    EXPECT_EQ(r.covered_area, int64_t(136) * 17);
+    r.addRect(14, 39, 16, 17);
+    r.addRect(31, 39, 16, 17);
+    ASSERT_EQ(r.count, 2) << "the next line is a rectangle of its own";
+    EXPECT_EQ(r.rects[1].y, 39);
+    EXPECT_EQ(r.rects[1].w, 33);
+    EXPECT_EQ(r.covered_area, int64_t(136) * 17 + 33 * 17);
+}
+
+// A rectangle that fits the last one no better than the others goes through
+// the search: it joins the listed rectangle with the smallest union.
+TEST(UpdateRegion, ARectangleFarFromTheLastJoinsTheBestListedOne) {
+    UpdateRegion r;
+    r.addRect(0, 0, 40, 20);
+    r.addRect(200, 100, 10, 10);
+    r.addRect(30, 0, 20, 20);  // overlaps the first
+    ASSERT_EQ(r.count, 2);
+    EXPECT_EQ(r.rects[0].w, 50);
+    EXPECT_EQ(r.rects[1].x, 200);
+    EXPECT_EQ(r.covered_area, 50 * 20 + 100);
+}
+
 TEST(UpdateRegion, TenthSeparateRectangleGrowsTheListByTen) {
     UpdateRegion r;
     for (int i = 0; i < 9; i++) r.addRect(i * 40, 0, 5, 5);

@@ -3,6 +3,9 @@
 
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/support/game_fixture.h"
 #include "text/glyph_cache.h"
 #include "text/text_font.h"
@@ -92,4 +95,48 @@ TEST_F(GlyphCacheTest, AFailedOpenIsNotRetried) {
         TTF_Font* f = fonts.open(path, key, 424, 640);
         EXPECT_NE(f, nullptr) << key;
     }
+}
+
+// A glyph pushed out of the last 30 comes back from the store: the renderer
+// is not asked again, and it is the same coverage.
+TEST_F(GlyphCacheTest, AGlyphPushedOutOfTheLast30IsNotRenderedAgain) {
+    FontCache fonts;
+    TTF_Font* font = fonts.open(path, 26, 424, 640);
+    ASSERT_NE(font, nullptr);
+    GlyphCache cache;
+    const RenderedGlyph& first = cache.glyph(0x6F22, font);
+    ASSERT_NE(first.coverage.pixels, nullptr);
+    const std::vector<uint8_t> pixels(first.coverage.pixels,
+                                      first.coverage.pixels + size_t(first.coverage.w) * first.coverage.h);
+    const int w = first.coverage.w, advance = first.advance;
+    for (int i = 0; i < GlyphCache::SIZE; i++) cache.glyph(static_cast<uint16_t>(0x3042 + i), font);
+    EXPECT_EQ(cache.renders(), 31u);
+    const uint64_t misses = cache.misses();
+    const RenderedGlyph& again = cache.glyph(0x6F22, font);
+    EXPECT_EQ(cache.misses(), misses + 1) << "no longer among the last 30";
+    EXPECT_EQ(cache.renders(), 31u) << "but not rendered again";
+    ASSERT_EQ(again.coverage.w, w);
+    EXPECT_EQ(again.advance, advance);
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), again.coverage.pixels));
+    EXPECT_EQ(cache.storedGlyphs(), 31u);
+}
+
+// Over its budget the store keeps only the last 30; those stay valid, the
+// others are rendered again when they come back.
+TEST_F(GlyphCacheTest, TheStoreKeepsTheLast30WhenItIsFull) {
+    FontCache fonts;
+    TTF_Font* font = fonts.open(path, 26, 424, 640);
+    ASSERT_NE(font, nullptr);
+    GlyphCache cache(40000);  // about 30 glyphs of this size
+    for (int i = 0; i < 80; i++) cache.glyph(static_cast<uint16_t>(0x4E00 + i), font);
+    EXPECT_LE(cache.storedBytes(), size_t(40000) + 8 * 64 * 64);
+    EXPECT_GE(cache.storedGlyphs(), size_t(GlyphCache::SIZE));
+    const uint64_t renders = cache.renders();
+    for (int i = 79; i >= 80 - GlyphCache::SIZE; i--) {
+        const RenderedGlyph& g = cache.glyph(static_cast<uint16_t>(0x4E00 + i), font);
+        EXPECT_NE(g.coverage.pixels, nullptr);
+    }
+    EXPECT_EQ(cache.renders(), renders) << "the last 30 are kept";
+    cache.glyph(0x4E00, font);
+    EXPECT_EQ(cache.renders(), renders + 1) << "a dropped glyph is rendered again";
 }
