@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config clang
   libsdl-image1.2-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev
   libbz2-dev libmad0-dev libvorbisidec-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   fonts-ipafont-gothic bzip2
   vorbis-tools lame timgm6mb-soundfont
 )
