@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -110,16 +111,129 @@ int clampOffset(double o) {
 
 int clampOffset(int64_t o) { return int(std::max<int64_t>(-1000000000, std::min<int64_t>(o, 1000000000))); }
 
+// Where the processor may have wider vectors than the build assumes, the
+// blend of whole rows of stripes is also built for them and picked at start.
+#if defined(__x86_64__) && (defined(__clang__) ? __clang_major__ >= 14 : __GNUC__ >= 8)
+#define KORVANE_WIDER_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define KORVANE_WIDER_VECTORS
+#endif
+
+// d = t where mask is all ones, d kept where it is 0, for n pixels (a
+// multiple of 16) in 32-byte steps.
+KORVANE_WIDER_VECTORS void blendMasked(uint16_t* d, const uint16_t* t, const uint16_t* mask, int n) {
+    typedef uint16_t U16x16 __attribute__((vector_size(32)));
+    for (int x = 0; x < n; x += 16) {
+        U16x16 m, a, b;
+        std::memcpy(&m, mask + x, 32);
+        std::memcpy(&a, t + x, 32);
+        std::memcpy(&b, d + x, 32);
+        const U16x16 v = (a & m) | (b & ~m);
+        std::memcpy(d + x, &v, 32);
+    }
+}
+
+// Columns [x, x + w) of a frame's vertical stripes, in screen pixels.
+struct ColumnSpan {
+    int x, w;
+};
+
+// Vertical stripes of the target, each the height of the screen, copied row
+// by row in one pass however many there are. The row is cut into blocks of
+// 16 pixels: blocks the stripes cover whole are copied in runs, blocks
+// they cover in part are blended with a mask row (the composite's own pixels
+// written back where no stripe is), blocks they miss are left alone. Pixels
+// past the last whole block are copied span by span.
+class ColumnStripes {
+public:
+    ColumnStripes(const EffectSurfaces& s, const ClipRect& clip)
+        : s_(s), area_(intersect(intersect(clip, s.composite.area()), s.target.area())) {}
+
+    void add(int64_t x, int64_t w) {
+        const int64_t from = std::max<int64_t>(x, area_.x), to = std::min<int64_t>(x + w, area_.right());
+        if (from < to) spans_.push_back({int(from), int(to - from)});
+    }
+
+    void copy() {
+        if (spans_.empty() || area_.empty() || s_.composite.pixels == s_.target.pixels) return;
+        plan();
+        for (int y = area_.y; y < area_.bottom(); y++) {
+            uint16_t* d = s_.composite.row(y);
+            const uint16_t* t = s_.target.row(y);
+            for (const Segment& g : segments_) {
+                if (g.blend)
+                    blendBlocks(d, t, g.x, g.x + g.w);
+                else
+                    copyRun(d + g.x, t + g.x, g.w);
+            }
+        }
+    }
+
+private:
+    enum { BLOCK = 16 };
+
+    // Columns [x, x + w): blocks to blend (w a multiple of BLOCK) or pixels to copy.
+    struct Segment {
+        int x, w;
+        bool blend;
+    };
+
+    // n pixels, n >= 1: short runs without a call.
+    static void copyRun(uint16_t* d, const uint16_t* t, int n) {
+        if (n >= BLOCK) {
+            std::memcpy(d, t, size_t(n) * 2);
+        } else {
+            for (int i = 0; i < n; i++) d[i] = t[i];
+        }
+    }
+
+    void blendBlocks(uint16_t* d, const uint16_t* t, int from, int to) const {
+        blendMasked(d + from, t + from, mask_.data() + from, to - from);
+    }
+
+    void plan() {
+        // The mask row: all ones under a stripe.
+        const int blocks_end = std::min(s_.composite.w, s_.target.w) / BLOCK * BLOCK;
+        mask_.assign(size_t(area_.right()) + BLOCK, 0);
+        for (const ColumnSpan& span : spans_)
+            std::fill(mask_.begin() + span.x, mask_.begin() + span.x + span.w, uint16_t(0xFFFF));
+        auto add = [&](int x, int w, bool blend) {
+            if (!segments_.empty() && segments_.back().blend == blend && segments_.back().x + segments_.back().w == x)
+                segments_.back().w += w;
+            else
+                segments_.push_back({x, w, blend});
+        };
+        for (int x = area_.x / BLOCK * BLOCK; x < area_.right(); x += BLOCK) {
+            if (x + BLOCK > blocks_end) {
+                for (int i = std::max(x, area_.x); i < area_.right(); i++)
+                    if (mask_[size_t(i)]) add(i, 1, false);
+                continue;
+            }
+            int covered = 0;
+            for (int i = x; i < x + BLOCK; i++) covered += mask_[size_t(i)] != 0;
+            if (covered > 0) add(x, BLOCK, covered < BLOCK);
+        }
+    }
+
+    const EffectSurfaces& s_;
+    const ClipRect area_;
+    std::vector<ColumnSpan> spans_;
+    std::vector<uint16_t> mask_;     // by screen column
+    std::vector<Segment> segments_;  // by ascending x
+};
+
 void shutters(const EffectSurfaces& s, const EffectFrame& f, int W, int H) {
     const int64_t step = effectRatio(16, f.scale_num, f.scale_den);
     const int64_t along = uint16_t(effectRatio(step, f.elapsed, f.duration));  // w or h
+    ColumnStripes stripes(s, intersect(f.clip, {0, 0, W, int(uint16_t(H))}));
     switch (f.kind) {
         case EFFECT_SHUTTER_LEFT:
-            for (int64_t i = 0; i < effectRatio(W, 1, step); i++) copyTarget(s, part(i * step, 0, along, H), f.clip);
+            for (int64_t i = 0; i < effectRatio(W, 1, step); i++) stripes.add(i * step, along);
+            stripes.copy();
             break;
         case EFFECT_SHUTTER_RIGHT:
-            for (int64_t i = 1; i <= effectRatio(W, 1, step); i++)
-                copyTarget(s, part(i * step - along - 1, 0, along, H), f.clip);
+            for (int64_t i = 1; i <= effectRatio(W, 1, step); i++) stripes.add(i * step - along - 1, along);
+            stripes.copy();
             break;
         case EFFECT_SHUTTER_TOP:
             for (int64_t i = 0; i < effectRatio(H, 1, step); i++) copyTarget(s, part(0, i * step, W, along), f.clip);
@@ -136,16 +250,20 @@ void curtains(const EffectSurfaces& s, const EffectFrame& f, int W, int H) {
     const int64_t p = effectRatio(int64_t(f.elapsed) * 2, step, f.duration);
     const bool across = f.kind == EFFECT_CURTAIN_LEFT || f.kind == EFFECT_CURTAIN_RIGHT;
     const int64_t extent = across ? W : H;
+    ColumnStripes stripes(s, intersect(f.clip, {0, 0, W, int(uint16_t(H))}));
     for (int64_t i = 0; i <= effectRatio(extent, 1, step); i++) {
         const int64_t width = p - effectRatio(step * step, i, extent);
         if (width < 0) continue;
-        switch (f.kind) {
-            case EFFECT_CURTAIN_LEFT: copyTarget(s, part(i * step, 0, width, H), f.clip); break;
-            case EFFECT_CURTAIN_RIGHT: copyTarget(s, part(W - i * step - width, 0, width, H), f.clip); break;
-            case EFFECT_CURTAIN_TOP: copyTarget(s, part(0, i * step, W, width), f.clip); break;
-            default: copyTarget(s, part(0, H - i * step - width, W, width), f.clip); break;
-        }
+        const ClipRect r = f.kind == EFFECT_CURTAIN_LEFT    ? part(i * step, 0, width, H)
+                           : f.kind == EFFECT_CURTAIN_RIGHT ? part(W - i * step - width, 0, width, H)
+                           : f.kind == EFFECT_CURTAIN_TOP   ? part(0, i * step, W, width)
+                                                            : part(0, H - i * step - width, W, width);
+        if (across)
+            stripes.add(r.x, r.w);
+        else
+            copyTarget(s, r, f.clip);
     }
+    stripes.copy();
 }
 
 void scrolls(const EffectSurfaces& s, const EffectFrame& f, int W, int H) {

@@ -101,37 +101,83 @@ void boxAverage(ScaleWork& w, const ArgbView& src, int mx, int my, uint32_t* out
     }
 }
 
+// floor(n / d) for every n up to 255 d, d up to 257, by a 16-bit multiply
+// high and a shift: with m = ceil(2^(16+s) / d) the error e = m d - 2^(16+s)
+// adds n e / 2^(16+s) to n / d, which stays below the 1 / d that separates
+// n / d from the next integer as long as 255 d e < 2^(16+s). Taking s with
+// 2^s < d keeps m inside 16 bits. Divisors where that fails (and 1) have none.
+struct Divide16 {
+    bool exact = false;
+    uint16_t m = 0;
+    int shift = 0;
+
+    explicit Divide16(int d) {
+        if (d < 2 || d > 257) return;
+        if ((d & (d - 1)) == 0) {
+            m = uint16_t(65536 / d);
+            exact = true;
+            return;
+        }
+        while ((2 << shift) < d) shift++;
+        const uint64_t k = uint64_t(1) << (16 + shift);
+        const uint64_t mm = (k + uint64_t(d) - 1) / uint64_t(d);
+        const uint64_t e = mm * uint64_t(d) - k;
+        exact = mm <= 0xFFFF && 255 * uint64_t(d) * e < k;
+        m = uint16_t(mm);
+    }
+};
+
 // The box average at only the work pixels bilinear sampling reads: rows y0
 // and y0 + 1 of each destination row, columns x0 and x0 + 1 of each
 // destination column. Column sums run down the picture in 16-bit lanes (each
-// source row is added once and removed once); across a row the window sums
-// are taken at the needed columns only. Windows of up to 257 rows and 4096
-// pixels: the means then come exactly from one float multiplication, since
-// (sum + 1/2) / count lies at least 1/(2 count) from an integer, more than
-// the few float roundings of a mean below 256 can move it.
+// source row is added once and removed once).
+//
+// Across a row, when a window holds at most 257 pixels its sum fits the same
+// 16-bit lanes, so the pair x0, x0 + 1 comes from mx loads of two adjacent
+// column sums each, added lane by lane, and one division of all eight lanes
+// (Divide16). The pairs whose windows the picture's sides cut, and windows
+// of more pixels, are summed one work pixel at a time in 32-bit lanes.
+// Windows of up to 257 rows and 4096 pixels: the means then come exactly
+// from one float multiplication, since (sum + 1/2) / count lies at least
+// 1/(2 count) from an integer, more than the few float roundings of a mean
+// below 256 can move it.
 class NeededBoxAverage {
 public:
     typedef uint8_t U8x8 __attribute__((vector_size(8)));
     typedef uint16_t U16x8 __attribute__((vector_size(16)));
     typedef uint16_t U16x4 __attribute__((vector_size(8)));
     typedef uint32_t U32x4 __attribute__((vector_size(16)));
+    typedef uint32_t U32x8 __attribute__((vector_size(32)));
     typedef int32_t I32x4 __attribute__((vector_size(16)));
     typedef float F32x4 __attribute__((vector_size(16)));
 
     static bool fits(int mx, int my) { return my <= 257 && int64_t(mx) * my <= 4096; }
 
-    NeededBoxAverage(ScaleWork& w, const ArgbView& src, int mx, int my, const std::vector<int>& columns)
-        : src_(src), up_(my / 2), down_(my - my / 2 - 1), left_(mx / 2), right_(mx - mx / 2 - 1) {
-        for (int x : columns) {
-            const Window window{x, std::max(0, x - left_), std::min(src.w - 1, x + right_)};
-            windows_.push_back(window);
-            max_columns_ = std::max(max_columns_, window.last - window.first + 1);
+    // starts: the left columns x0 of the sampled pairs, ascending.
+    NeededBoxAverage(ScaleWork& w, const ArgbView& src, int mx, int my, const std::vector<int>& starts)
+        : src_(src), mx_(mx), up_(my / 2), down_(my - my / 2 - 1), left_(mx / 2), right_(mx - mx / 2 - 1) {
+        const int sw = src.w;
+        const bool sixteen = int64_t(mx) * my <= 257;
+        int last_single = -1;  // the last column given a window of its own
+        for (int x0 : starts) {
+            if (sixteen && x0 - left_ >= 0 && x0 + 1 + right_ <= sw - 1) {
+                pairs_.push_back(x0);
+                continue;
+            }
+            for (int x = x0; x <= x0 + 1 && x < sw; x++) {
+                if (x <= last_single) continue;
+                const Window window{x, std::max(0, x - left_), std::min(sw - 1, x + right_)};
+                windows_.push_back(window);
+                max_columns_ = std::max(max_columns_, window.last - window.first + 1);
+                last_single = x;
+            }
         }
-        inverse_.assign(size_t(max_columns_) + 1, 0.0f);
-        // Four 16-bit sums per column, in the engine's column-sum buffer.
-        w.column_sums.assign(size_t(src.w) * 2 + 2, 0);
+        inverse_.assign(size_t(std::max(max_columns_, mx)) + 1, 0.0f);
+        // Four 16-bit sums per column, in the engine's column-sum buffer; one
+        // spare column, so two columns can be read at once at the last.
+        w.column_sums.assign(size_t(sw) * 2 + 2, 0);
         sums_ = reinterpret_cast<uint8_t*>(w.column_sums.data());
-        for (auto& row : rows_) row.assign(size_t(src.w) + 1, 0);
+        for (auto& row : rows_) row.assign(size_t(sw) + 1, 0);
     }
 
     // Work row y: the rows asked for never go back beyond the two kept.
@@ -214,11 +260,39 @@ private:
     }
     static Sum plus(Sum a, Sum b) { return _mm_add_epi32(a, b); }
     static Sum minus(Sum a, Sum b) { return _mm_sub_epi32(a, b); }
-    static uint32_t mean(Sum sum, float inverse) {
+    static __m128i means(Sum sum, float inverse) {
         __m128 m = _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(0.5f)), _mm_set1_ps(inverse));
-        __m128i q = _mm_cvttps_epi32(m);
+        return _mm_cvttps_epi32(m);
+    }
+    static uint32_t mean(Sum sum, float inverse) {
+        __m128i q = means(sum, inverse);
         q = _mm_packs_epi32(q, q);
         return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(q, q)));
+    }
+
+    // The pairs of one row: lanes of two adjacent columns' sums. MX is the
+    // window's width when it is small enough to unroll, 0 otherwise.
+    template <int MX> void fillPairs(uint32_t* out, const Divide16& divide, float inverse) const {
+        const __m128i m = _mm_set1_epi16(int16_t(divide.m));
+        const __m128i shift = _mm_cvtsi32_si128(divide.shift);
+        const __m128i zero = _mm_setzero_si128();
+        const int mx = MX ? MX : mx_;
+        const uint8_t* sums = sums_ - size_t(left_) * 8;
+        for (int x0 : pairs_) {
+            const __m128i* first = reinterpret_cast<const __m128i*>(sums + size_t(x0) * 8);
+            __m128i acc = _mm_loadu_si128(first);
+            for (int k = 1; k < mx; k++)
+                acc = _mm_add_epi16(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                             reinterpret_cast<const uint8_t*>(first) + size_t(k) * 8)));
+            __m128i q;
+            if (divide.exact) {
+                q = _mm_srl_epi16(_mm_mulhi_epu16(acc, m), shift);
+            } else {
+                q = _mm_packs_epi32(means(_mm_unpacklo_epi16(acc, zero), inverse),
+                                    means(_mm_unpackhi_epi16(acc, zero), inverse));
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x0), _mm_packus_epi16(q, q));
+        }
     }
 #else
     typedef U32x4 Sum;
@@ -230,20 +304,60 @@ private:
     }
     static Sum plus(Sum a, Sum b) { return a + b; }
     static Sum minus(Sum a, Sum b) { return a - b; }
-    static uint32_t mean(Sum sum, float inverse) {
+    static U32x4 means(Sum sum, float inverse) {
         const F32x4 m = (__builtin_convertvector(I32x4(sum), F32x4) + 0.5f) * inverse;
-        const I32x4 q = __builtin_convertvector(m, I32x4);
-        return uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16 | uint32_t(q[3]) << 24;
+        return U32x4(__builtin_convertvector(m, I32x4));
+    }
+    static uint32_t mean(Sum sum, float inverse) {
+        const U32x4 q = means(sum, inverse);
+        return q[0] | q[1] << 8 | q[2] << 16 | q[3] << 24;
+    }
+
+    template <int MX> void fillPairs(uint32_t* out, const Divide16& divide, float inverse) const {
+        const int mx = MX ? MX : mx_;
+        const uint8_t* sums = sums_ - size_t(left_) * 8;
+        for (int x0 : pairs_) {
+            const uint8_t* first = sums + size_t(x0) * 8;
+            U16x8 acc, v;
+            std::memcpy(&acc, first, 16);
+            for (int k = 1; k < mx; k++) {
+                std::memcpy(&v, first + size_t(k) * 8, 16);
+                acc += v;
+            }
+            U16x8 q;
+            if (divide.exact) {
+                q = U16x8(__builtin_convertvector(__builtin_convertvector(acc, U32x8) * uint32_t(divide.m) >> 16,
+                                                  U16x8) >>
+                          divide.shift);
+            } else {
+                const U32x8 wide = __builtin_convertvector(acc, U32x8);
+                const U32x4 lo = means(__builtin_shufflevector(wide, wide, 0, 1, 2, 3), inverse);
+                const U32x4 hi = means(__builtin_shufflevector(wide, wide, 4, 5, 6, 7), inverse);
+                q = __builtin_convertvector(__builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7), U16x8);
+            }
+            const U8x8 px = __builtin_convertvector(q, U8x8);
+            std::memcpy(out + x0, &px, 8);
+        }
     }
 #endif
 
-    // The window of each needed column, found once for all rows.
+    // The window of each work pixel summed on its own, found once for all rows.
     struct Window {
         int x, first, last;
     };
 
     void fill(uint32_t* out) {
-        for (int k = 1; k <= max_columns_; k++) inverse_[size_t(k)] = 1.0f / float(k * rows_in_);
+        for (size_t k = 1; k < inverse_.size(); k++) inverse_[k] = 1.0f / float(int(k) * rows_in_);
+        if (!pairs_.empty()) {
+            const Divide16 divide(mx_ * rows_in_);
+            const float inverse = inverse_[size_t(mx_)];
+            switch (mx_) {
+                case 2: fillPairs<2>(out, divide, inverse); break;
+                case 3: fillPairs<3>(out, divide, inverse); break;
+                case 4: fillPairs<4>(out, divide, inverse); break;
+                default: fillPairs<0>(out, divide, inverse); break;
+            }
+        }
         Sum acc = zeroSum();
         int from = 0, to = -1;  // the columns acc holds
         for (const Window& w : windows_) {
@@ -260,7 +374,8 @@ private:
     }
 
     const ArgbView& src_;
-    const int up_, down_, left_, right_;
+    const int mx_, up_, down_, left_, right_;
+    std::vector<int> pairs_;       // x0 of the pairs summed in 16-bit lanes, ascending
     std::vector<Window> windows_;  // by ascending column, each once
     int max_columns_ = 1;
     std::vector<float> inverse_;  // 1 / (columns x rows), by the number of columns
@@ -304,18 +419,13 @@ void scaleImage(ScaleWork& w, const ArgbView& src, uint32_t* dest, int dw, int d
     // source is sampled directly. Small windows average only what is sampled;
     // windows whose sums could pass 32 bits average the whole picture.
     ArgbView pic = src;
-    std::vector<int> needed;
+    std::vector<int> starts;
     std::unique_ptr<NeededBoxAverage> box;
     if (mx > 1 || my > 1) {
         if (NeededBoxAverage::fits(mx, my)) {
-            std::vector<bool> used(size_t(sw) + 1, false);
-            for (int j = 0; j < dw; j++) {
-                used[size_t(col_x[size_t(j)])] = true;
-                if (sw > 1) used[size_t(col_x[size_t(j)]) + 1] = true;
-            }
-            for (int x = 0; x < sw; x++)
-                if (used[size_t(x)]) needed.push_back(x);
-            box.reset(new NeededBoxAverage(w, src, mx, my, needed));
+            for (int x0 : col_x)
+                if (starts.empty() || starts.back() != x0) starts.push_back(x0);
+            box.reset(new NeededBoxAverage(w, src, mx, my, starts));
         } else {
             // The whole work picture, one spare row and one spare pixel.
             size_t need = size_t(sw) * 4 * (size_t(sh) + 1) + 4;

@@ -57,6 +57,11 @@ void BM_MosaicOutSmallBlocks(benchmark::State& state) { frame(state, EFFECT_MOSA
 void BM_MosaicInLargeBlocks(benchmark::State& state) { frame(state, EFFECT_MOSAIC_IN, 0, false); }
 // Half way: the stripes hold half the screen; the scroll copies all of it.
 void BM_ShutterLeft(benchmark::State& state) { frame(state, EFFECT_SHUTTER_LEFT, 500, false); }
+void BM_ShutterRight(benchmark::State& state) { frame(state, EFFECT_SHUTTER_RIGHT, 500, false); }
+void BM_ShutterTop(benchmark::State& state) { frame(state, EFFECT_SHUTTER_TOP, 500, false); }
+// Half way the curtain's stripes hold about half the screen, in stripes
+// narrowing from 15 pixels to 1.
+void BM_CurtainLeft(benchmark::State& state) { frame(state, EFFECT_CURTAIN_LEFT, 500, false); }
 void BM_CurtainTop(benchmark::State& state) { frame(state, EFFECT_CURTAIN_TOP, 500, false); }
 void BM_ScrollRight(benchmark::State& state) { frame(state, EFFECT_SCROLL_RIGHT, 500, false); }
 void BM_ScrollUp(benchmark::State& state) { frame(state, EFFECT_SCROLL_UP, 500, false); }
@@ -66,6 +71,9 @@ BENCHMARK(BM_MaskCrossfade);
 BENCHMARK(BM_MosaicOutSmallBlocks);
 BENCHMARK(BM_MosaicInLargeBlocks);
 BENCHMARK(BM_ShutterLeft);
+BENCHMARK(BM_ShutterRight);
+BENCHMARK(BM_ShutterTop);
+BENCHMARK(BM_CurtainLeft);
 BENCHMARK(BM_CurtainTop);
 BENCHMARK(BM_ScrollRight);
 BENCHMARK(BM_ScrollUp);

@@ -130,7 +130,16 @@ INSTANTIATE_TEST_SUITE_P(
                       StripeCase{6, 400, 800, 1, 1, WHOLE}, StripeCase{7, 600, 800, 1, 1, WHOLE},
                       StripeCase{8, 200, 800, 424, 640, WHOLE}, StripeCase{9, 799, 800, 1, 1, {3, 3, 50, 50}},
                       // Division by 0: a duration of 0 draws the frame of width 0.
-                      StripeCase{2, 0, 0, 1, 1, WHOLE}, StripeCase{7, 5, 0, 1, 1, WHOLE}));
+                      StripeCase{2, 0, 0, 1, 1, WHOLE}, StripeCase{7, 5, 0, 1, 1, WHOLE},
+                      // Stripes 64 apart of every width class: 1, 3, 6, 12, 40, 63 pixels,
+                      // clipped on both sides.
+                      StripeCase{2, 16, 1000, 4, 1, WHOLE}, StripeCase{3, 47, 1000, 4, 1, {1, 2, 97, 50}},
+                      StripeCase{2, 94, 1000, 4, 1, {7, 0, 60, 60}}, StripeCase{3, 188, 1000, 4, 1, WHOLE},
+                      StripeCase{2, 625, 1000, 4, 1, {5, 1, 94, 58}}, StripeCase{3, 990, 1000, 4, 1, {60, 0, 40, 60}},
+                      // Past the duration the stripes are wider than their spacing and
+                      // overlap; the curtains' stripes overlap from the start.
+                      StripeCase{2, 2500, 1000, 1, 1, {3, 0, 90, 60}}, StripeCase{3, 1700, 1000, 1, 1, WHOLE},
+                      StripeCase{6, 300, 800, 3, 1, {2, 4, 91, 40}}, StripeCase{7, 799, 800, 2, 1, {11, 0, 80, 60}}));
 
 TEST(ShutterFrames, RightShutterAtTheHandheldScaleStopsShortOfTheLastColumns) {
     const int W = 424, H = 4;

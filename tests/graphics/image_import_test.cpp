@@ -240,6 +240,30 @@ TEST(ScaleImage, MatchesTheArithmeticForReductionsAndEnlargements) {
     }
 }
 
+// Window sums close to 255 per pixel are where a division by a fixed-point
+// reciprocal goes wrong first; every shrink factor pair here gives windows of
+// a different size (whole and cut by the sides), small and past 257 pixels.
+TEST(ScaleImage, EveryWindowSizeAveragesExactlyNearTheLargestSums) {
+    std::mt19937 rng(11);
+    const int factors[][2] = {
+        {1, 2},  {2, 1},  {2, 2},   {3, 3},   {2, 5},   {5, 3},   {4, 4},   {7, 9},   {9, 7},
+        {12, 5}, {16, 16}, {14, 14}, {12, 18}, {10, 20}, {17, 15}, {15, 17}, {17, 17}, {3, 40},
+    };
+    ScaleWork work;
+    for (auto& f : factors) {
+        const int dw = 8, dh = 5;
+        const int sw = f[0] * dw + dw - 1, sh = f[1] * dh + dh - 1;
+        ArgbImage src = picture(sw, sh, [&](int, int) {
+            uint32_t p = 0;
+            for (int c = 0; c < 4; c++) p |= (255u - rng() % 3) << (8 * c);
+            return p;
+        });
+        std::vector<uint32_t> out(size_t(dw) * dh);
+        scaleImage(work, src.view(), out.data(), dw, dh);
+        EXPECT_EQ(out, referenceScale(src, dw, dh)) << sw << "x" << sh << " -> " << dw << "x" << dh;
+    }
+}
+
 TEST(ScaleImage, OneByOneEnlargedStaysOneColour) {
     ArgbImage src = picture(1, 1, [](int, int) { return 0x80FF4010u; });
     std::vector<uint32_t> out(6 * 4, 0);
