@@ -1,4 +1,5 @@
 #include "graphics/effect_frame.h"
+#include "graphics/blend_lanes.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,21 +8,6 @@
 #include <vector>
 
 namespace {
-
-typedef uint16_t U16x8 __attribute__((vector_size(16)));
-typedef int16_t I16x8 __attribute__((vector_size(16)));
-
-// d + floor((s - d) x f / 32) per component, which is what the spread-form
-// blend gives for f in 0..32; eight pixels at a time in 16-bit lanes.
-inline U16x8 blend8(U16x8 d, U16x8 s, I16x8 f) {
-    I16x8 dr = I16x8(d >> 11), sr = I16x8(s >> 11);
-    I16x8 dg = I16x8((d >> 5) & 63), sg = I16x8((s >> 5) & 63);
-    I16x8 db = I16x8(d & 31), sb = I16x8(s & 31);
-    I16x8 r = dr + (((sr - dr) * f) >> 5);
-    I16x8 g = dg + (((sg - dg) * f) >> 5);
-    I16x8 b = db + (((sb - db) * f) >> 5);
-    return U16x8(r << 11) | U16x8(g << 5) | U16x8(b);
-}
 
 inline uint16_t blend1(uint16_t d, uint16_t s, int f) {
     int dr = d >> 11, sr = s >> 11, dg = (d >> 5) & 63, sg = (s >> 5) & 63, db = d & 31, sb = s & 31;
