@@ -93,6 +93,12 @@ const LabelEntry& ScriptParser::readLabelTarget() {
     return script_source.reachLabel(script_source.readLabelJump());
 }
 
+void ScriptParser::appendLinePageWait() {
+    const bool page = settings.page_per_line == 1 ||
+                      (remaining_text_lines && remaining_text_lines() <= settings.clickstr_lines);
+    script_source.appendPageWait(page ? '\\' : '@');
+}
+
 HandlerResult ScriptParser::parselineFirstTime(NameDispatch* note) {
     const char* token = script_source.tokenBuffer();
     if (note && note->generation == script_source.readingGeneration()) return runFirstStage(*note);

@@ -79,7 +79,13 @@ public:
     void nextToken() {
         script_source.readToken();
         text_offset = 0;
+        if (settings.page_per_line != 0 && script_source.isTextToken()) appendLinePageWait();
     }
+    // linepage and linepage2: the wait character that ends a text line ('\' a
+    // page wait, '@' a click wait), by the lines left in the text window.
+    void appendLinePageWait();
+    // The lines left on the text window's page (the text display tells).
+    std::function<int()> remaining_text_lines;
     // Makes the named label current and moves to its body.
     void jumpToLabel(const char* name);
     // Pushes a Label frame (holding the current text when asked) and jumps.

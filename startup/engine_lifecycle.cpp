@@ -12,6 +12,7 @@ KorvaneLabel::KorvaneLabel() {
     startup = this;
     // Script and parse errors leave through the same path as `end`.
     script_source.setFatalExit([this] { exitProcess(-1); });
+    remaining_text_lines = [this] { return sentence_font.remainingLines(); };
     reader_changed = [this](ArchiveReader* reader) { graphics.pictures.reader = reader; };
     graphics.pictures.file_log = [this](const char* name) {
         if (settings.file_log_enabled) file_log.add(name);
