@@ -146,6 +146,10 @@ bool KorvaneLabel::stepEffect(const EffectEntry& entry, bool clear_dirty) {
     // 5. A frame on its way.
     if (kind != EFFECT_INSTANT && effects.effect_elapsed < entry.duration) {
         if (kind != EFFECT_NO_DISPLAY) g.presentDirty(0, nullptr, false, false);
+        // A frame took its time even when nothing of it reached the display
+        // (a dirty region off the screen, kind 1): on the virtual clock the
+        // transition moves on, instead of running its frames for ever.
+        clock.framePresented();
         event_mode = 0;
         waitEvent(0);
         return true;

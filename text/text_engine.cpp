@@ -96,6 +96,7 @@ void KorvaneLabel::applyDefinedTextSettings() {
     menu_font.on_color = rgbOf(settings.menu_on_color);
     menu_font.off_color = rgbOf(settings.menu_off_color);
     menu_font.nofile_color = rgbOf(settings.menu_nofile_color);
+    menu_font.holdGeometry();
 }
 
 void KorvaneLabel::loadCursor(int n, const std::string& tag, int x, int y, bool absolute) {

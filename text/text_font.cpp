@@ -19,8 +19,14 @@ int TextFont::glyphX() const { return top_x + line_offset_x + ruby_offset_x + pi
 int TextFont::glyphY() const { return top_y + line_offset_y + ruby_offset_y + pitch_y * pos_y / 2; }
 
 void TextFont::moveTo(int col, int line) {
-    if (col != -1) pos_x = 2 * col;
-    if (line != -1) pos_y = 2 * line;
+    if (col != -1) pos_x = 2 * heldTextGeometry(col);
+    if (line != -1) pos_y = 2 * heldTextGeometry(line);
+}
+
+void TextFont::holdGeometry() {
+    for (int* v : {&top_x, &top_y, &columns, &lines, &font_size_x, &font_size_y, &pitch_x, &pitch_y, &line_offset_x,
+                   &line_offset_y, &ruby_offset_x, &ruby_offset_y})
+        *v = heldTextGeometry(*v);
 }
 
 void TextFont::newLine() {

@@ -23,6 +23,14 @@ struct TextPosition {
     int y = 0;
 };
 
+// Text window positions, sizes, pitches and counts are held within this, far
+// beyond any screen: products of two of them (a line's pixels, a page's
+// half-cells) then stay inside 32-bit integers.
+constexpr int TEXT_GEOMETRY_LIMIT = 16383;
+inline int heldTextGeometry(int v) {
+    return v < -TEXT_GEOMETRY_LIMIT ? -TEXT_GEOMETRY_LIMIT : v > TEXT_GEOMETRY_LIMIT ? TEXT_GEOMETRY_LIMIT : v;
+}
+
 struct TextFont {
     TTF_Font* ttf_font = nullptr;  // none until the first character; none again after a size change
     Rgb color{255, 255, 255};
@@ -77,6 +85,8 @@ struct TextFont {
     // Through the cache; stores the handle (none when the font cannot be had).
     TTF_Font* openFont(FontCache& cache, const std::string& path, int num, int den);
     void reset();
+    // Every position, size, pitch and count held within TEXT_GEOMETRY_LIMIT.
+    void holdGeometry();
 };
 
 // Font handles by size, for the life of the cache's owner: a font is opened

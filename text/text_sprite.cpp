@@ -24,12 +24,16 @@ void KorvaneLabel::buildTextSprite(SpriteInfo& sp, const TextFont* font) {
         f.top_y = geometry.toScript(sp.rect.y);
         if (sp.one_line) f.setLineLength(static_cast<int>(text.size()) / 2 + 1);
         f.clearPage();
-        f.pitch_x = f.pitch_x - f.font_size_x + sp.glyph_width;
-        f.font_size_x = sp.glyph_width;
-        f.pitch_y = f.pitch_y - f.font_size_y + sp.glyph_height;
-        f.font_size_y = sp.glyph_height;
-        if (sp.glyph_advance >= 0) f.pitch_x = sp.glyph_advance;
+        // The tag's sizes come straight from the script: held first.
+        const int glyph_width = heldTextGeometry(sp.glyph_width);
+        const int glyph_height = heldTextGeometry(sp.glyph_height);
+        f.pitch_x = f.pitch_x - f.font_size_x + glyph_width;
+        f.font_size_x = glyph_width;
+        f.pitch_y = f.pitch_y - f.font_size_y + glyph_height;
+        f.font_size_y = glyph_height;
+        if (sp.glyph_advance >= 0) f.pitch_x = heldTextGeometry(sp.glyph_advance);
         f.ttf_font = nullptr;
+        f.holdGeometry();
     }
     const auto colourOf = [&](int i) {
         return i >= 0 && i < static_cast<int>(sp.cell_colors.size()) ? sp.cell_colors[static_cast<size_t>(i)]
@@ -108,16 +112,16 @@ HandlerResult KorvaneLabel::strspCommand() {
     hideTextWindow(false);
     const int n = script_source.readNumber();
     const std::string text = script_source.readStr();
-    const int x = script_source.readNumber();
-    const int y = script_source.readNumber();
+    const int x = readTextGeometry();
+    const int y = readTextGeometry();
     TextFont f;
     f.backslash_newline = true;
-    f.columns = script_source.readNumber();
-    f.lines = script_source.readNumber();
-    f.font_size_x = script_source.readNumber();
-    f.font_size_y = script_source.readNumber();
-    f.pitch_x = f.font_size_x + script_source.readNumber();
-    f.pitch_y = f.font_size_y + script_source.readNumber();
+    f.columns = readTextGeometry();
+    f.lines = readTextGeometry();
+    f.font_size_x = readTextGeometry();
+    f.font_size_y = readTextGeometry();
+    f.pitch_x = f.font_size_x + readTextGeometry();
+    f.pitch_y = f.font_size_y + readTextGeometry();
     f.is_bold = script_source.readNumber() != 0;
     f.is_shadow = script_source.readNumber() != 0;
     SpriteInfo scratch;
@@ -135,14 +139,14 @@ HandlerResult KorvaneLabel::logspFamily(bool own_size) {
     hideTextWindow(false);
     const int n = script_source.readNumber();
     const std::string text = script_source.readStr();
-    const int x = script_source.readNumber();
-    const int y = script_source.readNumber();
+    const int x = readTextGeometry();
+    const int y = readTextGeometry();
     TextFont f = sentence_font;
     f.ttf_font = nullptr;
     if (own_size) {
-        const int size_x = script_source.readNumber();
-        const int size_y = script_source.readNumber();
-        const int spacing_x = script_source.readNumber();
+        const int size_x = readTextGeometry();
+        const int size_y = readTextGeometry();
+        const int spacing_x = readTextGeometry();
         script_source.readNumber();  // spacing_y: the line pitch follows the sentence font
         f.pitch_y += size_y - f.font_size_y;
         f.font_size_x = size_x;

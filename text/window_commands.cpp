@@ -18,14 +18,14 @@ HandlerResult KorvaneLabel::setwindowFamily(bool keep_history) {
     TextFont& f = sentence_font;
     // 1. The size may change: the font is opened again for the next character.
     f.ttf_font = nullptr;
-    f.top_x = script_source.readNumber();
-    f.top_y = script_source.readNumber();
-    f.columns = script_source.readNumber();
-    f.lines = script_source.readNumber();
-    f.font_size_x = script_source.readNumber();
-    f.font_size_y = script_source.readNumber();
-    f.pitch_x = script_source.readNumber() + f.font_size_x;
-    f.pitch_y = script_source.readNumber() + f.font_size_y;
+    f.top_x = readTextGeometry();
+    f.top_y = readTextGeometry();
+    f.columns = readTextGeometry();
+    f.lines = readTextGeometry();
+    f.font_size_x = readTextGeometry();
+    f.font_size_y = readTextGeometry();
+    f.pitch_x = readTextGeometry() + f.font_size_x;
+    f.pitch_y = readTextGeometry() + f.font_size_y;
     f.wait_time = script_source.readNumber();
     f.is_bold = script_source.readNumber() != 0;
     f.is_shadow = script_source.readNumber() != 0;
@@ -107,14 +107,14 @@ HandlerResult KorvaneLabel::tateyokoCommand() {
 }
 
 HandlerResult KorvaneLabel::locateCommand() {
-    const int col = script_source.readNumber();
-    const int line = script_source.readNumber();
+    const int col = readTextGeometry();
+    const int line = readTextGeometry();
     sentence_font.moveTo(col, line);
     return Continue;
 }
 
 HandlerResult KorvaneLabel::indentCommand() {
-    text_state.indent_count = script_source.readNumber();
+    text_state.indent_count = readTextGeometry();
     return Continue;
 }
 
@@ -227,3 +227,5 @@ HandlerResult KorvaneLabel::getcursorposCommand() {
     script_source.setInt(y, sentence_font.glyphY() - sentence_font.ruby_offset_y);
     return Continue;
 }
+
+int KorvaneLabel::readTextGeometry() { return heldTextGeometry(script_source.readNumber()); }

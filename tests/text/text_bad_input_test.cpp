@@ -67,6 +67,21 @@ TEST(TextBadInput, WindowsOfEveryShapeAndFontSizesOfEverySize) {
               0);
 }
 
+TEST(TextBadInput, NumbersAtTheEndsOfTheIntegerRangeKeepTheWindowArithmeticDefined) {
+    // Every product and sum of the window's arithmetic stays a 32-bit integer
+    // (the sanitizer build traps on any that would not).
+    const char* const lines[] = {
+        "setwindow 2147483647,-2147483648,2147483647,2147483647,425,542,2147483647,651,-8,522,2147483647,#3000AB,0,0,639,479",
+        "locate 2147483647,2147483647",
+        "indent 2147483647",
+        "strsp 1,\"AB\",2147483647,2147483647,2147483647,2147483647,2147483647,2147483647,2147483647,2147483647,0,1",
+        "logsp2 2,\"A\",-2147483648,2147483647,2147483647,2147483647,2147483647,2147483647",
+        "lsp 3,\":s/2147483647,2147483647,2147483647;#FFFFFFAB\",10,10",
+    };
+    for (const char* line : lines)
+        EXPECT_EQ(runBytes(game(std::string(line) + "\n" + sjis("あいう@") + "\nlocate 3,1\n" + sjis("えお"))), 0) << line;
+}
+
 TEST(TextBadInput, FaultsWithAMessageEndTheGameWithIt) {
     const struct {
         std::string start;
