@@ -109,7 +109,7 @@ void blendTransformed(const SpriteInfo& sp, const Surface16& surface, int x, int
             const IntPoint& p = sp.corners[k];
             const IntPoint& q = sp.corners[(k + 1) & 3];
             if (p.y == q.y) continue;
-            int64_t cross = p.x + floorDiv(int64_t(i - p.y) * (q.x - p.x), q.y - p.y);
+            int64_t cross = int64_t(p.x) + floorDiv((int64_t(i) - p.y) * (int64_t(q.x) - p.x), int64_t(q.y) - p.y);
             if (q.y > p.y)
                 left = std::max(left, cross);
             else

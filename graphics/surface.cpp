@@ -4,11 +4,15 @@
 #include <new>
 
 ClipRect intersect(const ClipRect& a, const ClipRect& b) {
-    int x = std::max(a.x, b.x);
-    int y = std::max(a.y, b.y);
-    int r = std::min(a.right(), b.right());
-    int btm = std::min(a.bottom(), b.bottom());
-    return {x, y, r - x, btm - y};
+    // In 64 bits: rectangles from scripts can reach the ends of the range.
+    const int64_t x = std::max<int64_t>(a.x, b.x);
+    const int64_t y = std::max<int64_t>(a.y, b.y);
+    const int64_t r = std::min<int64_t>(int64_t(a.x) + a.w, int64_t(b.x) + b.w);
+    const int64_t btm = std::min<int64_t>(int64_t(a.y) + a.h, int64_t(b.y) + b.h);
+    // No overlap in either direction is no rectangle at all: a caller that
+    // walks the rows of an intersection never meets a negative width.
+    if (r <= x || btm <= y) return {int(x), int(y), 0, 0};
+    return {int(x), int(y), int(r - x), int(btm - y)};
 }
 
 OwnedSurface16::~OwnedSurface16() { destroy(); }
