@@ -18,10 +18,10 @@ namespace {
 
 constexpr const char* PROGRAM = "korvane-check";
 
-// Lines of the loaded script per part file (plain parts are read again to
-// count them; one scrambled file is the whole script).
+// Lines of the loaded script per part file: parts after the first are read
+// again to count them; one file is the whole script.
 bool buildLineMap(const std::string& root, const ScriptFiles& files, ScriptLineMap* map) {
-    if (files.form != ScriptForm::Plain) {
+    if (files.form != ScriptForm::Plain || files.names.size() == 1) {
         map->addPart(files.names.front(), 1 << 30);
         return true;
     }
@@ -38,13 +38,6 @@ bool buildLineMap(const std::string& root, const ScriptFiles& files, ScriptLineM
         map->addPart(name, loadedLineCount(bytes.data(), bytes.size()));
     }
     return true;
-}
-
-int lineFeeds(const char* text, int length) {
-    int count = 0;
-    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(text + length - p)))); ++p)
-        ++count;
-    return count;
 }
 
 }  // namespace
@@ -106,16 +99,17 @@ int checkGame(const CheckOptions& options, FILE* out, FILE* err) {
     if (has_key) source->installKeyTable(key_table);
     if (source->loadScript(root) != 0) return CHECK_FAULTS;
 
+    ScriptCheck check(*source);
+    check.walk();
+
     ScriptLineMap map;
     if (!buildLineMap(root, files, &map) ||
-        (files.form == ScriptForm::Plain && map.lineCount() != lineFeeds(source->scriptText(), source->scriptLength()))) {
+        (files.form == ScriptForm::Plain && files.names.size() > 1 && map.lineCount() != check.lineFeeds())) {
         // The parts changed while being read: lines are given in the joined script.
         map = ScriptLineMap();
         map.addPart("(script)", 1 << 30);
     }
 
-    ScriptCheck check(*source);
-    check.walk();
     ResourceFinder finder(root, has_key ? key_table : nullptr);
     finder.applySteps(check.archiveSteps(), check.report());
     const std::string font = options.font.empty() ? root + "default.ttf" : options.font;

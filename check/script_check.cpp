@@ -115,13 +115,13 @@ NameInfo describeName(const std::string& name) {
 class CommandNameCache {
 public:
     CommandNameCache() : slots(SLOTS, nullptr) {}
-    const NameInfo& get(const std::string& name) {
+    const NameInfo& get(std::string_view name) {
         uint32_t h = 2166136261u;
         for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
         const NameInfo*& slot = slots[h & (SLOTS - 1)];
         if (slot && slot->name == name) return *slot;
-        auto it = all.find(name);
-        if (it == all.end()) it = all.emplace(name, describeName(name)).first;
+        auto it = all.find(std::string(name));
+        if (it == all.end()) it = all.emplace(std::string(name), describeName(std::string(name))).first;
         slot = &it->second;
         return it->second;
     }
@@ -239,8 +239,8 @@ struct ScriptCheck::Piece : public ScriptVisitor {
     const NameInfo* info = nullptr;
 
     // What a finding's filter keeps: the command, unless written with '_'.
-    std::string tag() const { return st->underscore ? std::string() : st->name; }
-    std::string shown() const { return st->underscore ? "_" + st->name : st->name; }
+    std::string tag() const { return st->underscore ? std::string() : info->name; }
+    std::string shown() const { return st->underscore ? "_" + info->name : info->name; }
     std::string argumentText(size_t i) const {
         const ArgSpan& a = st->args[i];
         return std::string(script + a.start, script + a.end);
@@ -249,7 +249,7 @@ struct ScriptCheck::Piece : public ScriptVisitor {
 
     // ---- ScriptVisitor ----
     void command(const CommandStatement& statement) override;
-    void text(int start, int end, int line) override;
+    void badText(int start, const SjisCheck& sjis, int line) override;
     void strayByte(char c, int line) override;
 
     void checkForm();
@@ -264,7 +264,9 @@ struct ScriptCheck::Piece : public ScriptVisitor {
 
 void ScriptCheck::Piece::command(const CommandStatement& statement) {
     st = &statement;
-    for (const ArgSpan& a : statement.args) {
+    info = &names.get(statement.name);
+    // Texts of ASCII alone keep the Shift_JIS rules.
+    if (!statement.ascii) for (const ArgSpan& a : statement.args) {
         if (script[a.start] != '"') continue;
         int q = a.start + 1;
         while (q < a.end && script[q] != '"') ++q;
@@ -272,16 +274,15 @@ void ScriptCheck::Piece::command(const CommandStatement& statement) {
         if (sjis.fault != SjisFault::None)
             error(a.line, shown() + ": " + sjisFaultText(sjis.fault) + " in a quoted text");
     }
-    info = &names.get(statement.name);
     switch (info->kind) {
         case NameKind::Unknown:
-            if (statement.underscore) findings.error(statement.line, "unknown command [_" + statement.name + "]");
-            else unknown_commands.push_back(Unknown{statement.name, statement.line});
+            if (statement.underscore) findings.error(statement.line, "unknown command [_" + info->name + "]");
+            else unknown_commands.push_back(Unknown{info->name, statement.line});
             return;
         case NameKind::ShortVoice:
         case NameKind::ShortChannelVoice: {
             const bool channel = info->kind == NameKind::ShortChannelVoice;
-            useResource((channel ? "voice\\" : "wav\\") + statement.name.substr(channel ? 2 : 1) + ".wav", false,
+            useResource((channel ? "voice\\" : "wav\\") + info->name.substr(channel ? 2 : 1) + ".wav", false,
                         ResourceKind::Sound, statement.line);
             return;
         }
@@ -357,7 +358,7 @@ void ScriptCheck::Piece::argument(size_t i, char kind) {
         case k::FIGURE: {
             const ArgValue v = classifyArgument(script, span);
             if (v.shape == ArgShape::Word &&
-                !(v.text == "l" || v.text == "c" || v.text == "r" || (v.text == "a" && st->name == "cl")))
+                !(v.text == "l" || v.text == "c" || v.text == "r" || (v.text == "a" && info->name == "cl")))
                 error(span.line, where() + "l, c or r is expected, not " + v.text);
             break;
         }
@@ -458,7 +459,7 @@ void ScriptCheck::Piece::special() {
                 if (i % 2 == 1) labelArgument(i, true);
                 else argument(i, arg_kind::STRING);
             }
-            if (st->name == "csel") reachLabel("customsel", 9, true, st->line);
+            if (info->name == "csel") reachLabel("customsel", 9, true, st->line);
             break;
         case Special::Selnum:
             if (n < 2) countError("takes a variable and at least one text");
@@ -554,9 +555,7 @@ void ScriptCheck::Piece::special() {
     }
 }
 
-void ScriptCheck::Piece::text(int start, int end, int line) {
-    const SjisCheck sjis = checkSjisLine(script + start, static_cast<size_t>(end - start));
-    if (sjis.fault == SjisFault::None) return;
+void ScriptCheck::Piece::badText(int start, const SjisCheck& sjis, int line) {
     int line_start = start;
     while (line_start > 0 && script[line_start - 1] != '\n') --line_start;
     const int column = start - line_start + static_cast<int>(sjis.offset) + 1;
@@ -604,7 +603,8 @@ void ScriptCheck::walk(int threads) {
 
     pieces.clear();
     for (size_t i = 0; i + 1 < bounds.size(); ++i) pieces.push_back(std::make_unique<Piece>(script, *labels));
-    auto run = [&](size_t i) { walkScript(script, bounds[i], bounds[i + 1], *pieces[i]); };
+    std::vector<int> feeds(pieces.size(), 0);
+    auto run = [&](size_t i) { feeds[i] = walkScript(script, bounds[i], bounds[i + 1], *pieces[i]); };
     std::vector<std::thread> workers;
     for (size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(run, i);
     run(0);
@@ -612,12 +612,8 @@ void ScriptCheck::walk(int threads) {
 
     // Lines of each piece counted from the script's top.
     piece_lines.assign(pieces.size(), 0);
-    for (size_t i = 1; i < pieces.size(); ++i) {
-        int feeds = 0;
-        for (const char* p = script + bounds[i - 1]; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(script + bounds[i] - p)))); ++p)
-            ++feeds;
-        piece_lines[i] = piece_lines[i - 1] + feeds;
-    }
+    for (size_t i = 1; i < pieces.size(); ++i) piece_lines[i] = piece_lines[i - 1] + feeds[i - 1];
+    line_feeds = pieces.empty() ? 0 : piece_lines.back() + feeds.back();
     joinPieces();
 }
 

@@ -2,6 +2,10 @@
 
 #include "script/char_class.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace script_chars;
 
 namespace script_scan {
@@ -27,8 +31,79 @@ constexpr CommandBytes COMMAND_BYTES{};
 
 }  // namespace
 
-int splitCommand(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma) {
+namespace {
+
+#if defined(__SSE2__)
+// Bits of the 16 bytes at s that end or split a command, or that are not
+// ASCII.
+inline uint32_t commandByteMask(const char* s) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+    const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')), _mm_cmpeq_epi8(v, _mm_set1_epi8(';')));
+    const __m128i splits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8(',')));
+    const __m128i any = _mm_or_si128(_mm_or_si128(ends, stops), _mm_or_si128(splits, v));
+    return static_cast<uint32_t>(_mm_movemask_epi8(any));
+}
+
+// splitCommand for a command whose bytes are all ASCII, sixteen at a time:
+// there the dispatcher's skip and the argument readers read the quotes
+// alike. Returns -1, with out as it was, at a byte that is not ASCII.
+int splitAscii(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma) {
+    const size_t kept = out->size();
+    int start = skipBlanks(s, p);
+    bool quotes = false;
+    int closed = 0;
+    int q;
+    for (int base = start;; base += 16) {
+        uint32_t mask = commandByteMask(s + base);
+        while (mask != 0) {
+            q = base + __builtin_ctz(mask);
+            mask &= mask - 1;
+            const char c = s[q];
+            if (c == '"') {
+                quotes = !quotes;
+            } else if (c == ',') {
+                if (quotes) continue;
+                int e = q;
+                while (e > start && isBlank(s[e - 1])) --e;
+                out->push_back(ArgSpan{start, e, line});
+                ++closed;
+                start = skipBlanks(s, q + 1);
+                // Blanks are never marked: the bits before start are none.
+            } else if (c == '\n' || c == '\0') {
+                goto ended;
+            } else if (c == ':' || c == ';') {
+                if (!quotes) goto ended;
+            } else {
+                out->resize(kept);
+                return -1;
+            }
+        }
+    }
+ended:
+    if (q > start) {
+        int e = q;
+        while (e > start && isBlank(s[e - 1])) --e;
+        out->push_back(ArgSpan{start, e, line});
+    } else {
+        *trailing_comma = closed > 0;
+    }
+    return q;
+}
+#endif
+
+}  // namespace
+
+int splitCommand(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma, bool* ascii) {
     *trailing_comma = false;
+    if (ascii) *ascii = false;
+#if defined(__SSE2__)
+    const int fast = splitAscii(s, p, line, out, trailing_comma);
+    if (fast >= 0) {
+        if (ascii) *ascii = true;
+        return fast;
+    }
+#endif
     int start = skipBlanks(s, p);
     int q = start;
     // Two readings of the same bytes: the dispatcher's skip, which pairs a lead

@@ -43,7 +43,9 @@ struct ArgValue {
 // character met outside quotes, do not end it. It splits at the commas
 // outside double quotes; a comma that ends the command adds no empty
 // argument, and *trailing_comma tells whether there was one.
-int splitCommand(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma);
+// *ascii, when given, tells whether every byte of the command is ASCII.
+int splitCommand(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma,
+                 bool* ascii = nullptr);
 
 ArgValue classifyArgument(const char* s, const ArgSpan& span);
 
