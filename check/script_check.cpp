@@ -9,6 +9,7 @@
 #include "check/script_scan.h"
 #include "check/script_walk.h"
 #include "check/sjis_rules.h"
+#include "check/view_hash.h"
 #include "commands/script_parser.h"
 #include "graphics/tag_syntax.h"
 #include "script/char_class.h"
@@ -86,6 +87,8 @@ struct NameInfo {
     const CommandForm* form = nullptr;
     ArgCount count{0, 0};  // of the form
     std::string kinds;     // the form's argument kinds, one a position
+    // Whether a user command of this name takes over: -1 not yet asked.
+    mutable int8_t user = -1;
 };
 
 NameInfo describeName(const std::string& name) {
@@ -111,33 +114,28 @@ NameInfo describeName(const std::string& name) {
     return info;
 }
 
-// A name cache in front of describeName: one slot per hash, checked whole.
+// Whether a user command (defsub, luasub) of the name replaces the built-in one.
+bool takenOver(const NameInfo& info, const std::unordered_map<std::string, int>& user_commands) {
+    if (info.user < 0) info.user = user_commands.count(info.name) ? 1 : 0;
+    return info.user != 0;
+}
+
+// A name cache in front of describeName, by the hash of the name.
 class CommandNameCache {
 public:
-    CommandNameCache() : slots(SLOTS, nullptr) {}
     const NameInfo& get(std::string_view name) {
-        uint32_t h = 2166136261u;
-        for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-        const NameInfo*& slot = slots[h & (SLOTS - 1)];
-        if (slot && slot->name == name) return *slot;
-        auto it = all.find(std::string(name));
-        if (it == all.end()) it = all.emplace(std::string(name), describeName(std::string(name))).first;
-        slot = &it->second;
-        return it->second;
+        const uint32_t hash = view_hash::hashBytes(name.data(), name.size());
+        const int found = index.find(hash, [&](int i) { return all[static_cast<size_t>(i)].name == name; });
+        if (found >= 0) return all[static_cast<size_t>(found)];
+        index.insert(hash, static_cast<int>(all.size()));
+        all.push_back(describeName(std::string(name)));
+        return all.back();
     }
 
 private:
-    static constexpr size_t SLOTS = 4096;
-    std::vector<const NameInfo*> slots;
-    std::unordered_map<std::string, NameInfo> all;  // nodes stay put
+    view_hash::HashIndex index;
+    std::deque<NameInfo> all;  // entries stay put
 };
-
-// FNV-1a over lower-cased bytes.
-uint32_t nameHash(const char* s, size_t n) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(script_chars::lowerAscii(s[i]))) * 16777619u;
-    return h;
-}
 
 }  // namespace
 
@@ -146,39 +144,23 @@ uint32_t nameHash(const char* s, size_t n) {
 struct ScriptCheck::LabelTable {
     explicit LabelTable(const ScriptSource& script) : source(script) {
         const int count = script.indexedLabelCount();
-        size_t size = 16;
-        while (size < static_cast<size_t>(count) * 2) size *= 2;
-        slots.assign(size, -1);
         for (int i = 0; i < count; ++i) {
             const std::string& name = source.labelAt(i).name;
-            size_t at = nameHash(name.data(), name.size()) & (size - 1);
-            bool duplicate = false;
-            while (slots[at] >= 0) {
-                if (source.labelAt(slots[at]).name == name) {
-                    duplicate = true;
-                    break;
-                }
-                at = (at + 1) & (size - 1);
-            }
-            if (!duplicate) slots[at] = i;
+            const uint32_t hash = view_hash::hashBytes(name.data(), name.size());
+            if (index.find(hash, [&](int k) { return source.labelAt(k).name == name; }) < 0) index.insert(hash, i);
         }
     }
     // Index of the first label of that name, -1 for none.
     int find(const char* s, size_t n) const {
-        size_t at = nameHash(s, n) & (slots.size() - 1);
-        for (; slots[at] >= 0; at = (at + 1) & (slots.size() - 1)) {
-            const std::string& name = source.labelAt(slots[at]).name;
-            if (name.size() != n) continue;
-            size_t i = 0;
-            while (i < n && script_chars::lowerAscii(s[i]) == name[i]) ++i;
-            if (i == n) return slots[at];
-        }
-        return -1;
+        return index.find(view_hash::hashLowered(s, n), [&](int k) {
+            const std::string& name = source.labelAt(k).name;
+            return name.size() == n && view_hash::equalLowered(s, name.data(), n);
+        });
     }
     int find(const std::string& name) const { return find(name.data(), name.size()); }
 
     const ScriptSource& source;
-    std::vector<int> slots;
+    view_hash::HashIndex index;
 };
 
 // What one part of the walk found. Lines are counted from the part's start.
@@ -216,11 +198,15 @@ struct ScriptCheck::Piece : public ScriptVisitor {
         std::string shown;
     };
     std::vector<LabelByAlias> labels_by_alias;
+    // Alias names as arguments, each distinct name once, lower case.
+    std::vector<std::string> alias_names;
+    view_hash::HashIndex alias_index;
     struct AliasUse {
-        std::string name;
+        int name;  // into alias_names
         bool number;
+        bool underscore;
         int line;
-        std::string command;
+        const NameInfo* command;
     };
     std::vector<AliasUse> alias_uses;
     struct Resource {
@@ -230,9 +216,9 @@ struct ScriptCheck::Piece : public ScriptVisitor {
         bool cd_track_allowed;
     };
     std::vector<Resource> resources;
-    std::unordered_map<std::string, int> resource_index;  // kind letter, alias mark, text: into resources
-    std::string resource_key;
+    view_hash::HashIndex resource_index;  // by kind, alias mark and text: into resources
     std::vector<ResourceUse> resource_uses;
+    std::string word;  // a word of the script, lower case
 
     // The statement being looked at.
     const CommandStatement* st = nullptr;
@@ -246,6 +232,9 @@ struct ScriptCheck::Piece : public ScriptVisitor {
         return std::string(script + a.start, script + a.end);
     }
     void error(int line, const std::string& message) { findings.error(line, message, tag()); }
+    // The shapes classifyArgument gives, read in place.
+    bool quotedText(const ArgSpan& span, std::string_view* text) const;
+    bool isWord(const ArgSpan& span) const;
 
     // ---- ScriptVisitor ----
     void command(const CommandStatement& statement) override;
@@ -256,7 +245,9 @@ struct ScriptCheck::Piece : public ScriptVisitor {
     void argument(size_t i, char kind);
     void labelArgument(size_t i, bool reaches);
     void resourceArgument(size_t i, ResourceKind kind);
-    void useResource(const std::string& text, bool alias, ResourceKind kind, int line);
+    void useResource(std::string_view text, bool alias, ResourceKind kind, int line);
+    std::string_view lowerWord(const ArgSpan& span);
+    void useAlias(std::string_view name, bool number, int line);
     void special();
     void countError(const char* wanted) { error(st->line, shown() + " " + wanted + ", " + given(st->args.size())); }
     void reachLabel(const char* name, size_t n, bool reaches, int line);
@@ -308,17 +299,14 @@ void ScriptCheck::Piece::argument(size_t i, char kind) {
     switch (kind) {
         case k::NUMBER:
             // Most numbers are digits or variables: only names and texts are looked at.
-            if (script_chars::isLetter(first) || first == '_' || first == '"') {
-                const ArgValue v = classifyArgument(script, span);
-                if (v.shape == ArgShape::Word) alias_uses.push_back(AliasUse{v.text, true, span.line, tag()});
-                else if (v.shape == ArgShape::Quoted) error(span.line, where() + "a number is expected, not a text");
+            if (script_chars::isLetter(first) || first == '_') {
+                if (isWord(span)) useAlias(lowerWord(span), true, span.line);
+            } else if (first == '"' && quotedText(span, nullptr)) {
+                error(span.line, where() + "a number is expected, not a text");
             }
             break;
         case k::STRING:
-            if (script_chars::isLetter(first) || first == '_') {
-                const ArgValue v = classifyArgument(script, span);
-                if (v.shape == ArgShape::Word) alias_uses.push_back(AliasUse{v.text, false, span.line, tag()});
-            }
+            if ((script_chars::isLetter(first) || first == '_') && isWord(span)) useAlias(lowerWord(span), false, span.line);
             break;
         case k::LABEL:
             labelArgument(i, true);
@@ -404,7 +392,7 @@ void ScriptCheck::Piece::labelArgument(size_t i, bool reaches) {
             }
             break;
         case ArgShape::Word:
-            alias_uses.push_back(AliasUse{v.text, false, span.line, tag()});
+            useAlias(v.text, false, span.line);
             labels_by_alias.push_back(LabelByAlias{v.text, reaches, span.line, tag(), reaches ? shown() : "lchk"});
             break;
         case ArgShape::Number:
@@ -416,27 +404,67 @@ void ScriptCheck::Piece::labelArgument(size_t i, bool reaches) {
     }
 }
 
-void ScriptCheck::Piece::useResource(const std::string& text, bool alias, ResourceKind kind, int line) {
-    resource_key.assign(1, static_cast<char>('0' + static_cast<int>(kind)));
-    resource_key.push_back(alias ? 'a' : 't');
-    resource_key += text;
-    auto it = resource_index.find(resource_key);
-    if (it == resource_index.end()) {
+bool ScriptCheck::Piece::quotedText(const ArgSpan& span, std::string_view* text) const {
+    if (span.start >= span.end || script[span.start] != '"') return false;
+    const char* open = script + span.start + 1;
+    const void* close = std::memchr(open, '"', static_cast<size_t>(span.end - span.start - 1));
+    if (!close) return false;
+    const int q = static_cast<int>(static_cast<const char*>(close) - script);
+    if (script_scan::skipBlanks(script, q + 1) < span.end) return false;  // joined with more
+    if (text) *text = std::string_view(open, static_cast<size_t>(q - span.start - 1));
+    return true;
+}
+
+bool ScriptCheck::Piece::isWord(const ArgSpan& span) const {
+    if (span.start >= span.end) return false;
+    const char c = script[span.start];
+    if (!script_chars::isLetter(c) && c != '_') return false;
+    for (int q = span.start + 1; q < span.end; ++q)
+        if (!script_chars::isNameChar(script[q])) return false;
+    return true;
+}
+
+void ScriptCheck::Piece::useResource(std::string_view text, bool alias, ResourceKind kind, int line) {
+    const uint32_t hash = view_hash::hashBytes(text.data(), text.size()) ^ (static_cast<uint32_t>(kind) << 1 | alias);
+    int unique = resource_index.find(hash, [&](int r) {
+        const Resource& res = resources[static_cast<size_t>(r)];
+        return res.kind == kind && res.alias == alias && res.text == text;
+    });
+    if (unique < 0) {
         const bool cd = info && info->special == Special::Play;
-        it = resource_index.emplace(resource_key, static_cast<int>(resources.size())).first;
-        resources.push_back(Resource{text, alias, kind, cd});
+        unique = static_cast<int>(resources.size());
+        resource_index.insert(hash, unique);
+        resources.push_back(Resource{std::string(text), alias, kind, cd});
     }
-    resource_uses.push_back(ResourceUse{it->second, line, info, st->underscore});
+    resource_uses.push_back(ResourceUse{unique, line, info, st->underscore});
+}
+
+std::string_view ScriptCheck::Piece::lowerWord(const ArgSpan& span) {
+    word.resize(static_cast<size_t>(span.end - span.start));
+    for (int i = span.start; i < span.end; ++i) word[static_cast<size_t>(i - span.start)] = script_chars::lowerAscii(script[i]);
+    return word;
+}
+
+void ScriptCheck::Piece::useAlias(std::string_view name, bool number, int line) {
+    const uint32_t hash = view_hash::hashBytes(name.data(), name.size());
+    int id = alias_index.find(hash, [&](int a) { return alias_names[static_cast<size_t>(a)] == name; });
+    if (id < 0) {
+        id = static_cast<int>(alias_names.size());
+        alias_index.insert(hash, id);
+        alias_names.emplace_back(name);
+    }
+    alias_uses.push_back(AliasUse{id, number, st->underscore, line, info});
 }
 
 void ScriptCheck::Piece::resourceArgument(size_t i, ResourceKind kind) {
     const ArgSpan& span = st->args[i];
-    const ArgValue v = classifyArgument(script, span);
-    if (v.shape == ArgShape::Quoted) {
-        if (!v.text.empty()) useResource(v.text, false, kind, span.line);
-    } else if (v.shape == ArgShape::Word) {
-        alias_uses.push_back(AliasUse{v.text, false, span.line, tag()});
-        useResource(v.text, true, kind, span.line);
+    std::string_view text;
+    if (quotedText(span, &text)) {
+        if (!text.empty()) useResource(text, false, kind, span.line);
+    } else if (isWord(span)) {
+        const std::string_view name = lowerWord(span);
+        useAlias(name, false, span.line);
+        useResource(name, true, kind, span.line);
     }
 }
 
@@ -645,12 +673,16 @@ void ScriptCheck::finish(ResourceLookup& lookup) {
         }
         for (const Piece::Unknown& u : piece.unknown_commands)
             if (!isUserCommand(u.name)) findings.error(u.line + base, "unknown command [" + u.name + "]");
+        // Each alias name is looked up once: bit 0 a number alias, bit 1 a string alias.
+        std::vector<int8_t> defined(piece.alias_names.size(), -1);
         for (const Piece::AliasUse& a : piece.alias_uses) {
-            if (overridden(a.command)) continue;
-            if (a.number && !number_aliases.count(a.name))
-                findings.error(a.line + base, "unknown number alias " + a.name + " (read as 0)");
-            if (!a.number && !text_aliases.count(a.name))
-                findings.error(a.line + base, "unknown string alias " + a.name + " (the engine stops there)");
+            if (!a.underscore && takenOver(*a.command, user_commands)) continue;
+            int8_t& known = defined[static_cast<size_t>(a.name)];
+            const std::string& name = piece.alias_names[static_cast<size_t>(a.name)];
+            if (known < 0) known = static_cast<int8_t>((number_aliases.count(name) ? 1 : 0) | (text_aliases.count(name) ? 2 : 0));
+            if (a.number && !(known & 1)) findings.error(a.line + base, "unknown number alias " + name + " (read as 0)");
+            if (!a.number && !(known & 2))
+                findings.error(a.line + base, "unknown string alias " + name + " (the engine stops there)");
         }
         for (const Piece::LabelByAlias& use : piece.labels_by_alias) {
             auto it = text_aliases.find(use.alias);
@@ -732,7 +764,7 @@ void ScriptCheck::judgeResources(ResourceLookup& lookup) {
         for (const Piece::ResourceUse& use : piece.resource_uses) {
             if (faults[static_cast<size_t>(use.unique)].empty()) continue;
             const std::string& name = use.command->name;
-            if (!use.underscore && isUserCommand(name)) continue;
+            if (!use.underscore && takenOver(*use.command, user_commands)) continue;
             const std::string shown = use.underscore ? "_" + name : name;
             for (const auto& fault : faults[static_cast<size_t>(use.unique)])
                 findings.error(use.line + piece_lines[k], shown + ": " + fault.second);
