@@ -219,6 +219,31 @@ struct ScriptCheck::Piece : public ScriptVisitor {
     view_hash::HashIndex resource_index;  // by kind, alias mark and text: into resources
     std::vector<ResourceUse> resource_uses;
     std::string word;  // a word of the script, lower case
+    std::vector<int> reach_log;  // label indexes named by jumps, in order
+
+    // What each distinct line that stays on its own line gave, as ranges of
+    // the lists above: a line seen again gives the same at its own line.
+    struct Range {
+        uint32_t begin, end;
+    };
+    struct LineRecord {
+        const char* text;
+        int length;
+        Range findings, unknown, aliases, labels_by_alias, resources, reaches;
+    };
+    std::vector<LineRecord> line_records;
+    view_hash::HashIndex line_index;
+    uint32_t line_hash = 0;
+    LineRecord walking{};   // the line being walked, its ranges begun
+    bool repeatable = true;  // false once the line defines something or names an archive
+
+    LineRecord marks(const char* text, int length) const {
+        auto at = [](size_t n) { return Range{static_cast<uint32_t>(n), 0}; };
+        return LineRecord{text, length, at(findings.findings().size()), at(unknown_commands.size()),
+                          at(alias_uses.size()), at(labels_by_alias.size()), at(resource_uses.size()), at(reach_log.size())};
+    }
+    bool repeatLine(const char* text, int length, int line) override;
+    void lineWalked(const char* text, int length, bool alone) override;
 
     // The statement being looked at.
     const CommandStatement* st = nullptr;
@@ -370,6 +395,7 @@ void ScriptCheck::Piece::reachLabel(const char* name, size_t n, bool reaches, in
         error(line, (reaches ? shown() : std::string("lchk")) + ": label *" + lowered + " does not exist");
     } else if (reaches) {
         reached[static_cast<size_t>(index)] = 1;
+        reach_log.push_back(index);
     }
 }
 
@@ -468,11 +494,68 @@ void ScriptCheck::Piece::resourceArgument(size_t i, ResourceKind kind) {
     }
 }
 
+bool ScriptCheck::Piece::repeatLine(const char* text, int length, int line) {
+    line_hash = view_hash::hashBytes(text, static_cast<size_t>(length));
+    const int found = line_index.find(line_hash, [&](int r) {
+        const LineRecord& record = line_records[static_cast<size_t>(r)];
+        return record.length == length && std::memcmp(record.text, text, static_cast<size_t>(length)) == 0;
+    });
+    if (found < 0) {
+        walking = marks(text, length);
+        repeatable = true;
+        return false;
+    }
+    const LineRecord& record = line_records[static_cast<size_t>(found)];
+    // Copied one at a time: the lists grow as they are read.
+    for (uint32_t i = record.findings.begin; i < record.findings.end; ++i) {
+        Finding f = findings.findings()[i];
+        findings.add(f.severity, line, std::move(f.message), std::move(f.command));
+    }
+    for (uint32_t i = record.unknown.begin; i < record.unknown.end; ++i) {
+        Unknown u = unknown_commands[i];
+        u.line = line;
+        unknown_commands.push_back(std::move(u));
+    }
+    for (uint32_t i = record.aliases.begin; i < record.aliases.end; ++i) {
+        AliasUse a = alias_uses[i];
+        a.line = line;
+        alias_uses.push_back(a);
+    }
+    for (uint32_t i = record.labels_by_alias.begin; i < record.labels_by_alias.end; ++i) {
+        LabelByAlias use = labels_by_alias[i];
+        use.line = line;
+        labels_by_alias.push_back(std::move(use));
+    }
+    for (uint32_t i = record.resources.begin; i < record.resources.end; ++i) {
+        ResourceUse use = resource_uses[i];
+        use.line = line;
+        resource_uses.push_back(use);
+    }
+    for (uint32_t i = record.reaches.begin; i < record.reaches.end; ++i) reached[static_cast<size_t>(reach_log[i])] = 1;
+    return true;
+}
+
+void ScriptCheck::Piece::lineWalked(const char* text, int length, bool alone) {
+    if (!alone || !repeatable || text != walking.text) return;
+    const LineRecord now = marks(text, length);
+    LineRecord record = walking;
+    record.findings.end = now.findings.begin;
+    record.unknown.end = now.unknown.begin;
+    record.aliases.end = now.aliases.begin;
+    record.labels_by_alias.end = now.labels_by_alias.begin;
+    record.resources.end = now.resources.begin;
+    record.reaches.end = now.reaches.begin;
+    line_index.insert(line_hash, static_cast<int>(line_records.size()));
+    line_records.push_back(record);
+}
+
 // Commands read on their own: open-ended lists, keywords, and what the
 // definition section records.
 void ScriptCheck::Piece::special() {
     const size_t n = st->args.size();
     auto value = [&](size_t i) { return classifyArgument(script, st->args[i]); };
+    // What these give depends on the lines before them, or changes the lines after.
+    if (info->special >= Special::Defsub && info->special <= Special::Ns3) repeatable = false;
     switch (info->special) {
         case Special::If:
             for (size_t i = 0; i < n; ++i) labelArgument(i, false);

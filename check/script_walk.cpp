@@ -76,7 +76,31 @@ int walkScript(const char* s, int begin, int length, ScriptVisitor& visitor) {
     int line = 0;
     std::string name;
     std::vector<ArgSpan> args;
+    // The line offered to the visitor and being walked, or null.
+    const char* offered = nullptr;
+    int offered_length = 0;
+    int offered_line = 0;
+    bool alone = false;
+    bool line_start = true;
     while (p < length) {
+        if (line_start) {
+            line_start = false;
+            const int first = script_scan::skipBlanks(s, p);
+            if (STARTS.start[static_cast<unsigned char>(s[first])] == START_NAME) {
+                const void* lf = std::memchr(s + first, '\n', static_cast<size_t>(length - first));
+                if (lf) {
+                    const int n = static_cast<int>(static_cast<const char*>(lf) - (s + p));
+                    if (visitor.repeatLine(s + p, n, line)) {
+                        p += n;
+                        continue;
+                    }
+                    offered = s + p;
+                    offered_length = n;
+                    offered_line = line;
+                    alone = true;
+                }
+            }
+        }
         const char c = s[p];
         switch (STARTS.start[static_cast<unsigned char>(c)]) {
         case START_BLANK:
@@ -84,8 +108,13 @@ int walkScript(const char* s, int begin, int length, ScriptVisitor& visitor) {
             ++p;
             break;
         case START_FEED:
+            if (offered) {
+                visitor.lineWalked(offered, offered_length, alone && line == offered_line && s + p == offered + offered_length);
+                offered = nullptr;
+            }
             ++line;
             ++p;
+            line_start = true;
             break;
         case START_COMMENT:
             p += static_cast<int>(lineLength(s + p));
@@ -119,6 +148,7 @@ int walkScript(const char* s, int begin, int length, ScriptVisitor& visitor) {
             if (isCondition(view)) {
                 p = script_scan::scanConditions(s, p, line, &args);
             } else if (continuesOverLines(view)) {
+                alone = false;  // where it ends depends on the lines after it
                 for (;;) {
                     bool trailing_comma = false;
                     p = script_scan::splitCommand(s, p, line, &args, &trailing_comma);

@@ -29,6 +29,16 @@ public:
     virtual void badText(int start, const SjisCheck& fault, int line) = 0;
     // A byte that starts no token (the tokenizer reports and skips it).
     virtual void strayByte(char c, int line) = 0;
+
+    // Lines that begin with a command, to be walked once per distinct text:
+    // what a line gives depends on its bytes alone, unless an argument list
+    // runs over the line end. repeatLine offers the line [text, text +
+    // length) before it is walked; true when the visitor has taken it whole
+    // from a line seen before, the walk then goes on at its line feed.
+    // Otherwise the line is walked, and lineWalked says whether it stayed on
+    // its line (so that the visitor may keep what it gave).
+    virtual bool repeatLine(const char* text, int length, int line) = 0;
+    virtual void lineWalked(const char* text, int length, bool alone) = 0;
 };
 
 // Walks script[begin, end) (a line start to a line start, or the script's
