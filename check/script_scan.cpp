@@ -34,33 +34,52 @@ constexpr CommandBytes COMMAND_BYTES{};
 namespace {
 
 #if defined(__SSE2__)
-// Bits of the 16 bytes at s that end or split a command, or that are not
-// ASCII.
-inline uint32_t commandByteMask(const char* s) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-    const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')), _mm_cmpeq_epi8(v, _mm_set1_epi8(';')));
-    const __m128i splits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8(',')));
-    const __m128i any = _mm_or_si128(_mm_or_si128(ends, stops), _mm_or_si128(splits, v));
-    return static_cast<uint32_t>(_mm_movemask_epi8(any));
-}
-
-// splitCommand for a command whose bytes are all ASCII, sixteen at a time:
-// there the dispatcher's skip and the argument readers read the quotes
-// alike. Returns -1, with out as it was, at a byte that is not ASCII.
-int splitAscii(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma) {
+// splitCommand sixteen bytes at a time. A run of bytes that are not ASCII is
+// paired as the dispatcher pairs it; while no byte taken as a trail byte
+// ends or splits the command, the argument readers, which pair only outside
+// quotes, see the same quotes and commas, and both readings agree: a lead
+// byte outside quotes keeps ':' and ';' from ending the command. Returns -1,
+// with out as it was, where a trail byte would matter.
+int splitFast(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma, bool* ascii) {
     const size_t kept = out->size();
     int start = skipBlanks(s, p);
-    bool quotes = false;
+    bool quotes = false, two_byte_seen = false, high_seen = false;
     int closed = 0;
     int q;
-    for (int base = start;; base += 16) {
-        uint32_t mask = commandByteMask(s + base);
+    for (int base = start;;) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base));
+        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')), _mm_cmpeq_epi8(v, _mm_set1_epi8(';')));
+        const __m128i splits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8(',')));
+        uint32_t mask = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ends, stops), _mm_or_si128(splits, v))));
+        int next = base + 16;
         while (mask != 0) {
             q = base + __builtin_ctz(mask);
             mask &= mask - 1;
             const char c = s[q];
-            if (c == '"') {
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                high_seen = true;
+                int j = q;
+                while (static_cast<unsigned char>(s[j]) >= 0x80) {
+                    if (!isLeadByte(s[j])) {
+                        ++j;
+                        continue;
+                    }
+                    if (COMMAND_BYTES.special[static_cast<unsigned char>(s[j + 1])] &&
+                        static_cast<unsigned char>(s[j + 1]) < 0x80) {
+                        out->resize(kept);
+                        return -1;
+                    }
+                    if (!quotes) two_byte_seen = true;
+                    j += 2;
+                }
+                if (j >= base + 16) {
+                    next = j;
+                    break;
+                }
+                mask &= ~0u << (j - base);
+            } else if (c == '"') {
                 quotes = !quotes;
             } else if (c == ',') {
                 if (quotes) continue;
@@ -72,13 +91,11 @@ int splitAscii(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* 
                 // Blanks are never marked: the bits before start are none.
             } else if (c == '\n' || c == '\0') {
                 goto ended;
-            } else if (c == ':' || c == ';') {
-                if (!quotes) goto ended;
-            } else {
-                out->resize(kept);
-                return -1;
+            } else if (!quotes && !two_byte_seen) {  // ':' or ';'
+                goto ended;
             }
         }
+        base = next;
     }
 ended:
     if (q > start) {
@@ -88,6 +105,7 @@ ended:
     } else {
         *trailing_comma = closed > 0;
     }
+    *ascii = !high_seen;
     return q;
 }
 #endif
@@ -98,9 +116,10 @@ int splitCommand(const char* s, int p, int line, std::vector<ArgSpan>* out, bool
     *trailing_comma = false;
     if (ascii) *ascii = false;
 #if defined(__SSE2__)
-    const int fast = splitAscii(s, p, line, out, trailing_comma);
+    bool plain = false;
+    const int fast = splitFast(s, p, line, out, trailing_comma, &plain);
     if (fast >= 0) {
-        if (ascii) *ascii = true;
+        if (ascii) *ascii = plain;
         return fast;
     }
 #endif

@@ -98,7 +98,10 @@ size_t scanSjisLine(const char* text, SjisCheck* result) {
         // Bytes that are not ASCII, paired as the tokenizer pairs them.
         do {
             const uint8_t kind = HIGH_BYTES.kind[c];
-            if (kind == HIGH_SINGLE) {
+            const unsigned char after = static_cast<unsigned char>(text[i + 1]);
+            if (kind == HIGH_LEAD && HIGH_BYTES.trail[after]) {  // a whole character
+                i += 2;
+            } else if (kind == HIGH_SINGLE) {
                 ++i;
             } else {
                 const unsigned char next = static_cast<unsigned char>(text[i + 1]);
