@@ -100,7 +100,7 @@ int checkGame(const CheckOptions& options, FILE* out, FILE* err) {
     if (source->loadScript(root) != 0) return CHECK_FAULTS;
 
     ScriptCheck check(*source);
-    check.walk();
+    check.walk(options.threads);
 
     ScriptLineMap map;
     if (!buildLineMap(root, files, &map) ||

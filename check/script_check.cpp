@@ -236,6 +236,16 @@ struct ScriptCheck::Piece : public ScriptVisitor {
     uint32_t line_hash = 0;
     LineRecord walking{};   // the line being walked, its ranges begun
     bool repeatable = true;  // false once the line defines something or names an archive
+    // Lines are kept while they are seen again often enough to pay for it: of
+    // each window of offered lines, a quarter at least; else the lines of the
+    // next few windows are walked without being looked up or kept. Kept lines
+    // are few enough to stay in the caches.
+    static constexpr int WINDOW = 4096;
+    static constexpr int PAUSE = 16 * WINDOW;
+    static constexpr size_t MAX_LINE_RECORDS = 1 << 16;
+    int window_offers = 0;
+    int window_hits = 0;
+    int paused = 0;  // lines still to walk without the records
 
     LineRecord marks(const char* text, int length) const {
         auto at = [](size_t n) { return Range{static_cast<uint32_t>(n), 0}; };
@@ -495,6 +505,15 @@ void ScriptCheck::Piece::resourceArgument(size_t i, ResourceKind kind) {
 }
 
 bool ScriptCheck::Piece::repeatLine(const char* text, int length, int line) {
+    walking.text = nullptr;
+    if (paused > 0) {
+        --paused;
+        return false;
+    }
+    if (++window_offers == WINDOW) {
+        if (window_hits * 4 < WINDOW) paused = PAUSE;
+        window_offers = window_hits = 0;
+    }
     line_hash = view_hash::hashBytes(text, static_cast<size_t>(length));
     const int found = line_index.find(line_hash, [&](int r) {
         const LineRecord& record = line_records[static_cast<size_t>(r)];
@@ -505,6 +524,7 @@ bool ScriptCheck::Piece::repeatLine(const char* text, int length, int line) {
         repeatable = true;
         return false;
     }
+    ++window_hits;
     const LineRecord& record = line_records[static_cast<size_t>(found)];
     // Copied one at a time: the lists grow as they are read.
     for (uint32_t i = record.findings.begin; i < record.findings.end; ++i) {
@@ -536,7 +556,7 @@ bool ScriptCheck::Piece::repeatLine(const char* text, int length, int line) {
 }
 
 void ScriptCheck::Piece::lineWalked(const char* text, int length, bool alone) {
-    if (!alone || !repeatable || text != walking.text) return;
+    if (!alone || !repeatable || text != walking.text || line_records.size() >= MAX_LINE_RECORDS) return;
     const LineRecord now = marks(text, length);
     LineRecord record = walking;
     record.findings.end = now.findings.begin;

@@ -10,11 +10,6 @@ using namespace script_chars;
 
 namespace script_scan {
 
-int skipBlanks(const char* s, int p) {
-    while (isBlank(s[p])) ++p;
-    return p;
-}
-
 namespace {
 
 // Bytes that matter to the end or the split of a command; every other byte

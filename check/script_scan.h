@@ -14,7 +14,10 @@
 
 namespace script_scan {
 
-int skipBlanks(const char* s, int p);
+inline int skipBlanks(const char* s, int p) {
+    while (s[p] == ' ' || s[p] == '\t') ++p;
+    return p;
+}
 
 struct ArgSpan {
     int start;  // first non-blank byte

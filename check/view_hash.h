@@ -51,7 +51,9 @@ inline uint32_t hashWords(const char* p, size_t n) {
     uint64_t h = 0x243F6A8885A308D3ull ^ n;
     for (; n >= 8; p += 8, n -= 8) h = mix(h, LOWER ? lowerWord(load64(p)) : load64(p));
     if (n > 0) h = mix(h, LOWER ? lowerWord(loadTail(p, n)) : loadTail(p, n));
-    return static_cast<uint32_t>(h ^ h >> 32);
+    // The index uses the low bits: every bit of the input reaches them.
+    h = (h ^ h >> 33) * 0xFF51AFD7ED558CCDull;
+    return static_cast<uint32_t>(h ^ h >> 33);
 }
 
 // Of the bytes as they are.
