@@ -118,6 +118,11 @@ int splitCommand(const char* s, int p, int line, std::vector<ArgSpan>* out, bool
         return fast;
     }
 #endif
+    return splitCommandBytewise(s, p, line, out, trailing_comma);
+}
+
+int splitCommandBytewise(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma) {
+    *trailing_comma = false;
     int start = skipBlanks(s, p);
     int q = start;
     // Two readings of the same bytes: the dispatcher's skip, which pairs a lead

@@ -49,6 +49,9 @@ struct ArgValue {
 // *ascii, when given, tells whether every byte of the command is ASCII.
 int splitCommand(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma,
                  bool* ascii = nullptr);
+// The same, one byte at a time: splitCommand reads most commands sixteen
+// bytes at a time and gives what this gives.
+int splitCommandBytewise(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma);
 
 ArgValue classifyArgument(const char* s, const ArgSpan& span);
 
