@@ -230,6 +230,7 @@ struct ScriptCheck::Piece : public ScriptVisitor {
         const char* text;
         int length;
         Range findings, unknown, aliases, labels_by_alias, resources, reaches;
+        bool rare;  // findings, unknown commands or labels by alias among them
     };
     std::vector<LineRecord> line_records;
     view_hash::HashIndex line_index;
@@ -250,10 +251,12 @@ struct ScriptCheck::Piece : public ScriptVisitor {
     LineRecord marks(const char* text, int length) const {
         auto at = [](size_t n) { return Range{static_cast<uint32_t>(n), 0}; };
         return LineRecord{text, length, at(findings.findings().size()), at(unknown_commands.size()),
-                          at(alias_uses.size()), at(labels_by_alias.size()), at(resource_uses.size()), at(reach_log.size())};
+                          at(alias_uses.size()), at(labels_by_alias.size()), at(resource_uses.size()), at(reach_log.size()),
+                          false};
     }
-    bool repeatLine(const char* text, int length, int line) override;
+    bool repeatLine(const char* text, int length, uint32_t hash, int line) override;
     void lineWalked(const char* text, int length, bool alone) override;
+    void replayRare(const LineRecord& record, int line);
 
     // The statement being looked at.
     const CommandStatement* st = nullptr;
@@ -504,7 +507,7 @@ void ScriptCheck::Piece::resourceArgument(size_t i, ResourceKind kind) {
     }
 }
 
-bool ScriptCheck::Piece::repeatLine(const char* text, int length, int line) {
+bool ScriptCheck::Piece::repeatLine(const char* text, int length, uint32_t hash, int line) {
     walking.text = nullptr;
     if (paused > 0) {
         --paused;
@@ -514,10 +517,10 @@ bool ScriptCheck::Piece::repeatLine(const char* text, int length, int line) {
         if (window_hits * 4 < WINDOW) paused = PAUSE;
         window_offers = window_hits = 0;
     }
-    line_hash = view_hash::hashBytes(text, static_cast<size_t>(length));
+    line_hash = hash;
     const int found = line_index.find(line_hash, [&](int r) {
         const LineRecord& record = line_records[static_cast<size_t>(r)];
-        return record.length == length && std::memcmp(record.text, text, static_cast<size_t>(length)) == 0;
+        return record.length == length && view_hash::sameLine(record.text, text, static_cast<size_t>(length));
     });
     if (found < 0) {
         walking = marks(text, length);
@@ -527,6 +530,22 @@ bool ScriptCheck::Piece::repeatLine(const char* text, int length, int line) {
     ++window_hits;
     const LineRecord& record = line_records[static_cast<size_t>(found)];
     // Copied one at a time: the lists grow as they are read.
+    if (record.rare) replayRare(record, line);
+    for (uint32_t i = record.aliases.begin; i < record.aliases.end; ++i) {
+        AliasUse a = alias_uses[i];
+        a.line = line;
+        alias_uses.push_back(a);
+    }
+    for (uint32_t i = record.resources.begin; i < record.resources.end; ++i) {
+        ResourceUse use = resource_uses[i];
+        use.line = line;
+        resource_uses.push_back(use);
+    }
+    for (uint32_t i = record.reaches.begin; i < record.reaches.end; ++i) reached[static_cast<size_t>(reach_log[i])] = 1;
+    return true;
+}
+
+void ScriptCheck::Piece::replayRare(const LineRecord& record, int line) {
     for (uint32_t i = record.findings.begin; i < record.findings.end; ++i) {
         Finding f = findings.findings()[i];
         findings.add(f.severity, line, std::move(f.message), std::move(f.command));
@@ -536,23 +555,11 @@ bool ScriptCheck::Piece::repeatLine(const char* text, int length, int line) {
         u.line = line;
         unknown_commands.push_back(std::move(u));
     }
-    for (uint32_t i = record.aliases.begin; i < record.aliases.end; ++i) {
-        AliasUse a = alias_uses[i];
-        a.line = line;
-        alias_uses.push_back(a);
-    }
     for (uint32_t i = record.labels_by_alias.begin; i < record.labels_by_alias.end; ++i) {
         LabelByAlias use = labels_by_alias[i];
         use.line = line;
         labels_by_alias.push_back(std::move(use));
     }
-    for (uint32_t i = record.resources.begin; i < record.resources.end; ++i) {
-        ResourceUse use = resource_uses[i];
-        use.line = line;
-        resource_uses.push_back(use);
-    }
-    for (uint32_t i = record.reaches.begin; i < record.reaches.end; ++i) reached[static_cast<size_t>(reach_log[i])] = 1;
-    return true;
 }
 
 void ScriptCheck::Piece::lineWalked(const char* text, int length, bool alone) {
@@ -565,6 +572,8 @@ void ScriptCheck::Piece::lineWalked(const char* text, int length, bool alone) {
     record.labels_by_alias.end = now.labels_by_alias.begin;
     record.resources.end = now.resources.begin;
     record.reaches.end = now.reaches.begin;
+    record.rare = record.findings.end > record.findings.begin || record.unknown.end > record.unknown.begin ||
+                  record.labels_by_alias.end > record.labels_by_alias.begin;
     line_index.insert(line_hash, static_cast<int>(line_records.size()));
     line_records.push_back(record);
 }

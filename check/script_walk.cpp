@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "check/view_hash.h"
 #include "script/char_class.h"
 
 using namespace script_chars;
@@ -87,10 +88,10 @@ int walkScript(const char* s, int begin, int length, ScriptVisitor& visitor) {
             line_start = false;
             const int first = script_scan::skipBlanks(s, p);
             if (STARTS.start[static_cast<unsigned char>(s[first])] == START_NAME) {
-                const void* lf = std::memchr(s + first, '\n', static_cast<size_t>(length - first));
-                if (lf) {
-                    const int n = static_cast<int>(static_cast<const char*>(lf) - (s + p));
-                    if (visitor.repeatLine(s + p, n, line)) {
+                uint32_t hash;
+                const int n = view_hash::hashLine(s + p, static_cast<size_t>(length - p), &hash);
+                if (n >= 0) {
+                    if (visitor.repeatLine(s + p, n, hash, line)) {
                         p += n;
                         continue;
                     }

@@ -4,6 +4,7 @@
 // walked whatever the condition, and jumps are not followed.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -33,11 +34,11 @@ public:
     // Lines that begin with a command, to be walked once per distinct text:
     // what a line gives depends on its bytes alone, unless an argument list
     // runs over the line end. repeatLine offers the line [text, text +
-    // length) before it is walked; true when the visitor has taken it whole
+    // length), with its view_hash::hashLine, before it is walked; true when the visitor has taken it whole
     // from a line seen before, the walk then goes on at its line feed.
     // Otherwise the line is walked, and lineWalked says whether it stayed on
     // its line (so that the visitor may keep what it gave).
-    virtual bool repeatLine(const char* text, int length, int line) = 0;
+    virtual bool repeatLine(const char* text, int length, uint32_t hash, int line) = 0;
     virtual void lineWalked(const char* text, int length, bool alone) = 0;
 };
 

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace view_hash {
 
 // The eight bytes of w with the ASCII capitals lowered.
@@ -66,6 +70,60 @@ inline bool equalLowered(const char* p, const char* lower, size_t n) {
     for (; n >= 8; p += 8, lower += 8, n -= 8)
         if (lowerWord(load64(p)) != load64(lower)) return false;
     return n == 0 || lowerWord(loadTail(p, n)) == loadTail(lower, n);
+}
+
+// The length of the line at p (to its line feed, which must come within
+// limit bytes; -1 when it does not) and a hash of its bytes. The buffer must
+// be readable 15 bytes past the line feed.
+inline int hashLine(const char* p, size_t limit, uint32_t* hash) {
+    uint64_t h = 0x13198A2E03707344ull;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i positions = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (;; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const uint32_t feeds = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed)));
+        if (feeds != 0) {
+            const int at = __builtin_ctz(feeds);
+            v = _mm_and_si128(v, _mm_cmplt_epi8(positions, _mm_set1_epi8(static_cast<char>(at))));
+            i += static_cast<size_t>(at);
+        }
+        h = mix(mix(h, static_cast<uint64_t>(_mm_cvtsi128_si64(v))),
+                static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))));
+        if (feeds != 0) break;
+        if (i + 16 >= limit) return -1;
+    }
+#else
+    const void* lf = std::memchr(p, '\n', limit);
+    if (!lf) return -1;
+    i = static_cast<size_t>(static_cast<const char*>(lf) - p);
+    h = mix(h, hashBytes(p, i));
+#endif
+    if (i >= limit) return -1;
+    h = (h ^ i ^ h >> 33) * 0xFF51AFD7ED558CCDull;
+    *hash = static_cast<uint32_t>(h ^ h >> 33);
+    return static_cast<int>(i);
+}
+
+// Whether the n bytes at a and at b are the same; both readable 15 bytes past n.
+inline bool sameLine(const char* a, const char* b, size_t n) {
+#if defined(__SSE2__)
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) != 0xFFFF) return false;
+    }
+    if (i == n) return true;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const uint32_t same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+    const uint32_t wanted = (1u << (n - i)) - 1;
+    return (same & wanted) == wanted;
+#else
+    return std::memcmp(a, b, n) == 0;
+#endif
 }
 
 // Entries of a caller's table by hash: open addressing, grown at half full.
