@@ -294,8 +294,7 @@ struct ScriptCheck::Piece : public ScriptVisitor {
 void ScriptCheck::Piece::command(const CommandStatement& statement) {
     st = &statement;
     info = &names.get(statement.name);
-    // Texts of ASCII alone keep the Shift_JIS rules.
-    if (!statement.ascii) for (const ArgSpan& a : statement.args) {
+    if (!statement.sjis_clean) for (const ArgSpan& a : statement.args) {
         if (script[a.start] != '"') continue;
         int q = a.start + 1;
         while (q < a.end && script[q] != '"') ++q;

@@ -35,10 +35,10 @@ namespace {
 // quotes, see the same quotes and commas, and both readings agree: a lead
 // byte outside quotes keeps ':' and ';' from ending the command. Returns -1,
 // with out as it was, where a trail byte would matter.
-int splitFast(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma, bool* ascii) {
+int splitFast(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma, bool* clean) {
     const size_t kept = out->size();
     int start = skipBlanks(s, p);
-    bool quotes = false, two_byte_seen = false, high_seen = false;
+    bool quotes = false, two_byte_seen = false, faulty = false;
     int closed = 0;
     int q;
     for (int base = start;;) {
@@ -54,18 +54,21 @@ int splitFast(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* t
             mask &= mask - 1;
             const char c = s[q];
             if (static_cast<unsigned char>(c) >= 0x80) {
-                high_seen = true;
                 int j = q;
                 while (static_cast<unsigned char>(s[j]) >= 0x80) {
-                    if (!isLeadByte(s[j])) {
+                    const unsigned char lead = static_cast<unsigned char>(s[j]);
+                    if (!isLeadByte(static_cast<char>(lead))) {
                         ++j;
                         continue;
                     }
-                    if (COMMAND_BYTES.special[static_cast<unsigned char>(s[j + 1])] &&
-                        static_cast<unsigned char>(s[j + 1]) < 0x80) {
+                    const unsigned char trail = static_cast<unsigned char>(s[j + 1]);
+                    if (COMMAND_BYTES.special[trail] && trail < 0x80) {
                         out->resize(kept);
                         return -1;
                     }
+                    // The Shift_JIS rules, as checkSjisLine has them.
+                    if (lead == 0x80 || lead >= 0xFD || !((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC)))
+                        faulty = true;
                     if (!quotes) two_byte_seen = true;
                     j += 2;
                 }
@@ -100,21 +103,21 @@ ended:
     } else {
         *trailing_comma = closed > 0;
     }
-    *ascii = !high_seen;
+    *clean = !faulty;
     return q;
 }
 #endif
 
 }  // namespace
 
-int splitCommand(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma, bool* ascii) {
+int splitCommand(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma, bool* clean) {
     *trailing_comma = false;
-    if (ascii) *ascii = false;
+    if (clean) *clean = false;
 #if defined(__SSE2__)
-    bool plain = false;
-    const int fast = splitFast(s, p, line, out, trailing_comma, &plain);
+    bool fine = false;
+    const int fast = splitFast(s, p, line, out, trailing_comma, &fine);
     if (fast >= 0) {
-        if (ascii) *ascii = plain;
+        if (clean) *clean = fine;
         return fast;
     }
 #endif

@@ -46,9 +46,10 @@ struct ArgValue {
 // character met outside quotes, do not end it. It splits at the commas
 // outside double quotes; a comma that ends the command adds no empty
 // argument, and *trailing_comma tells whether there was one.
-// *ascii, when given, tells whether every byte of the command is ASCII.
+// *clean, when given, is true when no quoted text of the command can break
+// the Shift_JIS rules (false tells nothing).
 int splitCommand(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma,
-                 bool* ascii = nullptr);
+                 bool* clean = nullptr);
 // The same, one byte at a time: splitCommand reads most commands sixteen
 // bytes at a time and gives what this gives.
 int splitCommandBytewise(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma);

@@ -145,14 +145,16 @@ int walkScript(const char* s, int begin, int length, ScriptVisitor& visitor) {
             if (s[p] == ',') ++p;
             args.clear();
             const int statement_line = line;
-            bool ascii = false;
+            bool clean = false;
             if (isCondition(view)) {
                 p = script_scan::scanConditions(s, p, line, &args);
             } else if (continuesOverLines(view)) {
                 alone = false;  // where it ends depends on the lines after it
+                clean = true;
                 for (;;) {
-                    bool trailing_comma = false;
-                    p = script_scan::splitCommand(s, p, line, &args, &trailing_comma);
+                    bool trailing_comma = false, part_clean = false;
+                    p = script_scan::splitCommand(s, p, line, &args, &trailing_comma, &part_clean);
+                    clean = clean && part_clean;
                     if (s[p] != '\n') break;
                     const int next = script_scan::skipBlanks(s, p + 1);
                     if (!trailing_comma && s[next] != ',') break;
@@ -161,9 +163,9 @@ int walkScript(const char* s, int begin, int length, ScriptVisitor& visitor) {
                 }
             } else {
                 bool trailing_comma = false;
-                p = script_scan::splitCommand(s, p, line, &args, &trailing_comma, &ascii);
+                p = script_scan::splitCommand(s, p, line, &args, &trailing_comma, &clean);
             }
-            visitor.command(CommandStatement{view, underscore, ascii, at, statement_line, args});
+            visitor.command(CommandStatement{view, underscore, clean, at, statement_line, args});
             break;
         }
         default:

@@ -14,7 +14,7 @@
 struct CommandStatement {
     std::string_view name;  // lower case, without a leading '_'
     bool underscore;        // written with '_': the built-in command, never a user one
-    bool ascii;             // every byte of the arguments is ASCII
+    bool sjis_clean;        // no quoted text of the arguments breaks the Shift_JIS rules (false: not known)
     int position;           // of the name in the script
     int line;               // line of the loaded script, top = 0
     // Argument spans: the comma-separated arguments for most commands; the

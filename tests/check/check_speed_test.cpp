@@ -34,8 +34,8 @@ TEST(CheckSpeed, TheSplitSixteenBytesAtATimeGivesTheBytewiseSplit) {
     for (int round = 0; round < 20000; ++round) {
         const std::string text = randomText(rng, 1 + rng() % 40, alphabet) + std::string(64, '\0');
         std::vector<ArgSpan> fast, bytewise;
-        bool fast_comma = false, bytewise_comma = false, ascii = false;
-        const int fast_end = script_scan::splitCommand(text.data(), 0, 3, &fast, &fast_comma, &ascii);
+        bool fast_comma = false, bytewise_comma = false, clean = false;
+        const int fast_end = script_scan::splitCommand(text.data(), 0, 3, &fast, &fast_comma, &clean);
         const int bytewise_end = script_scan::splitCommandBytewise(text.data(), 0, 3, &bytewise, &bytewise_comma);
         ASSERT_EQ(fast_end, bytewise_end) << round;
         ASSERT_EQ(fast_comma, bytewise_comma) << round;
@@ -44,8 +44,13 @@ TEST(CheckSpeed, TheSplitSixteenBytesAtATimeGivesTheBytewiseSplit) {
             ASSERT_EQ(fast[i].start, bytewise[i].start) << round;
             ASSERT_EQ(fast[i].end, bytewise[i].end) << round;
         }
-        if (ascii) {
-            for (int i = 0; i < fast_end; ++i) ASSERT_LT(static_cast<unsigned char>(text[static_cast<size_t>(i)]), 0x80);
+        // A command said to be clean has no quoted text that breaks the Shift_JIS rules.
+        for (size_t i = 0; clean && i < fast.size(); ++i) {
+            if (text[static_cast<size_t>(fast[i].start)] != '"') continue;
+            int q = fast[i].start + 1;
+            while (q < fast[i].end && text[static_cast<size_t>(q)] != '"') ++q;
+            const SjisCheck sjis = checkSjisLine(text.data() + fast[i].start + 1, static_cast<size_t>(q - fast[i].start - 1));
+            ASSERT_EQ(static_cast<int>(sjis.fault), static_cast<int>(SjisFault::None)) << round;
         }
     }
 }
