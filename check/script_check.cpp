@@ -221,16 +221,21 @@ struct ScriptCheck::Piece : public ScriptVisitor {
     std::string word;  // a word of the script, lower case
     std::vector<int> reach_log;  // label indexes named by jumps, in order
 
-    // What each distinct line that stays on its own line gave, as ranges of
-    // the lists above: a line seen again gives the same at its own line.
+    // What the walk of each distinct line (with the lines its argument lists
+    // ran into) gave, as ranges of the lists above: the same lines seen again
+    // give the same, moved to their own lines.
     struct Range {
         uint32_t begin, end;
     };
     struct LineRecord {
         const char* text;
-        int length;
+        int first_length;  // of its first line
+        int line;          // where it was walked
         Range findings, unknown, aliases, labels_by_alias, resources, reaches;
         bool rare;  // findings, unknown commands or labels by alias among them
+        int length = 0;  // to the line feed where the walk came back
+        int lines = 0;   // line feeds inside it
+        bool might_go_on = false;  // an argument list might have gone on after it
     };
     std::vector<LineRecord> line_records;
     view_hash::HashIndex line_index;
@@ -248,15 +253,15 @@ struct ScriptCheck::Piece : public ScriptVisitor {
     int window_hits = 0;
     int paused = 0;  // lines still to walk without the records
 
-    LineRecord marks(const char* text, int length) const {
+    LineRecord marks(const char* text, int length, int line) const {
         auto at = [](size_t n) { return Range{static_cast<uint32_t>(n), 0}; };
-        return LineRecord{text, length, at(findings.findings().size()), at(unknown_commands.size()),
+        return LineRecord{text, length, line, at(findings.findings().size()), at(unknown_commands.size()),
                           at(alias_uses.size()), at(labels_by_alias.size()), at(resource_uses.size()), at(reach_log.size()),
                           false};
     }
-    bool repeatLine(const char* text, int length, uint32_t hash, int line) override;
-    void lineWalked(const char* text, int length, bool alone) override;
-    void replayRare(const LineRecord& record, int line);
+    bool repeatLine(const char* text, int length, uint32_t hash, int limit, int line, int* taken, int* lines) override;
+    void lineWalked(const char* text, int length, int lines, bool might_go_on) override;
+    void replayRare(const LineRecord& record, int shift);
 
     // The statement being looked at.
     const CommandStatement* st = nullptr;
@@ -506,7 +511,8 @@ void ScriptCheck::Piece::resourceArgument(size_t i, ResourceKind kind) {
     }
 }
 
-bool ScriptCheck::Piece::repeatLine(const char* text, int length, uint32_t hash, int line) {
+bool ScriptCheck::Piece::repeatLine(const char* text, int length, uint32_t hash, int limit, int line, int* taken,
+                                     int* lines) {
     walking.text = nullptr;
     if (paused > 0) {
         --paused;
@@ -519,51 +525,58 @@ bool ScriptCheck::Piece::repeatLine(const char* text, int length, uint32_t hash,
     line_hash = hash;
     const int found = line_index.find(line_hash, [&](int r) {
         const LineRecord& record = line_records[static_cast<size_t>(r)];
-        return record.length == length && view_hash::sameLine(record.text, text, static_cast<size_t>(length));
+        if (record.first_length != length || record.length >= limit) return false;
+        if (record.lines > 0 && text[record.length] != '\n') return false;  // its last line runs on here
+        if (!view_hash::sameLine(record.text, text, static_cast<size_t>(record.length))) return false;
+        // An argument list that stopped at the line feed would take a line that begins with a comma.
+        return !record.might_go_on || text[script_scan::skipBlanks(text, record.length + 1)] != ',';
     });
     if (found < 0) {
-        walking = marks(text, length);
+        walking = marks(text, length, line);
         repeatable = true;
         return false;
     }
     ++window_hits;
     const LineRecord& record = line_records[static_cast<size_t>(found)];
+    *taken = record.length;
+    *lines = record.lines;
+    const int shift = line - record.line;
     // Copied one at a time: the lists grow as they are read.
-    if (record.rare) replayRare(record, line);
+    if (record.rare) replayRare(record, shift);
     for (uint32_t i = record.aliases.begin; i < record.aliases.end; ++i) {
         AliasUse a = alias_uses[i];
-        a.line = line;
+        a.line += shift;
         alias_uses.push_back(a);
     }
     for (uint32_t i = record.resources.begin; i < record.resources.end; ++i) {
         ResourceUse use = resource_uses[i];
-        use.line = line;
+        use.line += shift;
         resource_uses.push_back(use);
     }
     for (uint32_t i = record.reaches.begin; i < record.reaches.end; ++i) reached[static_cast<size_t>(reach_log[i])] = 1;
     return true;
 }
 
-void ScriptCheck::Piece::replayRare(const LineRecord& record, int line) {
+void ScriptCheck::Piece::replayRare(const LineRecord& record, int shift) {
     for (uint32_t i = record.findings.begin; i < record.findings.end; ++i) {
         Finding f = findings.findings()[i];
-        findings.add(f.severity, line, std::move(f.message), std::move(f.command));
+        findings.add(f.severity, f.line + shift, std::move(f.message), std::move(f.command));
     }
     for (uint32_t i = record.unknown.begin; i < record.unknown.end; ++i) {
         Unknown u = unknown_commands[i];
-        u.line = line;
+        u.line += shift;
         unknown_commands.push_back(std::move(u));
     }
     for (uint32_t i = record.labels_by_alias.begin; i < record.labels_by_alias.end; ++i) {
         LabelByAlias use = labels_by_alias[i];
-        use.line = line;
+        use.line += shift;
         labels_by_alias.push_back(std::move(use));
     }
 }
 
-void ScriptCheck::Piece::lineWalked(const char* text, int length, bool alone) {
-    if (!alone || !repeatable || text != walking.text || line_records.size() >= MAX_LINE_RECORDS) return;
-    const LineRecord now = marks(text, length);
+void ScriptCheck::Piece::lineWalked(const char* text, int length, int lines, bool might_go_on) {
+    if (!repeatable || text != walking.text || line_records.size() >= MAX_LINE_RECORDS) return;
+    const LineRecord now = marks(text, length, 0);
     LineRecord record = walking;
     record.findings.end = now.findings.begin;
     record.unknown.end = now.unknown.begin;
@@ -571,6 +584,9 @@ void ScriptCheck::Piece::lineWalked(const char* text, int length, bool alone) {
     record.labels_by_alias.end = now.labels_by_alias.begin;
     record.resources.end = now.resources.begin;
     record.reaches.end = now.reaches.begin;
+    record.length = length;
+    record.lines = lines;
+    record.might_go_on = might_go_on;
     record.rare = record.findings.end > record.findings.begin || record.unknown.end > record.unknown.begin ||
                   record.labels_by_alias.end > record.labels_by_alias.begin;
     line_index.insert(line_hash, static_cast<int>(line_records.size()));

@@ -79,9 +79,8 @@ int walkScript(const char* s, int begin, int length, ScriptVisitor& visitor) {
     std::vector<ArgSpan> args;
     // The line offered to the visitor and being walked, or null.
     const char* offered = nullptr;
-    int offered_length = 0;
     int offered_line = 0;
-    bool alone = false;
+    bool might_go_on = false;
     bool line_start = true;
     while (p < length) {
         if (line_start) {
@@ -91,14 +90,15 @@ int walkScript(const char* s, int begin, int length, ScriptVisitor& visitor) {
                 uint32_t hash;
                 const int n = view_hash::hashLine(s + p, static_cast<size_t>(length - p), &hash);
                 if (n >= 0) {
-                    if (visitor.repeatLine(s + p, n, hash, line)) {
-                        p += n;
+                    int taken = 0, lines = 0;
+                    if (visitor.repeatLine(s + p, n, hash, length - p, line, &taken, &lines)) {
+                        p += taken;
+                        line += lines;
                         continue;
                     }
                     offered = s + p;
-                    offered_length = n;
                     offered_line = line;
-                    alone = true;
+                    might_go_on = false;
                 }
             }
         }
@@ -110,7 +110,7 @@ int walkScript(const char* s, int begin, int length, ScriptVisitor& visitor) {
             break;
         case START_FEED:
             if (offered) {
-                visitor.lineWalked(offered, offered_length, alone && line == offered_line && s + p == offered + offered_length);
+                visitor.lineWalked(offered, static_cast<int>(s + p - offered), line - offered_line, might_go_on);
                 offered = nullptr;
             }
             ++line;
@@ -149,7 +149,7 @@ int walkScript(const char* s, int begin, int length, ScriptVisitor& visitor) {
             if (isCondition(view)) {
                 p = script_scan::scanConditions(s, p, line, &args);
             } else if (continuesOverLines(view)) {
-                alone = false;  // where it ends depends on the lines after it
+                might_go_on = true;  // where it ends depends on the line after it
                 clean = true;
                 for (;;) {
                     bool trailing_comma = false, part_clean = false;

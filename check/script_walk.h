@@ -31,15 +31,20 @@ public:
     // A byte that starts no token (the tokenizer reports and skips it).
     virtual void strayByte(char c, int line) = 0;
 
-    // Lines that begin with a command, to be walked once per distinct text:
-    // what a line gives depends on its bytes alone, unless an argument list
-    // runs over the line end. repeatLine offers the line [text, text +
-    // length), with its view_hash::hashLine, before it is walked; true when the visitor has taken it whole
-    // from a line seen before, the walk then goes on at its line feed.
-    // Otherwise the line is walked, and lineWalked says whether it stayed on
-    // its line (so that the visitor may keep what it gave).
-    virtual bool repeatLine(const char* text, int length, uint32_t hash, int line) = 0;
-    virtual void lineWalked(const char* text, int length, bool alone) = 0;
+    // Lines that begin with a command, walked once per distinct text: what
+    // the walk of a line gives depends on its bytes alone, and on the lines
+    // an argument list runs into (with the first byte after them, when an
+    // argument list might have gone on). repeatLine offers the line [text,
+    // text + length), its view_hash::hashLine and the bytes up to the
+    // walk's end (limit), before it is walked. True when the visitor has
+    // taken it from lines seen before: the walk then goes on at *taken bytes
+    // and *lines line feeds further on, at a line feed. Otherwise it is
+    // walked, and lineWalked gives the text walked from the line's start to
+    // the line feed where the walk came back to its lines (lines line feeds
+    // inside it), and whether an argument list there might have gone on.
+    virtual bool repeatLine(const char* text, int length, uint32_t hash, int limit, int line, int* taken,
+                            int* lines) = 0;
+    virtual void lineWalked(const char* text, int length, int lines, bool might_go_on) = 0;
 };
 
 // Walks script[begin, end) (a line start to a line start, or the script's

@@ -156,6 +156,22 @@ TEST(CheckSpeed, ALineSeenAgainGivesItsFindingsAtItsOwnLine) {
     EXPECT_EQ(asked, std::vector<std::string>{"gone.bmp"});  // once for every line that names it
 }
 
+TEST(CheckSpeed, ArgumentListsOverSeveralLinesAreTakenWholeOrWalkedAgain) {
+    const std::string select = "select \"a\",*gone,\n  \"b\",*start\n";
+    const std::string script = "*define\ngame\n*start\n" + select +  // 4-5
+                               select + "  ,\"c\",*lost\n" +            // 6-8: goes on at the comma
+                               select +                                // 9-10
+                               "select \"a\",*gone,\n  \"b\",*start,\"c\",*lost\n" +  // 11-12: its last line runs on
+                               select + "end\n";                      // 13-14
+    EXPECT_EQ(findings(script), (std::vector<std::string>{"4: select: label *gone does not exist",
+                                                          "6: select: label *gone does not exist",
+                                                          "8: select: label *lost does not exist",
+                                                          "9: select: label *gone does not exist",
+                                                          "11: select: label *gone does not exist",
+                                                          "12: select: label *lost does not exist",
+                                                          "13: select: label *gone does not exist"}));
+}
+
 TEST(CheckSpeed, FindingsOfSeenLinesFollowDefinitionsMadeLater) {
     // The repeated line is kept before the definitions that change what it gives.
     const std::string line = "frob 1:wait top\n";
