@@ -7,6 +7,10 @@
 // Large scripts are walked in pieces on several threads: each piece starts at
 // a line that no argument list runs into, keeps what it finds with lines
 // counted from its own start, and the pieces are joined in script order.
+// Within a piece, a line that begins with a command is walked once per
+// distinct text; where it is seen again, what it gave is given again at its
+// own line. Names, labels, aliases and resources are kept as indexes into
+// tables of the distinct ones, each judged once at the end.
 #pragma once
 
 #include <memory>
