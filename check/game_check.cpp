@@ -25,17 +25,18 @@ bool buildLineMap(const std::string& root, const ScriptFiles& files, ScriptLineM
         map->addPart(files.names.front(), 1 << 30);
         return true;
     }
-    std::vector<uint8_t> bytes;
+    // Each part read whole into one buffer, left unfilled: the sizes were
+    // checked against MAX_SCRIPT_BYTES, and a part that grew since is cut
+    // (the line counts then disagree with the walk's).
+    const size_t room = static_cast<size_t>(files.total_bytes) + 1;
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[room]);
     for (const std::string& name : files.names) {
         FILE* f = platformOpen((root + name).c_str(), "rb");
         if (!f) return false;
-        // Read whole; the size was checked against MAX_SCRIPT_BYTES.
-        bytes.resize(static_cast<size_t>(files.total_bytes) + 1);
         size_t got = 0, n;
-        while (got < bytes.size() && (n = std::fread(bytes.data() + got, 1, bytes.size() - got, f)) > 0) got += n;
+        while (got < room && (n = std::fread(bytes.get() + got, 1, room - got, f)) > 0) got += n;
         std::fclose(f);
-        bytes.resize(got);
-        map->addPart(name, loadedLineCount(bytes.data(), bytes.size()));
+        map->addPart(name, loadedLineCount(bytes.get(), got));
     }
     return true;
 }

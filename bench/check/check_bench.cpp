@@ -54,16 +54,34 @@ std::string generateScript(bool distinct) {
     return text;
 }
 
-const std::string& gameDirectory(bool distinct = false) {
-    static std::string dirs[2];
-    std::string& dir = dirs[distinct];
+// The games: 0 the script above in one file, 1 its command lines all
+// distinct, 2 the script of 0 in ten parts, 0.txt to 9.txt, cut at labels.
+enum Variant { ONE_FILE, DISTINCT_LINES, TEN_PARTS };
+std::string dirs[3];
+
+void writeFile(const std::string& path, const char* bytes, size_t length) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes, 1, length, f);
+    std::fclose(f);
+}
+
+const std::string& gameDirectory(Variant variant = ONE_FILE) {
+    std::string& dir = dirs[variant];
     if (dir.empty()) {
         char pattern[] = "/tmp/korvane-check-bench-XXXXXX";
         dir = mkdtemp(pattern);
-        const std::string text = generateScript(distinct);
-        FILE* f = std::fopen((dir + "/0.txt").c_str(), "wb");
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
+        const std::string text = generateScript(variant == DISTINCT_LINES);
+        if (variant != TEN_PARTS) {
+            writeFile(dir + "/0.txt", text.data(), text.size());
+        } else {
+            size_t from = 0;
+            for (int part = 0; part < 10; ++part) {
+                size_t to = part == 9 ? text.size() : text.find("\r\n*label", text.size() * (part + 1) / 10);
+                if (to != text.size()) to += 2;
+                writeFile(dir + "/" + std::to_string(part) + ".txt", text.data() + from, to - from);
+                from = to;
+            }
+        }
         std::system(("mkdir -p '" + dir + "/bg' '" + dir + "/ch' '" + dir + "/sp' '" + dir + "/voice'").c_str());
         for (int k = 0; k < 23; ++k) {
             const std::string n = std::to_string(k);
@@ -76,8 +94,14 @@ const std::string& gameDirectory(bool distinct = false) {
         }
         FILE* font = std::fopen((dir + "/default.ttf").c_str(), "wb");
         std::fclose(font);
-        if (distinct) std::atexit([] { std::system(("rm -rf '" + dirs[1] + "'").c_str()); });
-        else std::atexit([] { std::system(("rm -rf '" + dirs[0] + "'").c_str()); });
+        static bool cleanup = false;
+        if (!cleanup) {
+            cleanup = true;
+            std::atexit([] {
+                for (const std::string& d : dirs)
+                    if (!d.empty()) std::system(("rm -rf '" + d + "'").c_str());
+            });
+        }
     }
     return dir;
 }
@@ -120,10 +144,10 @@ BENCHMARK(BM_CheckWalk)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealT
 
 // The whole check as korvane-check runs it: loading, the part lines, the walk,
 // the readers, the report. Arguments: threads (0: as the checker chooses),
-// and 1 for the script whose command lines are all distinct.
+// and the game (see Variant).
 void BM_CheckGame(benchmark::State& state) {
     CheckOptions options;
-    options.game = gameDirectory(state.range(1) != 0);
+    options.game = gameDirectory(static_cast<Variant>(state.range(1)));
     options.threads = static_cast<int>(state.range(0));
     FILE* null = std::fopen("/dev/null", "w");
     for (auto _ : state) {
@@ -137,6 +161,8 @@ BENCHMARK(BM_CheckGame)
     ->Args({0, 0})
     ->Args({1, 1})
     ->Args({0, 1})
+    ->Args({1, 2})
+    ->Args({0, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

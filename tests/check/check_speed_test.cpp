@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "check/script_check.h"
+#include "check/script_files.h"
 #include "check/script_scan.h"
 #include "check/sjis_rules.h"
 #include "check/view_hash.h"
@@ -73,6 +74,18 @@ TEST(CheckSpeed, TheOnePassShiftJisScanJudgesAsTheLineCheck) {
         if (checked.fault != SjisFault::None) {
             ASSERT_EQ(scanned.offset, checked.offset) << round;
         }
+    }
+}
+
+TEST(CheckSpeed, PartLineCountsSixteenBytesAtATimeCountEveryLineEnd) {
+    std::mt19937 rng(3);
+    for (int round = 0; round < 5000; ++round) {
+        // Now and then longer than the 255 blocks a count is kept in bytes for.
+        const std::string text = randomText(rng, round % 100 == 0 ? 20000 + rng() % 100 : rng() % 70, "ab\r\n\r");
+        int naive = 1;
+        for (size_t i = 0; i < text.size(); ++i)
+            naive += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+        ASSERT_EQ(loadedLineCount(reinterpret_cast<const uint8_t*>(text.data()), text.size()), naive) << round;
     }
 }
 
