@@ -239,6 +239,31 @@ struct ScriptCheck::Piece : public ScriptVisitor {
     };
     std::vector<LineRecord> line_records;
     view_hash::HashIndex line_index;
+    // The lines taken from records: their alias and resource uses are those
+    // of the record, moved by shift lines.
+    struct Replay {
+        int record;
+        int shift;
+    };
+    std::vector<Replay> replays;
+    // Calls use(entry, line) for each alias use / resource use, those of the
+    // replayed lines included; the uses of one line come in their order.
+    template <class Use>
+    void eachAliasUse(Use use) const {
+        for (const AliasUse& a : alias_uses) use(a, a.line);
+        for (const Replay& r : replays) {
+            const Range range = line_records[static_cast<size_t>(r.record)].aliases;
+            for (uint32_t i = range.begin; i < range.end; ++i) use(alias_uses[i], alias_uses[i].line + r.shift);
+        }
+    }
+    template <class Use>
+    void eachResourceUse(Use use) const {
+        for (const ResourceUse& u : resource_uses) use(u, u.line);
+        for (const Replay& r : replays) {
+            const Range range = line_records[static_cast<size_t>(r.record)].resources;
+            for (uint32_t i = range.begin; i < range.end; ++i) use(resource_uses[i], resource_uses[i].line + r.shift);
+        }
+    }
     uint32_t line_hash = 0;
     LineRecord walking{};   // the line being walked, its ranges begun
     bool repeatable = true;  // false once the line defines something or names an archive
@@ -541,18 +566,11 @@ bool ScriptCheck::Piece::repeatLine(const char* text, int length, uint32_t hash,
     *taken = record.length;
     *lines = record.lines;
     const int shift = line - record.line;
-    // Copied one at a time: the lists grow as they are read.
+    // The rare ones copied one at a time (the lists grow as they are read);
+    // alias and resource uses are read from the record at the end.
     if (record.rare) replayRare(record, shift);
-    for (uint32_t i = record.aliases.begin; i < record.aliases.end; ++i) {
-        AliasUse a = alias_uses[i];
-        a.line += shift;
-        alias_uses.push_back(a);
-    }
-    for (uint32_t i = record.resources.begin; i < record.resources.end; ++i) {
-        ResourceUse use = resource_uses[i];
-        use.line += shift;
-        resource_uses.push_back(use);
-    }
+    if (record.aliases.end > record.aliases.begin || record.resources.end > record.resources.begin)
+        replays.push_back(Replay{found, shift});
     for (uint32_t i = record.reaches.begin; i < record.reaches.end; ++i) reached[static_cast<size_t>(reach_log[i])] = 1;
     return true;
 }
@@ -802,15 +820,15 @@ void ScriptCheck::finish(ResourceLookup& lookup) {
             if (!isUserCommand(u.name)) findings.error(u.line + base, "unknown command [" + u.name + "]");
         // Each alias name is looked up once: bit 0 a number alias, bit 1 a string alias.
         std::vector<int8_t> defined(piece.alias_names.size(), -1);
-        for (const Piece::AliasUse& a : piece.alias_uses) {
-            if (!a.underscore && takenOver(*a.command, user_commands)) continue;
+        piece.eachAliasUse([&](const Piece::AliasUse& a, int line) {
+            if (!a.underscore && takenOver(*a.command, user_commands)) return;
             int8_t& known = defined[static_cast<size_t>(a.name)];
             const std::string& name = piece.alias_names[static_cast<size_t>(a.name)];
             if (known < 0) known = static_cast<int8_t>((number_aliases.count(name) ? 1 : 0) | (text_aliases.count(name) ? 2 : 0));
-            if (a.number && !(known & 1)) findings.error(a.line + base, "unknown number alias " + name + " (read as 0)");
+            if (a.number && !(known & 1)) findings.error(line + base, "unknown number alias " + name + " (read as 0)");
             if (!a.number && !(known & 2))
-                findings.error(a.line + base, "unknown string alias " + name + " (the engine stops there)");
-        }
+                findings.error(line + base, "unknown string alias " + name + " (the engine stops there)");
+        });
         for (const Piece::LabelByAlias& use : piece.labels_by_alias) {
             auto it = text_aliases.find(use.alias);
             if (overridden(use.command) || it == text_aliases.end() || opaque_text_aliases.count(use.alias)) continue;
@@ -888,13 +906,13 @@ void ScriptCheck::judgeResources(ResourceLookup& lookup) {
             if (sprite.image_file && !startsWith(*sprite.image_file, '>')) judge(*sprite.image_file, res.kind);
             if (sprite.transparency == MASK && sprite.mask_file) judge(*sprite.mask_file, ResourceKind::Mask);
         }
-        for (const Piece::ResourceUse& use : piece.resource_uses) {
-            if (faults[static_cast<size_t>(use.unique)].empty()) continue;
+        piece.eachResourceUse([&](const Piece::ResourceUse& use, int line) {
+            if (faults[static_cast<size_t>(use.unique)].empty()) return;
             const std::string& name = use.command->name;
-            if (!use.underscore && takenOver(*use.command, user_commands)) continue;
+            if (!use.underscore && takenOver(*use.command, user_commands)) return;
             const std::string shown = use.underscore ? "_" + name : name;
             for (const auto& fault : faults[static_cast<size_t>(use.unique)])
-                findings.error(use.line + piece_lines[k], shown + ": " + fault.second);
-        }
+                findings.error(line + piece_lines[k], shown + ": " + fault.second);
+        });
     }
 }
