@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <thread>
 
 #include "check/command_forms.h"
@@ -125,16 +124,19 @@ class CommandNameCache {
 public:
     const NameInfo& get(std::string_view name) {
         const uint32_t hash = view_hash::hashBytes(name.data(), name.size());
-        const int found = index.find(hash, [&](int i) { return all[static_cast<size_t>(i)].name == name; });
-        if (found >= 0) return all[static_cast<size_t>(found)];
+        const int found = index.find(hash, [&](int i) {
+            const std::string& known = all[static_cast<size_t>(i)]->name;
+            return known.size() == name.size() && std::memcmp(known.data(), name.data(), name.size()) == 0;
+        });
+        if (found >= 0) return *all[static_cast<size_t>(found)];
         index.insert(hash, static_cast<int>(all.size()));
-        all.push_back(describeName(std::string(name)));
-        return all.back();
+        all.push_back(std::make_unique<NameInfo>(describeName(std::string(name))));
+        return *all.back();
     }
 
 private:
     view_hash::HashIndex index;
-    std::deque<NameInfo> all;  // entries stay put
+    std::vector<std::unique_ptr<NameInfo>> all;  // entries stay put
 };
 
 }  // namespace
@@ -508,9 +510,10 @@ void ScriptCheck::Piece::useResource(std::string_view text, bool alias, Resource
 }
 
 std::string_view ScriptCheck::Piece::lowerWord(const ArgSpan& span) {
-    word.resize(static_cast<size_t>(span.end - span.start));
-    for (int i = span.start; i < span.end; ++i) word[static_cast<size_t>(i - span.start)] = script_chars::lowerAscii(script[i]);
-    return word;
+    const size_t n = static_cast<size_t>(span.end - span.start);
+    if (word.size() < n) word.resize(n);
+    for (size_t i = 0; i < n; ++i) word[i] = script_chars::lowerAscii(script[static_cast<size_t>(span.start) + i]);
+    return std::string_view(word.data(), n);
 }
 
 void ScriptCheck::Piece::useAlias(std::string_view name, bool number, int line) {

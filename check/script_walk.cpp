@@ -75,7 +75,8 @@ int pieceBoundary(const char* s, int length, int pos) {
 int walkScript(const char* s, int begin, int length, ScriptVisitor& visitor) {
     int p = begin;
     int line = 0;
-    std::string name;
+    char short_name[64];
+    std::string long_name;
     std::vector<ArgSpan> args;
     // The line offered to the visitor and being walked, or null.
     const char* offered = nullptr;
@@ -137,10 +138,16 @@ int walkScript(const char* s, int begin, int length, ScriptVisitor& visitor) {
         case START_NAME: {
             const int at = p;
             while (isNameChar(s[p])) ++p;
-            name.resize(static_cast<size_t>(p - at));
-            for (int i = at; i < p; ++i) name[static_cast<size_t>(i - at)] = lowerAscii(s[i]);
-            const bool underscore = name[0] == '_';
-            const std::string_view view = std::string_view(name).substr(underscore ? 1 : 0);
+            const size_t n = static_cast<size_t>(p - at);
+            // Lowered into a buffer on the stack, or for long names one that grows.
+            char* lowered = short_name;
+            if (n > sizeof short_name) {
+                if (long_name.size() < n) long_name.resize(n);
+                lowered = &long_name[0];
+            }
+            for (size_t i = 0; i < n; ++i) lowered[i] = lowerAscii(s[static_cast<size_t>(at) + i]);
+            const bool underscore = lowered[0] == '_';
+            const std::string_view view = std::string_view(lowered, n).substr(underscore ? 1 : 0);
             p = script_scan::skipBlanks(s, p);
             if (s[p] == ',') ++p;
             args.clear();
