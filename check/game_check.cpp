@@ -18,33 +18,27 @@ namespace {
 
 constexpr const char* PROGRAM = "korvane-check";
 
-// Lines of the loaded script per part file (plain parts are read again to
-// count them; one scrambled file is the whole script).
+// Lines of the loaded script per part file: parts after the first are read
+// again to count them; one file is the whole script.
 bool buildLineMap(const std::string& root, const ScriptFiles& files, ScriptLineMap* map) {
-    if (files.form != ScriptForm::Plain) {
+    if (files.form != ScriptForm::Plain || files.names.size() == 1) {
         map->addPart(files.names.front(), 1 << 30);
         return true;
     }
-    std::vector<uint8_t> bytes;
+    // Each part read whole into one buffer, left unfilled: the sizes were
+    // checked against MAX_SCRIPT_BYTES, and a part that grew since is cut
+    // (the line counts then disagree with the walk's).
+    const size_t room = static_cast<size_t>(files.total_bytes) + 1;
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[room]);
     for (const std::string& name : files.names) {
         FILE* f = platformOpen((root + name).c_str(), "rb");
         if (!f) return false;
-        // Read whole; the size was checked against MAX_SCRIPT_BYTES.
-        bytes.resize(static_cast<size_t>(files.total_bytes) + 1);
         size_t got = 0, n;
-        while (got < bytes.size() && (n = std::fread(bytes.data() + got, 1, bytes.size() - got, f)) > 0) got += n;
+        while (got < room && (n = std::fread(bytes.get() + got, 1, room - got, f)) > 0) got += n;
         std::fclose(f);
-        bytes.resize(got);
-        map->addPart(name, loadedLineCount(bytes.data(), bytes.size()));
+        map->addPart(name, loadedLineCount(bytes.get(), got));
     }
     return true;
-}
-
-int lineFeeds(const char* text, int length) {
-    int count = 0;
-    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(text + length - p)))); ++p)
-        ++count;
-    return count;
 }
 
 }  // namespace
@@ -106,16 +100,17 @@ int checkGame(const CheckOptions& options, FILE* out, FILE* err) {
     if (has_key) source->installKeyTable(key_table);
     if (source->loadScript(root) != 0) return CHECK_FAULTS;
 
+    ScriptCheck check(*source);
+    check.walk(options.threads);
+
     ScriptLineMap map;
     if (!buildLineMap(root, files, &map) ||
-        (files.form == ScriptForm::Plain && map.lineCount() != lineFeeds(source->scriptText(), source->scriptLength()))) {
+        (files.form == ScriptForm::Plain && files.names.size() > 1 && map.lineCount() != check.lineFeeds())) {
         // The parts changed while being read: lines are given in the joined script.
         map = ScriptLineMap();
         map.addPart("(script)", 1 << 30);
     }
 
-    ScriptCheck check(*source);
-    check.walk();
     ResourceFinder finder(root, has_key ? key_table : nullptr);
     finder.applySteps(check.archiveSteps(), check.report());
     const std::string font = options.font.empty() ? root + "default.ttf" : options.font;

@@ -11,6 +11,7 @@ struct CheckOptions {
     std::string game;     // the game directory (host path)
     std::string key_exe;  // --key-exe: the executable holding the key table
     std::string font;     // --font: the font file the game is played with
+    int threads = 0;      // for the walk; 0: as many as the script's size calls for
 };
 
 // Exit statuses.

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <thread>
 
 #include "check/command_forms.h"
 #include "check/script_scan.h"
 #include "check/script_walk.h"
 #include "check/sjis_rules.h"
+#include "check/view_hash.h"
 #include "commands/script_parser.h"
 #include "graphics/tag_syntax.h"
 #include "script/char_class.h"
@@ -86,6 +86,8 @@ struct NameInfo {
     const CommandForm* form = nullptr;
     ArgCount count{0, 0};  // of the form
     std::string kinds;     // the form's argument kinds, one a position
+    // Whether a user command of this name takes over: -1 not yet asked.
+    mutable int8_t user = -1;
 };
 
 NameInfo describeName(const std::string& name) {
@@ -111,33 +113,31 @@ NameInfo describeName(const std::string& name) {
     return info;
 }
 
-// A name cache in front of describeName: one slot per hash, checked whole.
+// Whether a user command (defsub, luasub) of the name replaces the built-in one.
+bool takenOver(const NameInfo& info, const std::unordered_map<std::string, int>& user_commands) {
+    if (info.user < 0) info.user = user_commands.count(info.name) ? 1 : 0;
+    return info.user != 0;
+}
+
+// A name cache in front of describeName, by the hash of the name.
 class CommandNameCache {
 public:
-    CommandNameCache() : slots(SLOTS, nullptr) {}
-    const NameInfo& get(const std::string& name) {
-        uint32_t h = 2166136261u;
-        for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-        const NameInfo*& slot = slots[h & (SLOTS - 1)];
-        if (slot && slot->name == name) return *slot;
-        auto it = all.find(name);
-        if (it == all.end()) it = all.emplace(name, describeName(name)).first;
-        slot = &it->second;
-        return it->second;
+    const NameInfo& get(std::string_view name) {
+        const uint32_t hash = view_hash::hashBytes(name.data(), name.size());
+        const int found = index.find(hash, [&](int i) {
+            const std::string& known = all[static_cast<size_t>(i)]->name;
+            return known.size() == name.size() && std::memcmp(known.data(), name.data(), name.size()) == 0;
+        });
+        if (found >= 0) return *all[static_cast<size_t>(found)];
+        index.insert(hash, static_cast<int>(all.size()));
+        all.push_back(std::make_unique<NameInfo>(describeName(std::string(name))));
+        return *all.back();
     }
 
 private:
-    static constexpr size_t SLOTS = 4096;
-    std::vector<const NameInfo*> slots;
-    std::unordered_map<std::string, NameInfo> all;  // nodes stay put
+    view_hash::HashIndex index;
+    std::vector<std::unique_ptr<NameInfo>> all;  // entries stay put
 };
-
-// FNV-1a over lower-cased bytes.
-uint32_t nameHash(const char* s, size_t n) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(script_chars::lowerAscii(s[i]))) * 16777619u;
-    return h;
-}
 
 }  // namespace
 
@@ -146,39 +146,23 @@ uint32_t nameHash(const char* s, size_t n) {
 struct ScriptCheck::LabelTable {
     explicit LabelTable(const ScriptSource& script) : source(script) {
         const int count = script.indexedLabelCount();
-        size_t size = 16;
-        while (size < static_cast<size_t>(count) * 2) size *= 2;
-        slots.assign(size, -1);
         for (int i = 0; i < count; ++i) {
             const std::string& name = source.labelAt(i).name;
-            size_t at = nameHash(name.data(), name.size()) & (size - 1);
-            bool duplicate = false;
-            while (slots[at] >= 0) {
-                if (source.labelAt(slots[at]).name == name) {
-                    duplicate = true;
-                    break;
-                }
-                at = (at + 1) & (size - 1);
-            }
-            if (!duplicate) slots[at] = i;
+            const uint32_t hash = view_hash::hashBytes(name.data(), name.size());
+            if (index.find(hash, [&](int k) { return source.labelAt(k).name == name; }) < 0) index.insert(hash, i);
         }
     }
     // Index of the first label of that name, -1 for none.
     int find(const char* s, size_t n) const {
-        size_t at = nameHash(s, n) & (slots.size() - 1);
-        for (; slots[at] >= 0; at = (at + 1) & (slots.size() - 1)) {
-            const std::string& name = source.labelAt(slots[at]).name;
-            if (name.size() != n) continue;
-            size_t i = 0;
-            while (i < n && script_chars::lowerAscii(s[i]) == name[i]) ++i;
-            if (i == n) return slots[at];
-        }
-        return -1;
+        return index.find(view_hash::hashLowered(s, n), [&](int k) {
+            const std::string& name = source.labelAt(k).name;
+            return name.size() == n && view_hash::equalLowered(s, name.data(), n);
+        });
     }
     int find(const std::string& name) const { return find(name.data(), name.size()); }
 
     const ScriptSource& source;
-    std::vector<int> slots;
+    view_hash::HashIndex index;
 };
 
 // What one part of the walk found. Lines are counted from the part's start.
@@ -216,11 +200,15 @@ struct ScriptCheck::Piece : public ScriptVisitor {
         std::string shown;
     };
     std::vector<LabelByAlias> labels_by_alias;
+    // Alias names as arguments, each distinct name once, lower case.
+    std::vector<std::string> alias_names;
+    view_hash::HashIndex alias_index;
     struct AliasUse {
-        std::string name;
+        int name;  // into alias_names
         bool number;
+        bool underscore;
         int line;
-        std::string command;
+        const NameInfo* command;
     };
     std::vector<AliasUse> alias_uses;
     struct Resource {
@@ -230,33 +218,106 @@ struct ScriptCheck::Piece : public ScriptVisitor {
         bool cd_track_allowed;
     };
     std::vector<Resource> resources;
-    std::unordered_map<std::string, int> resource_index;  // kind letter, alias mark, text: into resources
-    std::string resource_key;
+    view_hash::HashIndex resource_index;  // by kind, alias mark and text: into resources
     std::vector<ResourceUse> resource_uses;
+    std::string word;  // a word of the script, lower case
+    std::vector<int> reach_log;  // label indexes named by jumps, in order
+
+    // What the walk of each distinct line (with the lines its argument lists
+    // ran into) gave, as ranges of the lists above: the same lines seen again
+    // give the same, moved to their own lines.
+    struct Range {
+        uint32_t begin, end;
+    };
+    struct LineRecord {
+        const char* text;
+        int first_length;  // of its first line
+        int line;          // where it was walked
+        Range findings, unknown, aliases, labels_by_alias, resources, reaches;
+        bool rare;  // findings, unknown commands or labels by alias among them
+        int length = 0;  // to the line feed where the walk came back
+        int lines = 0;   // line feeds inside it
+        bool might_go_on = false;  // an argument list might have gone on after it
+    };
+    std::vector<LineRecord> line_records;
+    view_hash::HashIndex line_index;
+    // The lines taken from records: their alias and resource uses are those
+    // of the record, moved by shift lines.
+    struct Replay {
+        int record;
+        int shift;
+    };
+    std::vector<Replay> replays;
+    // Calls use(entry, line) for each alias use / resource use, those of the
+    // replayed lines included; the uses of one line come in their order.
+    template <class Use>
+    void eachAliasUse(Use use) const {
+        for (const AliasUse& a : alias_uses) use(a, a.line);
+        for (const Replay& r : replays) {
+            const Range range = line_records[static_cast<size_t>(r.record)].aliases;
+            for (uint32_t i = range.begin; i < range.end; ++i) use(alias_uses[i], alias_uses[i].line + r.shift);
+        }
+    }
+    template <class Use>
+    void eachResourceUse(Use use) const {
+        for (const ResourceUse& u : resource_uses) use(u, u.line);
+        for (const Replay& r : replays) {
+            const Range range = line_records[static_cast<size_t>(r.record)].resources;
+            for (uint32_t i = range.begin; i < range.end; ++i) use(resource_uses[i], resource_uses[i].line + r.shift);
+        }
+    }
+    uint32_t line_hash = 0;
+    LineRecord walking{};   // the line being walked, its ranges begun
+    bool repeatable = true;  // false once the line defines something or names an archive
+    // Lines are kept while they are seen again often enough to pay for it: of
+    // each window of offered lines, a quarter at least; else the lines of the
+    // next few windows are walked without being looked up or kept. Kept lines
+    // are few enough to stay in the caches.
+    static constexpr int WINDOW = 4096;
+    static constexpr int PAUSE = 16 * WINDOW;
+    static constexpr size_t MAX_LINE_RECORDS = 1 << 16;
+    int window_offers = 0;
+    int window_hits = 0;
+    int paused = 0;  // lines still to walk without the records
+
+    LineRecord marks(const char* text, int length, int line) const {
+        auto at = [](size_t n) { return Range{static_cast<uint32_t>(n), 0}; };
+        return LineRecord{text, length, line, at(findings.findings().size()), at(unknown_commands.size()),
+                          at(alias_uses.size()), at(labels_by_alias.size()), at(resource_uses.size()), at(reach_log.size()),
+                          false};
+    }
+    bool repeatLine(const char* text, int length, uint32_t hash, int limit, int line, int* taken, int* lines) override;
+    void lineWalked(const char* text, int length, int lines, bool might_go_on) override;
+    void replayRare(const LineRecord& record, int shift);
 
     // The statement being looked at.
     const CommandStatement* st = nullptr;
     const NameInfo* info = nullptr;
 
     // What a finding's filter keeps: the command, unless written with '_'.
-    std::string tag() const { return st->underscore ? std::string() : st->name; }
-    std::string shown() const { return st->underscore ? "_" + st->name : st->name; }
+    std::string tag() const { return st->underscore ? std::string() : info->name; }
+    std::string shown() const { return st->underscore ? "_" + info->name : info->name; }
     std::string argumentText(size_t i) const {
         const ArgSpan& a = st->args[i];
         return std::string(script + a.start, script + a.end);
     }
     void error(int line, const std::string& message) { findings.error(line, message, tag()); }
+    // The shapes classifyArgument gives, read in place.
+    bool quotedText(const ArgSpan& span, std::string_view* text) const;
+    bool isWord(const ArgSpan& span) const;
 
     // ---- ScriptVisitor ----
     void command(const CommandStatement& statement) override;
-    void text(int start, int end, int line) override;
+    void badText(int start, const SjisCheck& sjis, int line) override;
     void strayByte(char c, int line) override;
 
     void checkForm();
     void argument(size_t i, char kind);
     void labelArgument(size_t i, bool reaches);
     void resourceArgument(size_t i, ResourceKind kind);
-    void useResource(const std::string& text, bool alias, ResourceKind kind, int line);
+    void useResource(std::string_view text, bool alias, ResourceKind kind, int line);
+    std::string_view lowerWord(const ArgSpan& span);
+    void useAlias(std::string_view name, bool number, int line);
     void special();
     void countError(const char* wanted) { error(st->line, shown() + " " + wanted + ", " + given(st->args.size())); }
     void reachLabel(const char* name, size_t n, bool reaches, int line);
@@ -264,7 +325,8 @@ struct ScriptCheck::Piece : public ScriptVisitor {
 
 void ScriptCheck::Piece::command(const CommandStatement& statement) {
     st = &statement;
-    for (const ArgSpan& a : statement.args) {
+    info = &names.get(statement.name);
+    if (!statement.sjis_clean) for (const ArgSpan& a : statement.args) {
         if (script[a.start] != '"') continue;
         int q = a.start + 1;
         while (q < a.end && script[q] != '"') ++q;
@@ -272,16 +334,15 @@ void ScriptCheck::Piece::command(const CommandStatement& statement) {
         if (sjis.fault != SjisFault::None)
             error(a.line, shown() + ": " + sjisFaultText(sjis.fault) + " in a quoted text");
     }
-    info = &names.get(statement.name);
     switch (info->kind) {
         case NameKind::Unknown:
-            if (statement.underscore) findings.error(statement.line, "unknown command [_" + statement.name + "]");
-            else unknown_commands.push_back(Unknown{statement.name, statement.line});
+            if (statement.underscore) findings.error(statement.line, "unknown command [_" + info->name + "]");
+            else unknown_commands.push_back(Unknown{info->name, statement.line});
             return;
         case NameKind::ShortVoice:
         case NameKind::ShortChannelVoice: {
             const bool channel = info->kind == NameKind::ShortChannelVoice;
-            useResource((channel ? "voice\\" : "wav\\") + statement.name.substr(channel ? 2 : 1) + ".wav", false,
+            useResource((channel ? "voice\\" : "wav\\") + info->name.substr(channel ? 2 : 1) + ".wav", false,
                         ResourceKind::Sound, statement.line);
             return;
         }
@@ -307,17 +368,14 @@ void ScriptCheck::Piece::argument(size_t i, char kind) {
     switch (kind) {
         case k::NUMBER:
             // Most numbers are digits or variables: only names and texts are looked at.
-            if (script_chars::isLetter(first) || first == '_' || first == '"') {
-                const ArgValue v = classifyArgument(script, span);
-                if (v.shape == ArgShape::Word) alias_uses.push_back(AliasUse{v.text, true, span.line, tag()});
-                else if (v.shape == ArgShape::Quoted) error(span.line, where() + "a number is expected, not a text");
+            if (script_chars::isLetter(first) || first == '_') {
+                if (isWord(span)) useAlias(lowerWord(span), true, span.line);
+            } else if (first == '"' && quotedText(span, nullptr)) {
+                error(span.line, where() + "a number is expected, not a text");
             }
             break;
         case k::STRING:
-            if (script_chars::isLetter(first) || first == '_') {
-                const ArgValue v = classifyArgument(script, span);
-                if (v.shape == ArgShape::Word) alias_uses.push_back(AliasUse{v.text, false, span.line, tag()});
-            }
+            if ((script_chars::isLetter(first) || first == '_') && isWord(span)) useAlias(lowerWord(span), false, span.line);
             break;
         case k::LABEL:
             labelArgument(i, true);
@@ -357,7 +415,7 @@ void ScriptCheck::Piece::argument(size_t i, char kind) {
         case k::FIGURE: {
             const ArgValue v = classifyArgument(script, span);
             if (v.shape == ArgShape::Word &&
-                !(v.text == "l" || v.text == "c" || v.text == "r" || (v.text == "a" && st->name == "cl")))
+                !(v.text == "l" || v.text == "c" || v.text == "r" || (v.text == "a" && info->name == "cl")))
                 error(span.line, where() + "l, c or r is expected, not " + v.text);
             break;
         }
@@ -381,6 +439,7 @@ void ScriptCheck::Piece::reachLabel(const char* name, size_t n, bool reaches, in
         error(line, (reaches ? shown() : std::string("lchk")) + ": label *" + lowered + " does not exist");
     } else if (reaches) {
         reached[static_cast<size_t>(index)] = 1;
+        reach_log.push_back(index);
     }
 }
 
@@ -403,7 +462,7 @@ void ScriptCheck::Piece::labelArgument(size_t i, bool reaches) {
             }
             break;
         case ArgShape::Word:
-            alias_uses.push_back(AliasUse{v.text, false, span.line, tag()});
+            useAlias(v.text, false, span.line);
             labels_by_alias.push_back(LabelByAlias{v.text, reaches, span.line, tag(), reaches ? shown() : "lchk"});
             break;
         case ArgShape::Number:
@@ -415,28 +474,144 @@ void ScriptCheck::Piece::labelArgument(size_t i, bool reaches) {
     }
 }
 
-void ScriptCheck::Piece::useResource(const std::string& text, bool alias, ResourceKind kind, int line) {
-    resource_key.assign(1, static_cast<char>('0' + static_cast<int>(kind)));
-    resource_key.push_back(alias ? 'a' : 't');
-    resource_key += text;
-    auto it = resource_index.find(resource_key);
-    if (it == resource_index.end()) {
+bool ScriptCheck::Piece::quotedText(const ArgSpan& span, std::string_view* text) const {
+    if (span.start >= span.end || script[span.start] != '"') return false;
+    const char* open = script + span.start + 1;
+    const void* close = std::memchr(open, '"', static_cast<size_t>(span.end - span.start - 1));
+    if (!close) return false;
+    const int q = static_cast<int>(static_cast<const char*>(close) - script);
+    if (script_scan::skipBlanks(script, q + 1) < span.end) return false;  // joined with more
+    if (text) *text = std::string_view(open, static_cast<size_t>(q - span.start - 1));
+    return true;
+}
+
+bool ScriptCheck::Piece::isWord(const ArgSpan& span) const {
+    if (span.start >= span.end) return false;
+    const char c = script[span.start];
+    if (!script_chars::isLetter(c) && c != '_') return false;
+    for (int q = span.start + 1; q < span.end; ++q)
+        if (!script_chars::isNameChar(script[q])) return false;
+    return true;
+}
+
+void ScriptCheck::Piece::useResource(std::string_view text, bool alias, ResourceKind kind, int line) {
+    const uint32_t hash = view_hash::hashBytes(text.data(), text.size()) ^ (static_cast<uint32_t>(kind) << 1 | alias);
+    int unique = resource_index.find(hash, [&](int r) {
+        const Resource& res = resources[static_cast<size_t>(r)];
+        return res.kind == kind && res.alias == alias && res.text == text;
+    });
+    if (unique < 0) {
         const bool cd = info && info->special == Special::Play;
-        it = resource_index.emplace(resource_key, static_cast<int>(resources.size())).first;
-        resources.push_back(Resource{text, alias, kind, cd});
+        unique = static_cast<int>(resources.size());
+        resource_index.insert(hash, unique);
+        resources.push_back(Resource{std::string(text), alias, kind, cd});
     }
-    resource_uses.push_back(ResourceUse{it->second, line, info, st->underscore});
+    resource_uses.push_back(ResourceUse{unique, line, info, st->underscore});
+}
+
+std::string_view ScriptCheck::Piece::lowerWord(const ArgSpan& span) {
+    const size_t n = static_cast<size_t>(span.end - span.start);
+    if (word.size() < n) word.resize(n);
+    for (size_t i = 0; i < n; ++i) word[i] = script_chars::lowerAscii(script[static_cast<size_t>(span.start) + i]);
+    return std::string_view(word.data(), n);
+}
+
+void ScriptCheck::Piece::useAlias(std::string_view name, bool number, int line) {
+    const uint32_t hash = view_hash::hashBytes(name.data(), name.size());
+    int id = alias_index.find(hash, [&](int a) { return alias_names[static_cast<size_t>(a)] == name; });
+    if (id < 0) {
+        id = static_cast<int>(alias_names.size());
+        alias_index.insert(hash, id);
+        alias_names.emplace_back(name);
+    }
+    alias_uses.push_back(AliasUse{id, number, st->underscore, line, info});
 }
 
 void ScriptCheck::Piece::resourceArgument(size_t i, ResourceKind kind) {
     const ArgSpan& span = st->args[i];
-    const ArgValue v = classifyArgument(script, span);
-    if (v.shape == ArgShape::Quoted) {
-        if (!v.text.empty()) useResource(v.text, false, kind, span.line);
-    } else if (v.shape == ArgShape::Word) {
-        alias_uses.push_back(AliasUse{v.text, false, span.line, tag()});
-        useResource(v.text, true, kind, span.line);
+    std::string_view text;
+    if (quotedText(span, &text)) {
+        if (!text.empty()) useResource(text, false, kind, span.line);
+    } else if (isWord(span)) {
+        const std::string_view name = lowerWord(span);
+        useAlias(name, false, span.line);
+        useResource(name, true, kind, span.line);
     }
+}
+
+bool ScriptCheck::Piece::repeatLine(const char* text, int length, uint32_t hash, int limit, int line, int* taken,
+                                     int* lines) {
+    walking.text = nullptr;
+    if (paused > 0) {
+        --paused;
+        return false;
+    }
+    if (++window_offers == WINDOW) {
+        if (window_hits * 4 < WINDOW) paused = PAUSE;
+        window_offers = window_hits = 0;
+    }
+    line_hash = hash;
+    const int found = line_index.find(line_hash, [&](int r) {
+        const LineRecord& record = line_records[static_cast<size_t>(r)];
+        if (record.first_length != length || record.length >= limit) return false;
+        if (record.lines > 0 && text[record.length] != '\n') return false;  // its last line runs on here
+        if (!view_hash::sameLine(record.text, text, static_cast<size_t>(record.length))) return false;
+        // An argument list that stopped at the line feed would take a line that begins with a comma.
+        return !record.might_go_on || text[script_scan::skipBlanks(text, record.length + 1)] != ',';
+    });
+    if (found < 0) {
+        walking = marks(text, length, line);
+        repeatable = true;
+        return false;
+    }
+    ++window_hits;
+    const LineRecord& record = line_records[static_cast<size_t>(found)];
+    *taken = record.length;
+    *lines = record.lines;
+    const int shift = line - record.line;
+    // The rare ones copied one at a time (the lists grow as they are read);
+    // alias and resource uses are read from the record at the end.
+    if (record.rare) replayRare(record, shift);
+    if (record.aliases.end > record.aliases.begin || record.resources.end > record.resources.begin)
+        replays.push_back(Replay{found, shift});
+    for (uint32_t i = record.reaches.begin; i < record.reaches.end; ++i) reached[static_cast<size_t>(reach_log[i])] = 1;
+    return true;
+}
+
+void ScriptCheck::Piece::replayRare(const LineRecord& record, int shift) {
+    for (uint32_t i = record.findings.begin; i < record.findings.end; ++i) {
+        Finding f = findings.findings()[i];
+        findings.add(f.severity, f.line + shift, std::move(f.message), std::move(f.command));
+    }
+    for (uint32_t i = record.unknown.begin; i < record.unknown.end; ++i) {
+        Unknown u = unknown_commands[i];
+        u.line += shift;
+        unknown_commands.push_back(std::move(u));
+    }
+    for (uint32_t i = record.labels_by_alias.begin; i < record.labels_by_alias.end; ++i) {
+        LabelByAlias use = labels_by_alias[i];
+        use.line += shift;
+        labels_by_alias.push_back(std::move(use));
+    }
+}
+
+void ScriptCheck::Piece::lineWalked(const char* text, int length, int lines, bool might_go_on) {
+    if (!repeatable || text != walking.text || line_records.size() >= MAX_LINE_RECORDS) return;
+    const LineRecord now = marks(text, length, 0);
+    LineRecord record = walking;
+    record.findings.end = now.findings.begin;
+    record.unknown.end = now.unknown.begin;
+    record.aliases.end = now.aliases.begin;
+    record.labels_by_alias.end = now.labels_by_alias.begin;
+    record.resources.end = now.resources.begin;
+    record.reaches.end = now.reaches.begin;
+    record.length = length;
+    record.lines = lines;
+    record.might_go_on = might_go_on;
+    record.rare = record.findings.end > record.findings.begin || record.unknown.end > record.unknown.begin ||
+                  record.labels_by_alias.end > record.labels_by_alias.begin;
+    line_index.insert(line_hash, static_cast<int>(line_records.size()));
+    line_records.push_back(record);
 }
 
 // Commands read on their own: open-ended lists, keywords, and what the
@@ -444,6 +619,8 @@ void ScriptCheck::Piece::resourceArgument(size_t i, ResourceKind kind) {
 void ScriptCheck::Piece::special() {
     const size_t n = st->args.size();
     auto value = [&](size_t i) { return classifyArgument(script, st->args[i]); };
+    // What these give depends on the lines before them, or changes the lines after.
+    if (info->special >= Special::Defsub && info->special <= Special::Ns3) repeatable = false;
     switch (info->special) {
         case Special::If:
             for (size_t i = 0; i < n; ++i) labelArgument(i, false);
@@ -458,7 +635,7 @@ void ScriptCheck::Piece::special() {
                 if (i % 2 == 1) labelArgument(i, true);
                 else argument(i, arg_kind::STRING);
             }
-            if (st->name == "csel") reachLabel("customsel", 9, true, st->line);
+            if (info->name == "csel") reachLabel("customsel", 9, true, st->line);
             break;
         case Special::Selnum:
             if (n < 2) countError("takes a variable and at least one text");
@@ -554,9 +731,7 @@ void ScriptCheck::Piece::special() {
     }
 }
 
-void ScriptCheck::Piece::text(int start, int end, int line) {
-    const SjisCheck sjis = checkSjisLine(script + start, static_cast<size_t>(end - start));
-    if (sjis.fault == SjisFault::None) return;
+void ScriptCheck::Piece::badText(int start, const SjisCheck& sjis, int line) {
     int line_start = start;
     while (line_start > 0 && script[line_start - 1] != '\n') --line_start;
     const int column = start - line_start + static_cast<int>(sjis.offset) + 1;
@@ -604,7 +779,8 @@ void ScriptCheck::walk(int threads) {
 
     pieces.clear();
     for (size_t i = 0; i + 1 < bounds.size(); ++i) pieces.push_back(std::make_unique<Piece>(script, *labels));
-    auto run = [&](size_t i) { walkScript(script, bounds[i], bounds[i + 1], *pieces[i]); };
+    std::vector<int> feeds(pieces.size(), 0);
+    auto run = [&](size_t i) { feeds[i] = walkScript(script, bounds[i], bounds[i + 1], *pieces[i]); };
     std::vector<std::thread> workers;
     for (size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(run, i);
     run(0);
@@ -612,12 +788,8 @@ void ScriptCheck::walk(int threads) {
 
     // Lines of each piece counted from the script's top.
     piece_lines.assign(pieces.size(), 0);
-    for (size_t i = 1; i < pieces.size(); ++i) {
-        int feeds = 0;
-        for (const char* p = script + bounds[i - 1]; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(script + bounds[i] - p)))); ++p)
-            ++feeds;
-        piece_lines[i] = piece_lines[i - 1] + feeds;
-    }
+    for (size_t i = 1; i < pieces.size(); ++i) piece_lines[i] = piece_lines[i - 1] + feeds[i - 1];
+    line_feeds = pieces.empty() ? 0 : piece_lines.back() + feeds.back();
     joinPieces();
 }
 
@@ -649,13 +821,17 @@ void ScriptCheck::finish(ResourceLookup& lookup) {
         }
         for (const Piece::Unknown& u : piece.unknown_commands)
             if (!isUserCommand(u.name)) findings.error(u.line + base, "unknown command [" + u.name + "]");
-        for (const Piece::AliasUse& a : piece.alias_uses) {
-            if (overridden(a.command)) continue;
-            if (a.number && !number_aliases.count(a.name))
-                findings.error(a.line + base, "unknown number alias " + a.name + " (read as 0)");
-            if (!a.number && !text_aliases.count(a.name))
-                findings.error(a.line + base, "unknown string alias " + a.name + " (the engine stops there)");
-        }
+        // Each alias name is looked up once: bit 0 a number alias, bit 1 a string alias.
+        std::vector<int8_t> defined(piece.alias_names.size(), -1);
+        piece.eachAliasUse([&](const Piece::AliasUse& a, int line) {
+            if (!a.underscore && takenOver(*a.command, user_commands)) return;
+            int8_t& known = defined[static_cast<size_t>(a.name)];
+            const std::string& name = piece.alias_names[static_cast<size_t>(a.name)];
+            if (known < 0) known = static_cast<int8_t>((number_aliases.count(name) ? 1 : 0) | (text_aliases.count(name) ? 2 : 0));
+            if (a.number && !(known & 1)) findings.error(line + base, "unknown number alias " + name + " (read as 0)");
+            if (!a.number && !(known & 2))
+                findings.error(line + base, "unknown string alias " + name + " (the engine stops there)");
+        });
         for (const Piece::LabelByAlias& use : piece.labels_by_alias) {
             auto it = text_aliases.find(use.alias);
             if (overridden(use.command) || it == text_aliases.end() || opaque_text_aliases.count(use.alias)) continue;
@@ -733,13 +909,13 @@ void ScriptCheck::judgeResources(ResourceLookup& lookup) {
             if (sprite.image_file && !startsWith(*sprite.image_file, '>')) judge(*sprite.image_file, res.kind);
             if (sprite.transparency == MASK && sprite.mask_file) judge(*sprite.mask_file, ResourceKind::Mask);
         }
-        for (const Piece::ResourceUse& use : piece.resource_uses) {
-            if (faults[static_cast<size_t>(use.unique)].empty()) continue;
+        piece.eachResourceUse([&](const Piece::ResourceUse& use, int line) {
+            if (faults[static_cast<size_t>(use.unique)].empty()) return;
             const std::string& name = use.command->name;
-            if (!use.underscore && isUserCommand(name)) continue;
+            if (!use.underscore && takenOver(*use.command, user_commands)) return;
             const std::string shown = use.underscore ? "_" + name : name;
             for (const auto& fault : faults[static_cast<size_t>(use.unique)])
-                findings.error(use.line + piece_lines[k], shown + ": " + fault.second);
-        }
+                findings.error(line + piece_lines[k], shown + ": " + fault.second);
+        });
     }
 }

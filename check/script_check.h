@@ -7,6 +7,10 @@
 // Large scripts are walked in pieces on several threads: each piece starts at
 // a line that no argument list runs into, keeps what it finds with lines
 // counted from its own start, and the pieces are joined in script order.
+// Within a piece, a line that begins with a command is walked once per
+// distinct text; where it is seen again, what it gave is given again at its
+// own line. Names, labels, aliases and resources are kept as indexes into
+// tables of the distinct ones, each judged once at the end.
 #pragma once
 
 #include <memory>
@@ -47,6 +51,8 @@ public:
     // Walks the whole script; threads 0 chooses by the script's size.
     void walk(int threads = 0);
     const std::vector<ArchiveStep>& archiveSteps() const { return archive_steps; }
+    // The line feeds of the script, counted by the walk.
+    int lineFeeds() const { return line_feeds; }
     // Judges what the walk collected; lookup answers for the resources.
     void finish(ResourceLookup& lookup);
     Report& report() { return findings; }
@@ -66,6 +72,7 @@ private:
     std::unique_ptr<LabelTable> labels;
     std::vector<std::unique_ptr<Piece>> pieces;  // in script order
     std::vector<int> piece_lines;                // first line of each piece
+    int line_feeds = 0;
     std::vector<uint8_t> reached;                // by label index: named by a jump
     std::unordered_map<std::string, std::string> text_aliases;  // first definition wins
     std::unordered_set<std::string> opaque_text_aliases;        // stralias with a computed value

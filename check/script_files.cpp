@@ -6,18 +6,39 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/platform.h"
 #include "script/script_messages.h"
 
 int loadedLineCount(const uint8_t* bytes, size_t length) {
-    int lines = 1;  // the line feed the loader writes after every part
-    const uint8_t* end = bytes + length;
-    for (const uint8_t* p = bytes; (p = static_cast<const uint8_t*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))); ++p)
-        ++lines;
-    // A CR not followed by LF is a line end of its own.
-    for (const uint8_t* p = bytes; (p = static_cast<const uint8_t*>(std::memchr(p, '\r', static_cast<size_t>(end - p)))); ++p)
-        if (p + 1 == end || p[1] != '\n') ++lines;
-    return lines;
+    int64_t lines = 1;  // the line feed the loader writes after every part
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: line feeds and CRs, less the CRs a line feed
+    // follows (read one byte on), summed in byte lanes for up to 255 blocks.
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (i + 17 <= length) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int blocks = 0; blocks < 255 && i + 17 <= length; ++blocks, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1));
+            const __m128i crs = _mm_cmpeq_epi8(v, cr);
+            lanes = _mm_sub_epi8(lanes, _mm_or_si128(_mm_cmpeq_epi8(v, feed), crs));  // -1 where set
+            lanes = _mm_add_epi8(lanes, _mm_and_si128(crs, _mm_cmpeq_epi8(next, feed)));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        lines += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    }
+#endif
+    for (; i < length; ++i) {
+        if (bytes[i] == '\n') ++lines;
+        else if (bytes[i] == '\r' && (i + 1 == length || bytes[i + 1] != '\n')) ++lines;
+    }
+    return static_cast<int>(lines);
 }
 
 void ScriptLineMap::addPart(const std::string& file, int loaded_lines) {

@@ -2,14 +2,13 @@
 
 #include "script/char_class.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace script_chars;
 
 namespace script_scan {
-
-int skipBlanks(const char* s, int p) {
-    while (isBlank(s[p])) ++p;
-    return p;
-}
 
 namespace {
 
@@ -27,7 +26,105 @@ constexpr CommandBytes COMMAND_BYTES{};
 
 }  // namespace
 
-int splitCommand(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma) {
+namespace {
+
+#if defined(__SSE2__)
+// splitCommand sixteen bytes at a time. A run of bytes that are not ASCII is
+// paired as the dispatcher pairs it; while no byte taken as a trail byte
+// ends or splits the command, the argument readers, which pair only outside
+// quotes, see the same quotes and commas, and both readings agree: a lead
+// byte outside quotes keeps ':' and ';' from ending the command. Returns -1,
+// with out as it was, where a trail byte would matter.
+int splitFast(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma, bool* clean) {
+    const size_t kept = out->size();
+    int start = skipBlanks(s, p);
+    bool quotes = false, two_byte_seen = false, faulty = false;
+    int closed = 0;
+    int q;
+    for (int base = start;;) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base));
+        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')), _mm_cmpeq_epi8(v, _mm_set1_epi8(';')));
+        const __m128i splits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8(',')));
+        uint32_t mask = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ends, stops), _mm_or_si128(splits, v))));
+        int next = base + 16;
+        while (mask != 0) {
+            q = base + __builtin_ctz(mask);
+            mask &= mask - 1;
+            const char c = s[q];
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                int j = q;
+                while (static_cast<unsigned char>(s[j]) >= 0x80) {
+                    const unsigned char lead = static_cast<unsigned char>(s[j]);
+                    if (!isLeadByte(static_cast<char>(lead))) {
+                        ++j;
+                        continue;
+                    }
+                    const unsigned char trail = static_cast<unsigned char>(s[j + 1]);
+                    if (COMMAND_BYTES.special[trail] && trail < 0x80) {
+                        out->resize(kept);
+                        return -1;
+                    }
+                    // The Shift_JIS rules, as checkSjisLine has them.
+                    if (lead == 0x80 || lead >= 0xFD || !((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC)))
+                        faulty = true;
+                    if (!quotes) two_byte_seen = true;
+                    j += 2;
+                }
+                if (j >= base + 16) {
+                    next = j;
+                    break;
+                }
+                mask &= ~0u << (j - base);
+            } else if (c == '"') {
+                quotes = !quotes;
+            } else if (c == ',') {
+                if (quotes) continue;
+                int e = q;
+                while (e > start && isBlank(s[e - 1])) --e;
+                out->push_back(ArgSpan{start, e, line});
+                ++closed;
+                start = skipBlanks(s, q + 1);
+                // Blanks are never marked: the bits before start are none.
+            } else if (c == '\n' || c == '\0') {
+                goto ended;
+            } else if (!quotes && !two_byte_seen) {  // ':' or ';'
+                goto ended;
+            }
+        }
+        base = next;
+    }
+ended:
+    if (q > start) {
+        int e = q;
+        while (e > start && isBlank(s[e - 1])) --e;
+        out->push_back(ArgSpan{start, e, line});
+    } else {
+        *trailing_comma = closed > 0;
+    }
+    *clean = !faulty;
+    return q;
+}
+#endif
+
+}  // namespace
+
+int splitCommand(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma, bool* clean) {
+    *trailing_comma = false;
+    if (clean) *clean = false;
+#if defined(__SSE2__)
+    bool fine = false;
+    const int fast = splitFast(s, p, line, out, trailing_comma, &fine);
+    if (fast >= 0) {
+        if (clean) *clean = fine;
+        return fast;
+    }
+#endif
+    return splitCommandBytewise(s, p, line, out, trailing_comma);
+}
+
+int splitCommandBytewise(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma) {
     *trailing_comma = false;
     int start = skipBlanks(s, p);
     int q = start;

@@ -14,7 +14,10 @@
 
 namespace script_scan {
 
-int skipBlanks(const char* s, int p);
+inline int skipBlanks(const char* s, int p) {
+    while (s[p] == ' ' || s[p] == '\t') ++p;
+    return p;
+}
 
 struct ArgSpan {
     int start;  // first non-blank byte
@@ -43,7 +46,13 @@ struct ArgValue {
 // character met outside quotes, do not end it. It splits at the commas
 // outside double quotes; a comma that ends the command adds no empty
 // argument, and *trailing_comma tells whether there was one.
-int splitCommand(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma);
+// *clean, when given, is true when no quoted text of the command can break
+// the Shift_JIS rules (false tells nothing).
+int splitCommand(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma,
+                 bool* clean = nullptr);
+// The same, one byte at a time: splitCommand reads most commands sixteen
+// bytes at a time and gives what this gives.
+int splitCommandBytewise(const char* s, int p, int line, std::vector<ArgSpan>* out, bool* trailing_comma);
 
 ArgValue classifyArgument(const char* s, const ArgSpan& span);
 

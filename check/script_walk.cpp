@@ -1,7 +1,9 @@
 #include "check/script_walk.h"
 
 #include <cstring>
+#include <string>
 
+#include "check/view_hash.h"
 #include "script/char_class.h"
 
 using namespace script_chars;
@@ -9,26 +11,43 @@ using script_scan::ArgSpan;
 
 namespace {
 
-// Bytes that start a text line (as the tokenizer has them).
-bool startsText(char c) {
-    if (isDigit(c) || static_cast<unsigned char>(c) >= 0x80) return true;
-    switch (c) {
-    case '`': case '"': case '\\': case '@': case '%': case '/': case '$':
-    case '?': case '(': case '[': case '!': case ',': case '#':
-        return true;
-    default:
-        return false;
-    }
-}
+// What a byte starts where the tokenizer looks for a token.
+enum ByteStart : uint8_t { START_STRAY, START_BLANK, START_FEED, START_COMMENT, START_SKIP, START_LABEL,
+                           START_TEXT, START_NAME };
 
-int lineEnd(const char* s, int p) {
-    while (s[p] != '\n' && s[p] != '\0') ++p;
-    return p;
-}
+struct StartTable {
+    uint8_t start[256];
+    constexpr StartTable() : start() {
+        for (int c = 0; c < 256; ++c) {
+            ByteStart b = START_STRAY;
+            if (c == ' ' || c == '\t') b = START_BLANK;
+            else if (c == '\n') b = START_FEED;
+            else if (c == ';') b = START_COMMENT;
+            else if (c == ':' || c == '~' || c == '\0') b = START_SKIP;
+            else if (c == '*') b = START_LABEL;
+            else if ((c >= '0' && c <= '9') || c >= 0x80) b = START_TEXT;
+            else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') b = START_NAME;
+            else {
+                switch (c) {
+                case '`': case '"': case '\\': case '@': case '%': case '/': case '$':
+                case '?': case '(': case '[': case '!': case ',': case '#':
+                    b = START_TEXT;
+                    break;
+                default:
+                    break;
+                }
+            }
+            start[c] = b;
+        }
+    }
+};
+constexpr StartTable STARTS{};
+
+bool isCondition(std::string_view name) { return name == "if" || name == "notif"; }
 
 }  // namespace
 
-bool continuesOverLines(const std::string& name) {
+bool continuesOverLines(std::string_view name) {
     switch (name.size()) {
         case 4: return name == "csel";
         case 6: return name == "select" || name == "selnum";
@@ -36,14 +55,6 @@ bool continuesOverLines(const std::string& name) {
         default: return false;
     }
 }
-
-namespace {
-
-bool isCondition(const std::string& name) {
-    return (name.size() == 2 && name[0] == 'i' && name[1] == 'f') || (name.size() == 5 && name == "notif");
-}
-
-}  // namespace
 
 int pieceBoundary(const char* s, int length, int pos) {
     if (pos <= 0) return 0;
@@ -61,51 +72,96 @@ int pieceBoundary(const char* s, int length, int pos) {
     return length;
 }
 
-void walkScript(const char* s, int begin, int length, ScriptVisitor& visitor) {
+int walkScript(const char* s, int begin, int length, ScriptVisitor& visitor) {
     int p = begin;
     int line = 0;
-    std::string name;
+    char short_name[64];
+    std::string long_name;
     std::vector<ArgSpan> args;
+    // The line offered to the visitor and being walked, or null.
+    const char* offered = nullptr;
+    int offered_line = 0;
+    bool might_go_on = false;
+    bool line_start = true;
     while (p < length) {
+        if (line_start) {
+            line_start = false;
+            const int first = script_scan::skipBlanks(s, p);
+            if (STARTS.start[static_cast<unsigned char>(s[first])] == START_NAME) {
+                uint32_t hash;
+                const int n = view_hash::hashLine(s + p, static_cast<size_t>(length - p), &hash);
+                if (n >= 0) {
+                    int taken = 0, lines = 0;
+                    if (visitor.repeatLine(s + p, n, hash, length - p, line, &taken, &lines)) {
+                        p += taken;
+                        line += lines;
+                        continue;
+                    }
+                    offered = s + p;
+                    offered_line = line;
+                    might_go_on = false;
+                }
+            }
+        }
         const char c = s[p];
-        if (isBlank(c)) {
+        switch (STARTS.start[static_cast<unsigned char>(c)]) {
+        case START_BLANK:
+        case START_SKIP:
             ++p;
-        } else if (c == '\n') {
+            break;
+        case START_FEED:
+            if (offered) {
+                visitor.lineWalked(offered, static_cast<int>(s + p - offered), line - offered_line, might_go_on);
+                offered = nullptr;
+            }
             ++line;
             ++p;
-        } else if (c == ';') {
-            p = lineEnd(s, p);
-        } else if (c == ':' || c == '~' || c == '\0') {
-            ++p;
-        } else if (c == '*') {  // a label (its line's rest is walked on)
+            line_start = true;
+            break;
+        case START_COMMENT:
+            p += static_cast<int>(lineLength(s + p));
+            break;
+        case START_LABEL:  // its line's rest is walked on
             p = script_scan::skipBlanks(s, p + 1);
             while (isNameChar(s[p])) ++p;
             p = script_scan::skipBlanks(s, p);
             if (s[p] == ',') ++p;
-        } else if (startsText(c)) {
+            break;
+        case START_TEXT: {
             // The text runs to the line feed (a lead byte before it is cut off there).
-            const void* lf = std::memchr(s + p, '\n', static_cast<size_t>(length - p));
-            int q = lf ? static_cast<int>(static_cast<const char*>(lf) - s) : length;
-            const void* nul = std::memchr(s + p, '\0', static_cast<size_t>(q - p));
-            if (nul) q = static_cast<int>(static_cast<const char*>(nul) - s);
-            visitor.text(p, q, line);
-            p = q;
-        } else if (isLetter(c) || c == '_') {
+            SjisCheck sjis;
+            const int end = p + static_cast<int>(scanSjisLine(s + p, &sjis));
+            if (sjis.fault != SjisFault::None) visitor.badText(p, sjis, line);
+            p = end < length ? end : length;
+            break;
+        }
+        case START_NAME: {
             const int at = p;
-            name.clear();
-            while (isNameChar(s[p])) name.push_back(lowerAscii(s[p++]));
-            const bool underscore = name[0] == '_';
-            if (underscore) name.erase(0, 1);
+            while (isNameChar(s[p])) ++p;
+            const size_t n = static_cast<size_t>(p - at);
+            // Lowered into a buffer on the stack, or for long names one that grows.
+            char* lowered = short_name;
+            if (n > sizeof short_name) {
+                if (long_name.size() < n) long_name.resize(n);
+                lowered = &long_name[0];
+            }
+            for (size_t i = 0; i < n; ++i) lowered[i] = lowerAscii(s[static_cast<size_t>(at) + i]);
+            const bool underscore = lowered[0] == '_';
+            const std::string_view view = std::string_view(lowered, n).substr(underscore ? 1 : 0);
             p = script_scan::skipBlanks(s, p);
             if (s[p] == ',') ++p;
             args.clear();
             const int statement_line = line;
-            if (isCondition(name)) {
+            bool clean = false;
+            if (isCondition(view)) {
                 p = script_scan::scanConditions(s, p, line, &args);
-            } else if (continuesOverLines(name)) {
+            } else if (continuesOverLines(view)) {
+                might_go_on = true;  // where it ends depends on the line after it
+                clean = true;
                 for (;;) {
-                    bool trailing_comma = false;
-                    p = script_scan::splitCommand(s, p, line, &args, &trailing_comma);
+                    bool trailing_comma = false, part_clean = false;
+                    p = script_scan::splitCommand(s, p, line, &args, &trailing_comma, &part_clean);
+                    clean = clean && part_clean;
                     if (s[p] != '\n') break;
                     const int next = script_scan::skipBlanks(s, p + 1);
                     if (!trailing_comma && s[next] != ',') break;
@@ -114,12 +170,16 @@ void walkScript(const char* s, int begin, int length, ScriptVisitor& visitor) {
                 }
             } else {
                 bool trailing_comma = false;
-                p = script_scan::splitCommand(s, p, line, &args, &trailing_comma);
+                p = script_scan::splitCommand(s, p, line, &args, &trailing_comma, &clean);
             }
-            visitor.command(CommandStatement{name, underscore, at, statement_line, args});
-        } else {
+            visitor.command(CommandStatement{view, underscore, clean, at, statement_line, args});
+            break;
+        }
+        default:
             visitor.strayByte(c, line);
             ++p;
+            break;
         }
     }
+    return line;
 }

@@ -20,5 +20,12 @@ struct SjisCheck {
 // pairs them: a lead byte (0x80-0x9F, 0xE0-0xFF) takes the next byte with it.
 SjisCheck checkSjisLine(const char* text, size_t length);
 
+// The same check on a line of the loaded script: the line runs from text to
+// the first line feed or NUL, which the buffer must hold. Returns its length.
+size_t scanSjisLine(const char* text, SjisCheck* result);
+
+// Where the line at text ends: its first line feed or NUL.
+size_t lineLength(const char* text);
+
 // The finding's wording, with the offending bytes.
 const char* sjisFaultText(SjisFault fault);

@@ -20,8 +20,11 @@ constexpr size_t SCRIPT_SIZE = 16u << 20;
 
 // A script shaped like a game's: labels and jumps between them, pictures,
 // sprites, sounds and selections, Shift_JIS text with click waits, comments,
-// CR LF line ends. It names a few dozen resources, all present.
-std::string generateScript() {
+// CR LF line ends. It names a few dozen resources, all present. Its command
+// lines repeat, as a game's do (the checker walks each distinct line once);
+// with distinct set, every command line ends in a comment of its own, so
+// that each is walked.
+std::string generateScript(bool distinct) {
     std::string text = ";mode800,value500\r\n*define\r\nnumalias top,3\r\nstralias room,\"bg\\bg1.bmp\"\r\n"
                        "effect 2,10,500\r\ngame\r\n*start\r\ngoto *label0\r\n";
     size_t n = 0;
@@ -43,20 +46,42 @@ std::string generateScript() {
             case 10: text += "bg room,1:print 2\r\n"; break;
             case 11: text += "gosub *sub:\x82\xa0@\r\n"; break;
         }
+        if (distinct && n % 12 != 1 && n % 12 != 4 && n % 12 != 5) {  // a command line
+            text.insert(text.size() - 2, " ;" + std::to_string(n));
+        }
     }
     text += "\r\n*label" + std::to_string(n / 40 + 1) + "\r\nend\r\n*sub\r\nreturn\r\n";
     return text;
 }
 
-const std::string& gameDirectory() {
-    static std::string dir;
+// The games: 0 the script above in one file, 1 its command lines all
+// distinct, 2 the script of 0 in ten parts, 0.txt to 9.txt, cut at labels.
+enum Variant { ONE_FILE, DISTINCT_LINES, TEN_PARTS };
+std::string dirs[3];
+
+void writeFile(const std::string& path, const char* bytes, size_t length) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes, 1, length, f);
+    std::fclose(f);
+}
+
+const std::string& gameDirectory(Variant variant = ONE_FILE) {
+    std::string& dir = dirs[variant];
     if (dir.empty()) {
         char pattern[] = "/tmp/korvane-check-bench-XXXXXX";
         dir = mkdtemp(pattern);
-        const std::string text = generateScript();
-        FILE* f = std::fopen((dir + "/0.txt").c_str(), "wb");
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
+        const std::string text = generateScript(variant == DISTINCT_LINES);
+        if (variant != TEN_PARTS) {
+            writeFile(dir + "/0.txt", text.data(), text.size());
+        } else {
+            size_t from = 0;
+            for (int part = 0; part < 10; ++part) {
+                size_t to = part == 9 ? text.size() : text.find("\r\n*label", text.size() * (part + 1) / 10);
+                if (to != text.size()) to += 2;
+                writeFile(dir + "/" + std::to_string(part) + ".txt", text.data() + from, to - from);
+                from = to;
+            }
+        }
         std::system(("mkdir -p '" + dir + "/bg' '" + dir + "/ch' '" + dir + "/sp' '" + dir + "/voice'").c_str());
         for (int k = 0; k < 23; ++k) {
             const std::string n = std::to_string(k);
@@ -69,7 +94,14 @@ const std::string& gameDirectory() {
         }
         FILE* font = std::fopen((dir + "/default.ttf").c_str(), "wb");
         std::fclose(font);
-        std::atexit([] { std::system(("rm -rf '" + dir + "'").c_str()); });
+        static bool cleanup = false;
+        if (!cleanup) {
+            cleanup = true;
+            std::atexit([] {
+                for (const std::string& d : dirs)
+                    if (!d.empty()) std::system(("rm -rf '" + d + "'").c_str());
+            });
+        }
     }
     return dir;
 }
@@ -111,10 +143,12 @@ void BM_CheckWalk(benchmark::State& state) {
 BENCHMARK(BM_CheckWalk)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole check as korvane-check runs it: loading, the part lines, the walk,
-// the readers, the report.
+// the readers, the report. Arguments: threads (0: as the checker chooses),
+// and the game (see Variant).
 void BM_CheckGame(benchmark::State& state) {
     CheckOptions options;
-    options.game = gameDirectory();
+    options.game = gameDirectory(static_cast<Variant>(state.range(1)));
+    options.threads = static_cast<int>(state.range(0));
     FILE* null = std::fopen("/dev/null", "w");
     for (auto _ : state) {
         if (checkGame(options, null, null) != CHECK_CLEAN) state.SkipWithError("the generated game has faults");
@@ -122,6 +156,14 @@ void BM_CheckGame(benchmark::State& state) {
     std::fclose(null);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SCRIPT_SIZE));
 }
-BENCHMARK(BM_CheckGame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CheckGame)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 2})
+    ->Args({0, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
