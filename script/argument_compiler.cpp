@@ -83,10 +83,13 @@ void ArgumentCompiler::apply(int op) {
 
 namespace {
 
-// A run of decimal digits at p, 32-bit wrap-around; p is left after it.
+// A run of decimal digits at p (a digit), 32-bit wrap-around; p is left after it.
 inline int32_t readDigits(const char* s, ScriptPosition* p, bool* overflow) {
-    uint64_t number = 0;
     ScriptPosition q = *p;
+    // Nine digits always fit: most numbers are read without the wrap check.
+    uint32_t small = 0;
+    for (int k = 0; k < 9 && isDigit(s[q]); ++k) small = small * 10 + static_cast<uint32_t>(s[q++] - '0');
+    uint64_t number = small;
     while (isDigit(s[q])) {
         number = number * 10 + static_cast<uint64_t>(s[q++] - '0');
         if (number > 0x7FFFFFFFu) {
@@ -107,11 +110,13 @@ inline ScriptPosition skipBlanks(const char* s, ScriptPosition p) {
 // after it; 0 when there is none.
 inline int operatorAt(const char* s, ScriptPosition p, ScriptPosition* after) {
     const char c = s[p];
-    if (c == '+' || c == '-' || c == '*' || c == '/') {
+    // '*' 42, '+' 43, '-' 45, '/' 47: one range test and a bit each.
+    const unsigned d = static_cast<unsigned char>(c) - 42u;
+    if (d <= 5 && ((0x2Bu >> d) & 1u)) {
         *after = p + 1;
         return c;
     }
-    if (lowerAscii(c) == 'm' && lowerAscii(s[p + 1]) == 'o' && lowerAscii(s[p + 2]) == 'd' &&
+    if ((c | 0x20) == 'm' && (s[p + 1] | 0x20) == 'o' && (s[p + 2] | 0x20) == 'd' &&
         (isBlank(s[p + 3]) || isDigit(s[p + 3]) || s[p + 3] == '$' || s[p + 3] == '%' || s[p + 3] == '?')) {
         *after = p + 3;
         return 'm';
@@ -138,7 +143,8 @@ ScriptPosition ArgumentCompiler::numberGrammar(ScriptPosition p, NumberStart sta
     const char* const text = s;
     ArgInstr* out = buf;
     uint32_t count = n, room = cap;
-    int stack = numbers, most = max_numbers, level = depth;
+    const uint32_t first_op = n;
+    int level = depth;
     bool lit = literal, wrapped = overflow;
 
     // The innermost open expression: the whole argument, a '(' group or an index.
@@ -149,7 +155,6 @@ ScriptPosition ArgumentCompiler::numberGrammar(ScriptPosition p, NumberStart sta
         uint8_t op;       // the operator whose right side is read now
         bool literal_before;  // what taking that operator back restores
         uint32_t mark;
-        int numbers_before;
         ScriptPosition before_op;
     };
     Expression e{};
@@ -165,9 +170,13 @@ ScriptPosition ArgumentCompiler::numberGrammar(ScriptPosition p, NumberStart sta
     Part inner = Part::None;  // the part of open[opened - 1], None when nothing is open
 
     auto save = [&] {
+        // Each operation pushes one number at most: the stack never holds more
+        // than were there plus the operations written. What is left is the
+        // value (none for a target).
+        const int most = numbers + static_cast<int>(count - first_op);
+        if (most > max_numbers) max_numbers = most;
+        if (start != NumberStart::TargetArray) ++numbers;
         n = count;
-        numbers = stack;
-        max_numbers = most;
         depth = level;
         literal = lit;
         overflow = wrapped;
@@ -184,13 +193,11 @@ ScriptPosition ArgumentCompiler::numberGrammar(ScriptPosition p, NumberStart sta
     auto push = [&](ArgOp op, int32_t value) {  // every push writes the target kind
         emit(op, value, 0, 0);
         lit = false;
-        if (++stack > most) most = stack;
     };
     // The operator on the top two values; two constants fold into one, and a
     // constant or variable just pushed takes the operator itself (what it
     // writes to the target is the same, and nothing between them writes it).
     auto apply = [&](int op) {
-        --stack;
         ArgInstr& last = out[count - 1];
         if (last.op == ArgOp::Const) {
             if (count >= 2 && out[count - 2].op == ArgOp::Const) {
@@ -324,7 +331,6 @@ ScriptPosition ArgumentCompiler::numberGrammar(ScriptPosition p, NumberStart sta
             } else if (nothing) {  // the operator is taken back: the expression ends before it
                 count = e.mark;
                 lit = e.literal_before;
-                stack = e.numbers_before;
                 p = e.before_op;
                 state = State::ExprEnd;
                 continue;
@@ -335,7 +341,6 @@ ScriptPosition ArgumentCompiler::numberGrammar(ScriptPosition p, NumberStart sta
                 } else {
                     if (e.pending) {
                         emit(ArgOp::ApplyBelow, 0, e.pending, 0);
-                        --stack;
                     }
                     e.pending = e.op;
                 }
@@ -350,7 +355,6 @@ ScriptPosition ArgumentCompiler::numberGrammar(ScriptPosition p, NumberStart sta
                 e.op = static_cast<uint8_t>(op);
                 e.mark = count;
                 e.literal_before = lit;
-                e.numbers_before = stack;
                 e.before_op = p;
                 p = skipBlanks(text, after);
             }
@@ -392,12 +396,10 @@ ScriptPosition ArgumentCompiler::numberGrammar(ScriptPosition p, NumberStart sta
             const bool target = inner == Part::TargetArray || inner == Part::TargetIndex;
             closePart();
             if (target) {
-                stack -= indexes + 1;
                 emit(ArgOp::ArrayTarget, 0, indexes, kind);
                 save();
                 return p;
             }
-            stack -= indexes;
             emit(ArgOp::Element, 0, indexes, 0);
             lit = false;
             --level;
