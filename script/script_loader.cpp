@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -192,7 +195,7 @@ int ScriptSource::loadScript(const std::string& directory) {
         std::fputs(m::SCRIPT_TOO_LARGE, stderr);
         return -1;
     }
-    script_text.reserve(static_cast<size_t>(total) + SCRIPT_PADDING, 0);
+    script_text.reserve(static_cast<size_t>(total) + READ_BLOCK + BLOCK_SLACK + SCRIPT_PADDING, 0);
     bool too_large = false;
     for (ScriptFile& part : parts) {
         if (!part.file) continue;
@@ -232,33 +235,44 @@ void ScriptSource::resetText() {
 void ScriptSource::loadScriptFromParts(const std::vector<std::pair<const uint8_t*, size_t>>& parts,
                                        ScriptForm form) {
     resetText();
-    std::vector<uint8_t> block;
-    key_pairs.clear();
+    size_t total = 0;
+    for (const auto& part : parts) total += part.second + 1;
+    script_text.reserve(total + READ_BLOCK + BLOCK_SLACK + SCRIPT_PADDING, 0);
     for (const auto& part : parts) {
-        if (form == ScriptForm::KeyTable && !key_table_present) scriptError(script_messages::KEY_TABLE_MISSING);
-        at_line_start = true;
-        cr_pending = false;
-        uint32_t key_index = 0;
-        for (size_t done = 0; done < part.second; done += READ_BLOCK) {
-            size_t n = std::min(READ_BLOCK, part.second - done);
-            block.assign(part.first + done, part.first + done + n);
-            block.resize(n + BLOCK_SLACK);
-            appendDecoded(block.data(), n, form, &key_index);
-        }
-        finishPart();
+        size_t done = 0;
+        loadPart(form, [&](char* to, size_t room) {
+            const size_t n = std::min(room, part.second - done);
+            if (n > 0) std::memcpy(to, part.first + done, n);
+            done += n;
+            return n;
+        });
     }
     finishLoading();
 }
 
 void ScriptSource::readScriptSub(FILE* file, ScriptForm form) {
+    loadPart(form, [file](char* to, size_t room) { return std::fread(to, 1, room, file); });
+}
+
+// One file: blocks read straight onto the end of script_text, decoded there
+// and converted in place (the converted text is never longer), while they are
+// still in the cache.
+void ScriptSource::loadPart(ScriptForm form, const std::function<size_t(char* to, size_t room)>& read) {
     if (form == ScriptForm::KeyTable && !key_table_present) scriptError(script_messages::KEY_TABLE_MISSING);
     key_pairs.clear();  // made again from the table installed now
-    at_line_start = true;
     cr_pending = false;
     uint32_t key_index = 0;
-    std::vector<uint8_t> block(READ_BLOCK + BLOCK_SLACK);
-    size_t n;
-    while ((n = std::fread(block.data(), 1, READ_BLOCK, file)) > 0) appendDecoded(block.data(), n, form, &key_index);
+    size_t carry = 0;  // decoded bytes at the end not converted yet (a CR waiting for what follows)
+    for (;;) {
+        const size_t needed = static_cast<size_t>(script_length) + carry + READ_BLOCK + BLOCK_SLACK + SCRIPT_PADDING;
+        if (script_text.capacity() < needed)
+            script_text.reserve(std::max(needed, script_text.capacity() * 2), static_cast<size_t>(script_length) + carry);
+        char* const end = script_text.data() + script_length + carry;
+        const size_t n = read(end, READ_BLOCK);
+        if (n > 0) decodeInPlace(reinterpret_cast<uint8_t*>(end), n, form, &key_index);
+        carry = convertInPlace(carry + n, n == 0);
+        if (n == 0) break;
+    }
     finishPart();
 }
 
@@ -380,16 +394,15 @@ inline int countBits32(uint32_t mask) { return countBits16(mask & 0xFFFF) + coun
 
 }  // namespace
 
-// Descrambles a block and writes it through the line-end state machine:
-// CR LF and a lone CR both become one LF.
-void ScriptSource::appendDecoded(uint8_t* data, size_t length, ScriptForm form, uint32_t* key_index) {
+// Descrambles a block in place.
+void ScriptSource::decodeInPlace(uint8_t* data, size_t length, ScriptForm form, uint32_t* key_index) {
     static const uint8_t no_key[32] = {};
     uint8_t byte_key[32];
     const uint8_t* key = no_key;
     bool rotating = false;
     switch (form) {
     case ScriptForm::Plain:
-        break;
+        return;
     case ScriptForm::ByteXor:
         std::memset(byte_key, SCRIPT_BYTE_KEY, sizeof byte_key);
         key = byte_key;
@@ -403,29 +416,140 @@ void ScriptSource::appendDecoded(uint8_t* data, size_t length, ScriptForm form, 
         for (int b = 0; b < 256; ++b) table[b] = key_table[b] ^ SCRIPT_BYTE_KEY;
         if (key_pairs.empty()) buildPairTable(table, &key_pairs);
         substitute(data, length, key_pairs.data(), table);
-        break;
+        return;
     }
     }
-
     descramble(data, length, key, rotating, *key_index % 5);
     if (rotating) *key_index = static_cast<uint32_t>((*key_index + length) % 5);
+}
 
-    // Room for every byte, the line feed a pending CR may add, and the padding.
-    const size_t needed = static_cast<size_t>(script_length) + length + 2 + SCRIPT_PADDING;
-    if (script_text.capacity() < needed)
-        script_text.reserve(std::max(needed, script_text.capacity() * 2), static_cast<size_t>(script_length));
-    char* out = script_text.data() + script_length;
-    if (cr_pending && length > 0) {
-        cr_pending = false;
-        *out++ = '\n';
-        if (data[0] == '\n') {  // CR LF split by the block boundary
-            ++data;
-            --length;
+// Converts the line ends of the length decoded bytes at the end of
+// script_text (CR LF and a lone CR both become one LF), in place, numbering
+// the lines on the way. Unless this is the file's last block, a CR at the end
+// waits for the next block: returns how many bytes wait (moved to the new end).
+size_t ScriptSource::convertInPlace(size_t length, bool last_block) {
+    char* const base = script_text.data() + script_length;
+    if (length > 0 && script_length == 0 && !first_line_noted) {  // the first line has no line feed before it
+        first_line_noted = true;
+        const char c = base[0];
+        if (c == '*' || c == ' ' || c == '\t') line_starts.push_back({0, 0});
+    }
+    // Most of the block in one pass: line ends, line numbers and the line
+    // starts that can be labels together.
+    size_t done = 0;
+    const size_t written = convertAndNumber(base, length, &done);
+    // The rest (the last bytes, or all from a lone CR on) the general way.
+    const size_t waiting = !last_block && length > done && base[length - 1] == '\r' ? 1 : 0;
+    char* out = base + written;
+    const size_t rest = length - done - waiting;
+    if (rest > 0) {
+        // Converted from a copy: the general conversion writes ahead of what it has read.
+        rest_copy.resize(rest + BLOCK_SLACK);
+        std::memcpy(rest_copy.data(), base + done, rest);
+        out = convertLineEnds(rest_copy.data(), rest, out, &cr_pending);
+    }
+    if (waiting) *out = '\r';
+    script_length = static_cast<int>(out - script_text.data());
+    for (const auto& start : line_starts) noteLineStart(start.first, start.second, script_length);
+    line_starts.clear();
+    scanLines(script_length);
+    return waiting;
+}
+
+// The vectorised pass: 32 bytes a step while the step and the byte after it
+// lie in the block and no lone CR comes. Line feeds after which a blank or
+// '*' follows are kept in line_starts; index_scan and index_lines move past
+// what it numbered. Returns the bytes written, *done the bytes read.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KORVANE_VECTOR_LOADER 1
+namespace {
+__attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
+    char* base, size_t length, size_t* done, int first_out, int* lines,
+    std::vector<std::pair<int, int>>* starts) {
+    const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), star = _mm256_set1_epi8('*'),
+                  space = _mm256_set1_epi8(' '), tab = _mm256_set1_epi8('\t');
+    const __m256i index = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                           21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    size_t i = 0;
+    char* out = base;
+    int line = *lines;
+    for (; i + 32 < length; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i + 1));
+        const uint32_t crs = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
+        const uint32_t feeds = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
+        if (crs & ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(next, lf)))) break;  // a lone CR
+        // Line feeds with a blank or '*' after them (few: label lines and
+        // indented ones) are noted; the rest of a step takes no branch that
+        // depends on where its line ends fall.
+        const uint32_t special = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
+            _mm256_cmpeq_epi8(next, star), _mm256_or_si256(_mm256_cmpeq_epi8(next, space), _mm256_cmpeq_epi8(next, tab)))));
+        for (uint32_t look = feeds & special; look != 0; look &= look - 1) {
+            const int bit = __builtin_ctz(look);
+            const uint32_t below = (2u << bit) - 1;  // through the line feed (all bits for bit 31)
+            const int at = first_out + static_cast<int>(out - base) + bit + 1 - __builtin_popcount(crs & below);
+            starts->emplace_back(at, line + __builtin_popcount(feeds & below));
+        }
+        line += __builtin_popcount(feeds);
+        // Without its CRs the step shifts left by one more byte after each:
+        // output byte j is input byte j + r from the r-th CR's place on. The
+        // shifted steps are loaded before anything is stored (the store goes
+        // over input bytes read here) and the store stays inside the step.
+        // Up to two CRs, as lines of ordinary length have, without a branch.
+        const int removed = __builtin_popcount(crs);
+        __m256i packed;
+        if (removed <= 2) {
+            const uint32_t others = crs & (crs - 1);
+            const int first = crs ? __builtin_ctz(crs) : 32;
+            const int second = others ? __builtin_ctz(others) - 1 : 32;
+            const __m256i two = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i + 2));
+            packed = _mm256_blendv_epi8(v, next, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(first - 1))));
+            packed = _mm256_blendv_epi8(packed, two, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(second - 1))));
+        } else {
+            packed = v;
+            int shift = 0;
+            for (uint32_t m = crs; m != 0; m &= m - 1) {
+                ++shift;
+                const int from = __builtin_ctz(m) - shift + 1;  // first output byte that moves
+                const __m256i shifted = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i + shift));
+                packed = _mm256_blendv_epi8(packed, shifted, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(from - 1))));
+            }
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+        out += 32 - removed;
+    }
+    *done = i;
+    *lines = line;
+    return static_cast<size_t>(out - base);
+}
+}  // namespace
+#endif
+
+size_t ScriptSource::convertAndNumber(char* base, size_t length, size_t* done) {
+    *done = 0;
+#if defined(KORVANE_VECTOR_LOADER)
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    // Numbering goes on from where scanLines stopped: only when it stopped at the block.
+    if (avx2 && length > 0) {
+        scanLines(script_length);  // what was written before the block
+        if (index_scan == script_length - 1) {  // its last byte: the byte after it is in the block
+            if (script_text[static_cast<size_t>(index_scan)] == '\n') {
+                ++index_lines;
+                const char c = base[0];  // a CR here becomes a line feed: no line start either way
+                if (c == '*' || c == ' ' || c == '\t') line_starts.push_back({script_length, index_lines});
+            }
+            index_scan = script_length;
         }
     }
-    out = convertLineEnds(data, length, out, &cr_pending);
-    script_length = static_cast<int>(out - script_text.data());
-    scanLines(script_length);
+    if (avx2 && length > 0 && index_scan == script_length) {
+        const size_t written = convertAndNumberAvx2(base, length, done, script_length, &index_lines, &line_starts);
+        index_scan = script_length + static_cast<int>(written);
+        return written;
+    }
+#endif
+    (void)base;
+    (void)length;
+    return 0;
 }
 
 // End of one file: close a pending CR, then the extra line feed every part gets.

@@ -316,7 +316,10 @@ public:
 
 private:
     // helpers defined in the .cpp files
-    void appendDecoded(uint8_t* data, size_t length, ScriptForm form, uint32_t* key_index);
+    void loadPart(ScriptForm form, const std::function<size_t(char* to, size_t room)>& read);
+    void decodeInPlace(uint8_t* data, size_t length, ScriptForm form, uint32_t* key_index);
+    size_t convertInPlace(size_t length, bool last_block);
+    size_t convertAndNumber(char* base, size_t length, size_t* done);
     void finishPart();
     void resetText();
     void addLabelAt(ScriptPosition star, int line);
@@ -443,13 +446,14 @@ private:
     bool first_line_noted = false;
     std::vector<std::pair<int, int>> line_candidates;
     std::vector<size_t> unfinished_labels;  // entries whose line was not all written yet
+    std::vector<std::pair<int, int>> line_starts;  // found by the vectorised pass, noted once written
+    std::vector<uint8_t> rest_copy;  // the bytes of a block converted the general way
     int script_resolution = 0;
     int32_t global_border = 200;
     uint8_t key_table[256];
     bool key_table_present = false;
     // Line-end state machine, carried across blocks of one file.
     std::vector<uint16_t> key_pairs;  // the key table for byte pairs, while a KeyTable file is read
-    bool at_line_start = true;
     bool cr_pending = false;
 
     // Tokenizer.

@@ -213,6 +213,50 @@ TEST(LabelIndex, SameWhereverTheReadBlocksEnd) {
     }
 }
 
+// Line ends of every kind in every density (runs of short CR LF lines put
+// many CRs into one stretch of bytes, a lone CR turns up now and then) and
+// labels at every offset: the text is what a byte-by-byte conversion makes
+// and the index is the one made from the whole buffer at once.
+TEST(LabelIndex, MixedLineEndsLoadAsConvertedOneByteAtATime) {
+    static const char* const pieces[] = {"mov %0,1", "*lab", "  *indented", "\t", "x", "", "*", "  ", "text@"};
+    static const char* const ends[] = {"\r\n", "\n", "\r\n", "\r", "\r\n\r\n", "\n"};
+    uint32_t random = 12345;
+    auto next = [&random] { random = random * 1103515245u + 12345u; return random >> 16; };
+    for (int round = 0; round < 4; ++round) {
+        std::string text;
+        int label = 0;
+        while (text.size() < 3 * 65536 + 100 * static_cast<size_t>(round)) {
+            std::string piece = pieces[next() % 9];
+            if (piece.find('*') != std::string::npos) piece += std::to_string(label++);
+            // Lone CRs only now and then: most of the script goes the vectorised way.
+            const size_t end = next() % 40 == 0 ? 3 : next() % 6;
+            text += piece + (end == 3 ? "\r" : ends[end == 3 ? 0 : end]);
+        }
+        std::string expected;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\r') expected += text[i];
+            else if (i + 1 == text.size() || text[i + 1] != '\n') expected += '\n';
+        }
+        expected += '\n';
+        GameDir dir;
+        dir.writeFile("0.txt", text);
+        ScriptSource s;
+        ASSERT_EQ(s.loadScript(enginePath(dir)), 0);
+        ASSERT_TRUE(loaded(s) == expected) << round;
+        std::vector<LabelEntry> streamed;
+        for (int i = 0; i <= s.indexedLabelCount(); ++i) streamed.push_back(s.labelAt(i));
+        s.indexLabels();
+        ASSERT_EQ(static_cast<int>(streamed.size()), s.indexedLabelCount() + 1) << round;
+        for (int i = 0; i < s.indexedLabelCount(); ++i) {
+            EXPECT_EQ(streamed[i].name, s.labelAt(i).name) << round << " " << i;
+            EXPECT_EQ(streamed[i].header, s.labelAt(i).header) << round << " " << i;
+            EXPECT_EQ(streamed[i].body, s.labelAt(i).body) << round << " " << i;
+            EXPECT_EQ(streamed[i].first_line, s.labelAt(i).first_line) << round << " " << i;
+            EXPECT_EQ(streamed[i].line_count, s.labelAt(i).line_count) << round << " " << i;
+        }
+    }
+}
+
 TEST(LabelLookup, FindIgnoresCaseAndNextGivesTheSentinelAtTheEnd) {
     ScriptSource s;
     loadText(s, "*Start\nend\n*second\n");
