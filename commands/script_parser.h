@@ -335,3 +335,19 @@ inline HandlerResult ScriptParser::runTable0Row(int row) {
     if (command.refusal && exec_phase != ExecPhase::Define) refuseOutsideDefine(command.refusal);
     return (this->*command.handler)();
 }
+
+inline void ScriptParser::moveTo(ScriptPosition position) {
+    int label_index;
+    script_source.locate(position, &label_index, &current_line);
+    current_label = &script_source.labelAt(label_index);
+}
+
+inline void ScriptParser::enterLabelBody(const LabelEntry& entry) {
+    current_label = &entry;
+    current_line = entry.body_line;
+    script_source.setPosition(entry.body);
+}
+
+inline const LabelEntry& ScriptParser::readLabelTarget() {
+    return script_source.reachLabel(script_source.readLabelJump());
+}

@@ -517,67 +517,70 @@ ScriptPosition ArgumentCompiler::finish(ScriptPosition p, CompiledArgument* shap
 
 namespace {
 
-// Digits at p that fit in 31 bits without any doubt (at most 9): their value.
-inline bool plainDigits(const char* s, ScriptPosition* p, int32_t* value) {
-    ScriptPosition q = *p;
-    if (!isDigit(s[q])) return false;
-    int32_t v = 0;
-    for (int k = 0; isDigit(s[q]); ++k) {
-        if (k == 9) return false;
-        v = v * 10 + (s[q++] - '0');
-    }
-    *p = q;
-    *value = v;
-    return true;
+inline const char* skipBlanksAt(const char* q) {
+    while (*q == ' ' || *q == '\t') ++q;
+    return q;
 }
 
-inline ScriptPosition plainEnd(const char* s, ScriptPosition p, CompiledArgument* shape) {
-    p = skipBlanks(s, p);
-    if (s[p] == ',') {
-        shape->flags = COMMA_FOLLOWS;
-        p = skipBlanks(s, p + 1);
+// Digits at q that fit in 31 bits without any doubt (one to nine): their
+// value, and q after them; null otherwise.
+inline const char* plainDigits(const char* q, int32_t* value) {
+    if (!isDigit(*q)) return nullptr;
+    int32_t v = *q++ - '0';
+    for (int k = 1; isDigit(*q); ++k) {
+        if (k == 9) return nullptr;
+        v = v * 10 + (*q++ - '0');
     }
-    return p;
+    *value = v;
+    return q;
+}
+
+// The shape of a plain argument from its start to q (after its blanks): a
+// ',' there is taken with the blanks after it.
+inline void plainShape(const char* s, const char* start, const char* q, int numbers, CompiledArgument* shape) {
+    CompiledArgument made;
+    made.start = static_cast<ScriptPosition>(start - s);
+    if (*q == ',') {
+        made.flags = COMMA_FOLLOWS;
+        q = skipBlanksAt(q + 1);
+    }
+    made.end = static_cast<ScriptPosition>(q - s);
+    made.numbers = static_cast<uint16_t>(numbers);
+    *shape = made;
 }
 
 }  // namespace
 
 bool ArgumentCompiler::plainNumber(const char* s, ScriptPosition pos, ArgInstr* op, CompiledArgument* shape) {
-    ScriptPosition p = skipBlanks(s, pos);
-    const ScriptPosition start = p;
-    const bool variable = s[p] == '%';
+    const char* const start = skipBlanksAt(s + pos);
+    const bool variable = *start == '%';
     int32_t value;
-    if (variable) ++p;
-    if (!plainDigits(s, &p, &value)) return false;
-    const ScriptPosition after = skipBlanks(s, p);
-    ScriptPosition mod_end;
+    const char* q = plainDigits(start + (variable ? 1 : 0), &value);
+    if (!q) return false;
+    q = skipBlanksAt(q);
     // An operator goes on as an expression, through the grammar.
-    if (operatorAt(s, after, &mod_end) != 0) return false;
+    ScriptPosition mod_end;
+    if (operatorAt(s, static_cast<ScriptPosition>(q - s), &mod_end) != 0) return false;
     *op = ArgInstr{variable ? ArgOp::Var : ArgOp::Const, 0, 0, value};
-    *shape = CompiledArgument();
-    shape->start = start;
-    shape->end = plainEnd(s, after, shape);
-    shape->numbers = 1;
+    plainShape(s, start, q, 1, shape);
     return true;
 }
 
 bool ArgumentCompiler::plainTarget(const char* s, ScriptPosition pos, ArgInstr* op, CompiledArgument* shape) {
-    ScriptPosition p = skipBlanks(s, pos);
-    const ScriptPosition start = p;
+    const char* const start = skipBlanksAt(s + pos);
+    const char* q = start;
     int reference = 0;
-    if ((s[p] == 'i' || s[p] == 's') && (s[p + 1] == '%' || s[p + 1] == '$')) {
+    if ((*q == 'i' || *q == 's') && (q[1] == '%' || q[1] == '$')) {
         reference = VAR_REFERENCE;
-        ++p;
+        ++q;
     }
-    if (s[p] != '%' && s[p] != '$') return false;
-    const int kind = (s[p] == '%' ? VAR_NUMBER : VAR_STRING) | reference;
-    ++p;
+    if (*q != '%' && *q != '$') return false;
+    const int kind = (*q == '%' ? VAR_NUMBER : VAR_STRING) | reference;
     int32_t value;
-    if (!plainDigits(s, &p, &value)) return false;
+    q = plainDigits(q + 1, &value);
+    if (!q) return false;
     *op = ArgInstr{ArgOp::TargetConst, 0, static_cast<uint16_t>(kind), value};
-    *shape = CompiledArgument();
-    shape->start = start;
-    shape->end = plainEnd(s, p, shape);
+    plainShape(s, start, skipBlanksAt(q), 0, shape);
     return true;
 }
 

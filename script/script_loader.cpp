@@ -818,12 +818,7 @@ const LabelEntry& ScriptSource::nextLabel(const char* name) {
     return labels[index];
 }
 
-void ScriptSource::locate(ScriptPosition pos, int* label_index, int* line) {
-    if (const Reading* r = readings.find(pos, ReadingKind::Place)) {
-        *label_index = r->place.label_index;
-        *line = r->place.line;
-        return;
-    }
+void ScriptSource::locateFirstTime(ScriptPosition pos, int* label_index, int* line) {
     *label_index = labelIndexContaining(pos);
     *line = lineInLabel(pos);
     Reading& r = claimReading(pos, ReadingKind::Place);

@@ -124,8 +124,15 @@ public:
     const LabelEntry& labelContaining(ScriptPosition pos) const { return labels[labelIndexContaining(pos)]; }
     // Line feeds from the containing entry's header to pos: the label line is 0.
     int lineInLabel(ScriptPosition pos) const;
-    // labelIndexContaining and lineInLabel together.
-    void locate(ScriptPosition pos, int* label_index, int* line);
+    // labelIndexContaining and lineInLabel together (kept by position).
+    void locate(ScriptPosition pos, int* label_index, int* line) {
+        if (const Reading* r = readings.find(pos, ReadingKind::Place)) {
+            *label_index = r->place.label_index;
+            *line = r->place.line;
+            return;
+        }
+        locateFirstTime(pos, label_index, line);
+    }
     // Start of a script line given its number from the top of the script.
     ScriptPosition addressOfLine(int line) const;
 
@@ -255,8 +262,27 @@ public:
     const char* readStr();
     // readStr, then the label its text names after the '*' (a missing one is
     // the script error of findLabel). The label found for a text that reads
-    // the same every time is kept with the reading.
-    int readLabelJump();
+    // the same every time is kept with the reading: the text is then the
+    // script's own bytes, put into token_buffer as readStr would.
+    int readLabelJump() {
+        if (const Reading* r = readings.find(read_position, ReadingKind::Str)) {
+            // The usual label text, the script's own "*name" alone (never longer
+            // than the token buffer: the compiler refuses longer label operands).
+            if (r->label >= 0 && r->count == 1 && r->code[0].op == ArgOp::AppendText) {
+                const ArgInstr& in = r->code[0];
+                token_flags = r->shape.flags;
+                token_start = r->shape.start;
+                read_position = r->shape.end;
+                token_name = nullptr;
+                current_target.kind = in.arg;
+                std::memcpy(token_buffer, script_text.data() + in.value, in.aux);
+                token_length = in.aux;
+                token_buffer[token_length] = '\0';
+                return r->label;
+            }
+        }
+        return readLabelJumpFirstTime();
+    }
     void readVariableRef() {
         if (const Reading* r = readings.find(read_position, ReadingKind::VariableRef)) {
             token_flags = r->shape.flags;
@@ -401,6 +427,8 @@ private:
     int32_t runNumber(const Reading& r);
     void runTarget(const Reading& r);
     [[gnu::noinline]] int32_t readNumberFirstTime();
+    [[gnu::noinline]] int readLabelJumpFirstTime();
+    [[gnu::noinline]] void locateFirstTime(ScriptPosition pos, int* label_index, int* line);
     [[gnu::noinline]] void readVariableRefFirstTime();
     // Runs a single operand or expression compiled at read_position, not kept.
     enum class Fragment { Operand, Expression, StrOperand };
