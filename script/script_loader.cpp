@@ -13,6 +13,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#define KORVANE_MAPPED_SCRIPTS 1
+#endif
 
 #include "platform/platform.h"
 #include "script/char_class.h"
@@ -251,8 +255,55 @@ void ScriptSource::loadScriptFromParts(const std::vector<std::pair<const uint8_t
 }
 
 void ScriptSource::readScriptSub(FILE* file, ScriptForm form) {
+    if (form == ScriptForm::KeyTable && !key_table_present) scriptError(script_messages::KEY_TABLE_MISSING);
+#if defined(KORVANE_MAPPED_SCRIPTS)
+    if (loadMappedPart(file, form)) return;
+#endif
     loadPart(form, [file](char* to, size_t room) { return std::fread(to, 1, room, file); });
 }
+
+#if defined(KORVANE_MAPPED_SCRIPTS)
+// A large file is converted straight from the page cache into script_text,
+// block by block: no copy of it is made on the way. False (nothing done) when
+// it is small or cannot be mapped.
+bool ScriptSource::loadMappedPart(FILE* file, ScriptForm form) {
+    constexpr size_t MAPPED_MIN = 1u << 20;
+    struct stat st;
+    const int fd = fileno(file);
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(MAPPED_MIN)) return false;
+    if (static_cast<uint64_t>(st.st_size) > MAX_SCRIPT_BYTES) return false;  // the reading path stops it at the limit
+    const size_t size = static_cast<size_t>(st.st_size);
+    int flags = MAP_PRIVATE;
+#if defined(MAP_POPULATE)
+    flags |= MAP_POPULATE;
+#endif
+    void* mapped = mmap(nullptr, size, PROT_READ, flags, fd, 0);
+    if (mapped == MAP_FAILED) return false;
+    const char* const bytes = static_cast<const char*>(mapped);
+    key_pairs.clear();
+    cr_pending = false;
+    const size_t needed = static_cast<size_t>(script_length) + size + READ_BLOCK + BLOCK_SLACK + SCRIPT_PADDING;
+    if (script_text.capacity() < needed) script_text.reserve(needed, static_cast<size_t>(script_length));
+    for (size_t at = 0; at < size;) {
+        const size_t length = std::min(READ_BLOCK, size - at);
+        const bool last = at + length == size;
+        const char* in = bytes + at;
+        // A copy where bytes must change or the step needs bytes after the
+        // block: scrambled forms, and the end of the file.
+        if (form != ScriptForm::Plain || last) {
+            block_copy.resize(length + BLOCK_SLACK);
+            std::memcpy(block_copy.data(), in, length);
+            uint32_t phase = static_cast<uint32_t>(at % 5);  // a waiting CR is decoded again at its own place
+            decodeInPlace(block_copy.data(), length, form, &phase);
+            in = reinterpret_cast<const char*>(block_copy.data());
+        }
+        at += convertBlock(in, length, last);  // a CR at the end is read again with the next block
+    }
+    munmap(mapped, size);
+    finishPart();
+    return true;
+}
+#endif
 
 // One file: blocks read straight onto the end of script_text, decoded there
 // and converted in place (the converted text is never longer), while they are
@@ -267,10 +318,14 @@ void ScriptSource::loadPart(ScriptForm form, const std::function<size_t(char* to
         const size_t needed = static_cast<size_t>(script_length) + carry + READ_BLOCK + BLOCK_SLACK + SCRIPT_PADDING;
         if (script_text.capacity() < needed)
             script_text.reserve(std::max(needed, script_text.capacity() * 2), static_cast<size_t>(script_length) + carry);
-        char* const end = script_text.data() + script_length + carry;
-        const size_t n = read(end, READ_BLOCK);
-        if (n > 0) decodeInPlace(reinterpret_cast<uint8_t*>(end), n, form, &key_index);
-        carry = convertInPlace(carry + n, n == 0);
+        char* const block = script_text.data() + script_length;
+        const size_t n = read(block + carry, READ_BLOCK);
+        if (n > 0) decodeInPlace(reinterpret_cast<uint8_t*>(block + carry), n, form, &key_index);
+        const size_t length = carry + n;
+        const size_t used = convertBlock(block, length, n == 0);
+        carry = length - used;
+        // The waiting byte is a CR (the conversion may have written over its old place).
+        if (carry > 0) script_text[static_cast<size_t>(script_length)] = '\r';
         if (n == 0) break;
     }
     finishPart();
@@ -423,37 +478,37 @@ void ScriptSource::decodeInPlace(uint8_t* data, size_t length, ScriptForm form, 
     if (rotating) *key_index = static_cast<uint32_t>((*key_index + length) % 5);
 }
 
-// Converts the line ends of the length decoded bytes at the end of
-// script_text (CR LF and a lone CR both become one LF), in place, numbering
-// the lines on the way. Unless this is the file's last block, a CR at the end
-// waits for the next block: returns how many bytes wait (moved to the new end).
-size_t ScriptSource::convertInPlace(size_t length, bool last_block) {
+// Converts the line ends of length decoded bytes onto the end of script_text
+// (CR LF and a lone CR both become one LF), numbering the lines on the way.
+// in may be that end itself: the text never grows. Unless this is the file's
+// last block, a CR at the end waits for the next block: returns the bytes used.
+size_t ScriptSource::convertBlock(const char* in, size_t length, bool last_block) {
     char* const base = script_text.data() + script_length;
     if (length > 0 && script_length == 0 && !first_line_noted) {  // the first line has no line feed before it
         first_line_noted = true;
-        const char c = base[0];
+        const char c = in[0];
         if (c == '*' || c == ' ' || c == '\t') line_starts.push_back({0, 0});
     }
     // Most of the block in one pass: line ends, line numbers and the line
     // starts that can be labels together.
     size_t done = 0;
-    const size_t written = convertAndNumber(base, length, &done);
+    const size_t written = convertAndNumber(in, length, base, &done);
     // The rest (the last bytes, or all from a lone CR on) the general way.
-    const size_t waiting = !last_block && length > done && base[length - 1] == '\r' ? 1 : 0;
+    const size_t waiting = !last_block && length > done && in[length - 1] == '\r' ? 1 : 0;
     char* out = base + written;
     const size_t rest = length - done - waiting;
     if (rest > 0) {
-        // Converted from a copy: the general conversion writes ahead of what it has read.
+        // Converted from a copy: the general conversion writes ahead of what it
+        // has read, and reads a little past its end.
         rest_copy.resize(rest + BLOCK_SLACK);
-        std::memcpy(rest_copy.data(), base + done, rest);
+        std::memcpy(rest_copy.data(), in + done, rest);
         out = convertLineEnds(rest_copy.data(), rest, out, &cr_pending);
     }
-    if (waiting) *out = '\r';
     script_length = static_cast<int>(out - script_text.data());
     for (const auto& start : line_starts) noteLineStart(start.first, start.second, script_length);
     line_starts.clear();
     scanLines(script_length);
-    return waiting;
+    return length - waiting;
 }
 
 // The vectorised pass: 32 bytes a step while the step and the byte after it
@@ -464,14 +519,14 @@ size_t ScriptSource::convertInPlace(size_t length, bool last_block) {
 #define KORVANE_VECTOR_LOADER 1
 namespace {
 __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
-    char* base, size_t length, size_t* done, int first_out, int* lines,
+    const char* base, size_t length, char* const out_start, size_t* done, int first_out, int* lines,
     std::vector<std::pair<int, int>>* starts) {
     const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), star = _mm256_set1_epi8('*'),
                   space = _mm256_set1_epi8(' '), tab = _mm256_set1_epi8('\t');
     const __m256i index = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
                                            21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
     size_t i = 0;
-    char* out = base;
+    char* out = out_start;
     int line = *lines;
     for (; i + 32 < length; i += 32) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i));
@@ -487,7 +542,7 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
         for (uint32_t look = feeds & special; look != 0; look &= look - 1) {
             const int bit = __builtin_ctz(look);
             const uint32_t below = (2u << bit) - 1;  // through the line feed (all bits for bit 31)
-            const int at = first_out + static_cast<int>(out - base) + bit + 1 - __builtin_popcount(crs & below);
+            const int at = first_out + static_cast<int>(out - out_start) + bit + 1 - __builtin_popcount(crs & below);
             starts->emplace_back(at, line + __builtin_popcount(feeds & below));
         }
         line += __builtin_popcount(feeds);
@@ -520,12 +575,12 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
     }
     *done = i;
     *lines = line;
-    return static_cast<size_t>(out - base);
+    return static_cast<size_t>(out - out_start);
 }
 }  // namespace
 #endif
 
-size_t ScriptSource::convertAndNumber(char* base, size_t length, size_t* done) {
+size_t ScriptSource::convertAndNumber(const char* in, size_t length, char* out, size_t* done) {
     *done = 0;
 #if defined(KORVANE_VECTOR_LOADER)
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
@@ -535,20 +590,21 @@ size_t ScriptSource::convertAndNumber(char* base, size_t length, size_t* done) {
         if (index_scan == script_length - 1) {  // its last byte: the byte after it is in the block
             if (script_text[static_cast<size_t>(index_scan)] == '\n') {
                 ++index_lines;
-                const char c = base[0];  // a CR here becomes a line feed: no line start either way
+                const char c = in[0];  // a CR here becomes a line feed: no line start either way
                 if (c == '*' || c == ' ' || c == '\t') line_starts.push_back({script_length, index_lines});
             }
             index_scan = script_length;
         }
     }
     if (avx2 && length > 0 && index_scan == script_length) {
-        const size_t written = convertAndNumberAvx2(base, length, done, script_length, &index_lines, &line_starts);
+        const size_t written = convertAndNumberAvx2(in, length, out, done, script_length, &index_lines, &line_starts);
         index_scan = script_length + static_cast<int>(written);
         return written;
     }
 #endif
-    (void)base;
+    (void)in;
     (void)length;
+    (void)out;
     return 0;
 }
 
@@ -706,8 +762,10 @@ void ScriptSource::noteLineStart(int p, int line, int upto) {
     } else if (s[q] == '*') {
         // Read the label while its line is still in the cache when all of it is
         // written; otherwise keep its place and read it when the index is finished.
+        // Its body may lie past what is written too, after blanks that run to the end.
         addLabelAt(q, line);
-        if (!std::memchr(s + q, '\n', static_cast<size_t>(upto - q))) unfinished_labels.push_back(labels.size() - 1);
+        if (!std::memchr(s + q, '\n', static_cast<size_t>(upto - q)) || labels.back().body >= upto)
+            unfinished_labels.push_back(labels.size() - 1);
     }
 }
 

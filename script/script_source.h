@@ -343,9 +343,10 @@ public:
 private:
     // helpers defined in the .cpp files
     void loadPart(ScriptForm form, const std::function<size_t(char* to, size_t room)>& read);
+    bool loadMappedPart(FILE* file, ScriptForm form);
     void decodeInPlace(uint8_t* data, size_t length, ScriptForm form, uint32_t* key_index);
-    size_t convertInPlace(size_t length, bool last_block);
-    size_t convertAndNumber(char* base, size_t length, size_t* done);
+    size_t convertBlock(const char* in, size_t length, bool last_block);
+    size_t convertAndNumber(const char* in, size_t length, char* out, size_t* done);
     void finishPart();
     void resetText();
     void addLabelAt(ScriptPosition star, int line);
@@ -476,6 +477,7 @@ private:
     std::vector<size_t> unfinished_labels;  // entries whose line was not all written yet
     std::vector<std::pair<int, int>> line_starts;  // found by the vectorised pass, noted once written
     std::vector<uint8_t> rest_copy;  // the bytes of a block converted the general way
+    std::vector<uint8_t> block_copy;  // a mapped block that is decoded, or the last one
     int script_resolution = 0;
     int32_t global_border = 200;
     uint8_t key_table[256];
