@@ -36,6 +36,22 @@ using script_chars::isBlank;
 using script_chars::isNameChar;
 using script_chars::lowerAscii;
 
+// The five-byte key repeated, so that a key for any phase and any of the
+// loads of one step can be loaded whole; the one-byte key the same way.
+constexpr size_t KEY_PATTERN = 5 + 32 + 32 + 11;
+struct KeyPatterns {
+    uint8_t bytes[KEY_PATTERN];
+    uint8_t one_byte[KEY_PATTERN];
+    KeyPatterns() {
+        for (size_t i = 0; i < KEY_PATTERN; ++i) {
+            bytes[i] = ROTATING_KEY[i % 5];
+            one_byte[i] = SCRIPT_BYTE_KEY;
+        }
+    }
+};
+const KeyPatterns key_patterns;
+const KeyPatterns& rotating_stream = key_patterns;
+
 // The most script bytes loaded: positions are 32-bit offsets into one buffer.
 constexpr uint64_t MAX_SCRIPT_BYTES = 0x7FFFFFFFu - 1024;
 
@@ -288,16 +304,24 @@ bool ScriptSource::loadMappedPart(FILE* file, ScriptForm form) {
         const size_t length = std::min(READ_BLOCK, size - at);
         const bool last = at + length == size;
         const char* in = bytes + at;
-        // A copy where bytes must change or the step needs bytes after the
-        // block: scrambled forms, and the end of the file.
-        if (form != ScriptForm::Plain || last) {
-            block_copy.resize(length + BLOCK_SLACK);
-            std::memcpy(block_copy.data(), in, length);
-            uint32_t phase = static_cast<uint32_t>(at % 5);  // a waiting CR is decoded again at its own place
-            decodeInPlace(block_copy.data(), length, form, &phase);
-            in = reinterpret_cast<const char*>(block_copy.data());
+        // The XOR forms are undone on the way; a copy where the step needs
+        // bytes after the block (the end of the file) or each byte is looked
+        // up (a key table).
+        BlockKey key;
+        if (form == ScriptForm::ByteXor) key.pattern = key_patterns.one_byte;
+        if (form == ScriptForm::RotatingXor) {
+            key.pattern = key_patterns.bytes;
+            key.rotating = true;
+            key.phase = static_cast<uint32_t>(at % 5);  // a waiting CR is decoded again at its own place
         }
-        at += convertBlock(in, length, last);  // a CR at the end is read again with the next block
+        if (form == ScriptForm::KeyTable || last) {
+            block_copy.resize(length + BLOCK_SLACK);
+            uint32_t phase = static_cast<uint32_t>(at % 5);
+            decodeBlock(reinterpret_cast<const uint8_t*>(in), block_copy.data(), length, form, &phase);
+            in = reinterpret_cast<const char*>(block_copy.data());
+            key = BlockKey();
+        }
+        at += convertBlock(in, length, last, key);  // a CR at the end is read again with the next block
     }
     munmap(mapped, size);
     finishPart();
@@ -320,9 +344,10 @@ void ScriptSource::loadPart(ScriptForm form, const std::function<size_t(char* to
             script_text.reserve(std::max(needed, script_text.capacity() * 2), static_cast<size_t>(script_length) + carry);
         char* const block = script_text.data() + script_length;
         const size_t n = read(block + carry, READ_BLOCK);
-        if (n > 0) decodeInPlace(reinterpret_cast<uint8_t*>(block + carry), n, form, &key_index);
+        uint8_t* const fresh = reinterpret_cast<uint8_t*>(block + carry);
+        if (n > 0) decodeBlock(fresh, fresh, n, form, &key_index);
         const size_t length = carry + n;
-        const size_t used = convertBlock(block, length, n == 0);
+        const size_t used = convertBlock(block, length, n == 0, BlockKey());
         carry = length - used;
         // The waiting byte is a CR (the conversion may have written over its old place).
         if (carry > 0) script_text[static_cast<size_t>(script_length)] = '\r';
@@ -333,12 +358,7 @@ void ScriptSource::loadPart(ScriptForm form, const std::function<size_t(char* to
 
 namespace {
 
-// The five-byte key repeated, so that a key for any phase can be loaded whole.
-struct RotatingStream {
-    uint8_t bytes[5 + 16 + 5];
-    RotatingStream() { for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = ROTATING_KEY[i % 5]; }
-};
-const RotatingStream rotating_stream;
+
 
 // One byte through the line-end rule: a CR followed by LF is dropped (the LF
 // follows), a lone CR becomes LF, a CR that ends the block waits for the next.
@@ -352,19 +372,19 @@ inline void convertByte(const uint8_t* in, size_t i, size_t n, char c, char*& ou
     }
 }
 
-// Descrambles in place. The XOR forms go 16 bytes at a time with the key
-// pattern at the right phase.
-void descramble(uint8_t* in, size_t n, const uint8_t* key, bool rotating, uint32_t phase) {
+// Descrambles n bytes from in to out (the same place or apart). The XOR forms
+// go 16 bytes at a time with the key pattern at the right phase.
+void descramble(const uint8_t* in, uint8_t* out, size_t n, const uint8_t* key, bool rotating, uint32_t phase) {
     size_t i = 0;
 #if defined(__SSE2__)
     for (; i + 16 <= n; i += 16) {
         const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + (rotating ? phase : 0)));
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + i), _mm_xor_si128(v, k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(v, k));
         if (rotating) phase = phase == 4 ? 0 : phase + 1;  // 16 = 3 * 5 + 1
     }
 #endif
-    for (size_t j = i; j < n; ++j) in[j] ^= key[rotating ? phase + (j - i) % 5 : 0];
+    for (size_t j = i; j < n; ++j) out[j] = in[j] ^ key[rotating ? phase + (j - i) % 5 : 0];
 }
 
 // Byte substitution in place, two bytes per lookup in a table of all byte
@@ -383,16 +403,16 @@ void buildPairTable(const uint8_t table[256], std::vector<uint16_t>* pairs) {
     }
 }
 
-void substitute(uint8_t* data, size_t length, const uint16_t* pairs, const uint8_t table[256]) {
+void substitute(const uint8_t* in, uint8_t* out, size_t length, const uint16_t* pairs, const uint8_t table[256]) {
     size_t i = 0;
     for (; i + 8 <= length; i += 8) {
         uint64_t word;
-        std::memcpy(&word, data + i, 8);
+        std::memcpy(&word, in + i, 8);
         const uint64_t mapped = uint64_t(pairs[word & 0xFFFF]) | uint64_t(pairs[word >> 16 & 0xFFFF]) << 16 |
                                 uint64_t(pairs[word >> 32 & 0xFFFF]) << 32 | uint64_t(pairs[word >> 48]) << 48;
-        std::memcpy(data + i, &mapped, 8);
+        std::memcpy(out + i, &mapped, 8);
     }
-    for (; i < length; ++i) data[i] = table[data[i]];
+    for (; i < length; ++i) out[i] = table[in[i]];
 }
 
 // Line ends of decoded bytes: a chunk without CR is stored as it is; in one with
@@ -449,14 +469,15 @@ inline int countBits32(uint32_t mask) { return countBits16(mask & 0xFFFF) + coun
 
 }  // namespace
 
-// Descrambles a block in place.
-void ScriptSource::decodeInPlace(uint8_t* data, size_t length, ScriptForm form, uint32_t* key_index) {
+// Descrambles a block from in to out (the same place or apart).
+void ScriptSource::decodeBlock(const uint8_t* in, uint8_t* out, size_t length, ScriptForm form, uint32_t* key_index) {
     static const uint8_t no_key[32] = {};
     uint8_t byte_key[32];
     const uint8_t* key = no_key;
     bool rotating = false;
     switch (form) {
     case ScriptForm::Plain:
+        if (in != out) std::memcpy(out, in, length);
         return;
     case ScriptForm::ByteXor:
         std::memset(byte_key, SCRIPT_BYTE_KEY, sizeof byte_key);
@@ -470,38 +491,45 @@ void ScriptSource::decodeInPlace(uint8_t* data, size_t length, ScriptForm form, 
         uint8_t table[256];
         for (int b = 0; b < 256; ++b) table[b] = key_table[b] ^ SCRIPT_BYTE_KEY;
         if (key_pairs.empty()) buildPairTable(table, &key_pairs);
-        substitute(data, length, key_pairs.data(), table);
+        substitute(in, out, length, key_pairs.data(), table);
         return;
     }
     }
-    descramble(data, length, key, rotating, *key_index % 5);
+    descramble(in, out, length, key, rotating, *key_index % 5);
     if (rotating) *key_index = static_cast<uint32_t>((*key_index + length) % 5);
 }
 
-// Converts the line ends of length decoded bytes onto the end of script_text
-// (CR LF and a lone CR both become one LF), numbering the lines on the way.
-// in may be that end itself: the text never grows. Unless this is the file's
-// last block, a CR at the end waits for the next block: returns the bytes used.
-size_t ScriptSource::convertBlock(const char* in, size_t length, bool last_block) {
+// Converts the line ends of length bytes onto the end of script_text (CR LF
+// and a lone CR both become one LF), undoing key on the way, numbering the
+// lines. in may be that end itself: the text never grows. Unless this is the
+// file's last block, a CR at the end waits for the next block: returns the
+// bytes used.
+size_t ScriptSource::convertBlock(const char* in, size_t length, bool last_block, const BlockKey& key) {
     char* const base = script_text.data() + script_length;
+    auto byteAt = [&](size_t k) {
+        if (!key.pattern) return in[k];
+        return static_cast<char>(in[k] ^ key.pattern[key.rotating ? (key.phase + k) % 5 : 0]);
+    };
     if (length > 0 && script_length == 0 && !first_line_noted) {  // the first line has no line feed before it
         first_line_noted = true;
-        const char c = in[0];
+        const char c = byteAt(0);
         if (c == '*' || c == ' ' || c == '\t') line_starts.push_back({0, 0});
     }
     // Most of the block in one pass: line ends, line numbers and the line
     // starts that can be labels together.
     size_t done = 0;
-    const size_t written = convertAndNumber(in, length, base, &done);
+    const size_t written = length > 0 ? convertAndNumber(in, length, base, &done, key, byteAt(0)) : 0;
     // The rest (the last bytes, or all from a lone CR on) the general way.
-    const size_t waiting = !last_block && length > done && in[length - 1] == '\r' ? 1 : 0;
+    const size_t waiting = !last_block && length > done && byteAt(length - 1) == '\r' ? 1 : 0;
     char* out = base + written;
     const size_t rest = length - done - waiting;
     if (rest > 0) {
         // Converted from a copy: the general conversion writes ahead of what it
         // has read, and reads a little past its end.
         rest_copy.resize(rest + BLOCK_SLACK);
-        std::memcpy(rest_copy.data(), in + done, rest);
+        const uint8_t* from = reinterpret_cast<const uint8_t*>(in + done);
+        if (key.pattern) descramble(from, rest_copy.data(), rest, key.pattern, key.rotating, static_cast<uint32_t>((key.phase + done) % 5));
+        else std::memcpy(rest_copy.data(), from, rest);
         out = convertLineEnds(rest_copy.data(), rest, out, &cr_pending);
     }
     script_length = static_cast<int>(out - script_text.data());
@@ -518,9 +546,20 @@ size_t ScriptSource::convertBlock(const char* in, size_t length, bool last_block
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KORVANE_VECTOR_LOADER 1
 namespace {
+template <bool Scrambled>
+__attribute__((target("avx2"), always_inline)) inline __m256i loadStep(const char* at, const uint8_t* key) {
+    const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    if (!Scrambled) return raw;
+    return _mm256_xor_si256(raw, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(key)));
+}
+
+// Scrambled: the bytes are XORed with the key pattern, from phase on for the rotating key.
+template <bool Scrambled>
 __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
     const char* base, size_t length, char* const out_start, size_t* done, int first_out, int* lines,
-    std::vector<std::pair<int, int>>* starts) {
+    std::vector<std::pair<int, int>>* starts, const uint8_t* pattern, bool rotating, uint32_t phase) {
+// The bytes at base + i + k, unscrambled.
+#define KORVANE_LOAD_STEP(i, k) loadStep<Scrambled>(base + (i) + (k), pattern + (rotating ? phase + (k) : 0))
     const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), star = _mm256_set1_epi8('*'),
                   space = _mm256_set1_epi8(' '), tab = _mm256_set1_epi8('\t');
     const __m256i index = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
@@ -529,8 +568,9 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
     char* out = out_start;
     int line = *lines;
     for (; i + 32 < length; i += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i));
-        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i + 1));
+        _mm_prefetch(base + i + 1024, _MM_HINT_T0);  // reading a mapped file: its pages come from memory
+        const __m256i v = KORVANE_LOAD_STEP(i, 0);
+        const __m256i next = KORVANE_LOAD_STEP(i, 1);
         const uint32_t crs = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
         const uint32_t feeds = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
         if (crs & ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(next, lf)))) break;  // a lone CR
@@ -557,7 +597,7 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
             const uint32_t others = crs & (crs - 1);
             const int first = crs ? __builtin_ctz(crs) : 32;
             const int second = others ? __builtin_ctz(others) - 1 : 32;
-            const __m256i two = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i + 2));
+            const __m256i two = KORVANE_LOAD_STEP(i, 2);
             packed = _mm256_blendv_epi8(v, next, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(first - 1))));
             packed = _mm256_blendv_epi8(packed, two, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(second - 1))));
         } else {
@@ -566,21 +606,24 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
             for (uint32_t m = crs; m != 0; m &= m - 1) {
                 ++shift;
                 const int from = __builtin_ctz(m) - shift + 1;  // first output byte that moves
-                const __m256i shifted = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i + shift));
+                const __m256i shifted = KORVANE_LOAD_STEP(i, shift);
                 packed = _mm256_blendv_epi8(packed, shifted, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(from - 1))));
             }
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
         out += 32 - removed;
+        if (Scrambled && rotating) phase = phase >= 3 ? phase - 3 : phase + 2;  // 32 = 6 * 5 + 2
     }
     *done = i;
     *lines = line;
     return static_cast<size_t>(out - out_start);
 }
+#undef KORVANE_LOAD_STEP
 }  // namespace
 #endif
 
-size_t ScriptSource::convertAndNumber(const char* in, size_t length, char* out, size_t* done) {
+size_t ScriptSource::convertAndNumber(const char* in, size_t length, char* out, size_t* done, const BlockKey& key,
+                                      char first_byte) {
     *done = 0;
 #if defined(KORVANE_VECTOR_LOADER)
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
@@ -590,14 +633,18 @@ size_t ScriptSource::convertAndNumber(const char* in, size_t length, char* out, 
         if (index_scan == script_length - 1) {  // its last byte: the byte after it is in the block
             if (script_text[static_cast<size_t>(index_scan)] == '\n') {
                 ++index_lines;
-                const char c = in[0];  // a CR here becomes a line feed: no line start either way
+                const char c = first_byte;  // a CR here becomes a line feed: no line start either way
                 if (c == '*' || c == ' ' || c == '\t') line_starts.push_back({script_length, index_lines});
             }
             index_scan = script_length;
         }
     }
     if (avx2 && length > 0 && index_scan == script_length) {
-        const size_t written = convertAndNumberAvx2(in, length, out, done, script_length, &index_lines, &line_starts);
+        const size_t written =
+            key.pattern ? convertAndNumberAvx2<true>(in, length, out, done, script_length, &index_lines, &line_starts,
+                                                     key.pattern, key.rotating, key.phase)
+                        : convertAndNumberAvx2<false>(in, length, out, done, script_length, &index_lines, &line_starts,
+                                                      key_patterns.bytes, false, 0);
         index_scan = script_length + static_cast<int>(written);
         return written;
     }
@@ -605,6 +652,8 @@ size_t ScriptSource::convertAndNumber(const char* in, size_t length, char* out, 
     (void)in;
     (void)length;
     (void)out;
+    (void)key;
+    (void)first_byte;
     return 0;
 }
 
@@ -689,7 +738,10 @@ void ScriptSource::readLabelLine(LabelEntry* entry) const {
     entry->body_line = 0;
     int p = entry->header + 1;
     while (p < end && isBlank(s[p])) ++p;
-    while (p < end && isNameChar(s[p])) entry->name += lowerAscii(s[p++]);
+    const int name_start = p;
+    while (p < end && isNameChar(s[p])) ++p;
+    entry->name.assign(s + name_start, static_cast<size_t>(p - name_start));
+    for (char& c : entry->name) c = lowerAscii(c);
     while (p < end && isBlank(s[p])) ++p;
     if (p >= end || s[p] == '\n') {
         if (p < end) {

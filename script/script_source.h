@@ -344,9 +344,16 @@ private:
     // helpers defined in the .cpp files
     void loadPart(ScriptForm form, const std::function<size_t(char* to, size_t room)>& read);
     bool loadMappedPart(FILE* file, ScriptForm form);
-    void decodeInPlace(uint8_t* data, size_t length, ScriptForm form, uint32_t* key_index);
-    size_t convertBlock(const char* in, size_t length, bool last_block);
-    size_t convertAndNumber(const char* in, size_t length, char* out, size_t* done);
+    void decodeBlock(const uint8_t* in, uint8_t* out, size_t length, ScriptForm form, uint32_t* key_index);
+    // How the bytes of a block are still scrambled: a key pattern for the XOR
+    // forms (none: as they are), for the rotating key from the block's phase.
+    struct BlockKey {
+        const uint8_t* pattern = nullptr;
+        bool rotating = false;
+        uint32_t phase = 0;
+    };
+    size_t convertBlock(const char* in, size_t length, bool last_block, const BlockKey& key);
+    size_t convertAndNumber(const char* in, size_t length, char* out, size_t* done, const BlockKey& key, char first_byte);
     void finishPart();
     void resetText();
     void addLabelAt(ScriptPosition star, int line);

@@ -225,7 +225,7 @@ TEST(LabelIndex, MixedLineEndsLoadAsConvertedOneByteAtATime) {
     struct Round { size_t size; ScriptForm form; };
     const Round rounds[] = {{3 * 65536, ScriptForm::Plain}, {3 * 65536 + 100, ScriptForm::RotatingXor},
                             {(1u << 20) + 5000, ScriptForm::Plain}, {(1u << 20) + 7, ScriptForm::RotatingXor},
-                            {(1u << 20) + 300, ScriptForm::KeyTable}};
+                            {(1u << 20) + 11, ScriptForm::ByteXor}, {(1u << 20) + 300, ScriptForm::KeyTable}};
     uint32_t random = 12345;
     auto next = [&random] { random = random * 1103515245u + 12345u; return random >> 16; };
     for (const Round& round : rounds) {
