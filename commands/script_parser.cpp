@@ -54,18 +54,10 @@ void ScriptParser::callSubroutine(const char* name, ScriptPosition return_positi
     jumpToLabel(name);
 }
 
-void ScriptParser::pushLabelFrame(ScriptPosition return_position, bool hold_text) {
-    if (call_stack.size() > MAX_CALL_DEPTH) script_source.scriptError(command_messages::CALL_STACK_TOO_DEEP);
-    CallFrame& frame = call_stack.emplace_back();
-    frame.return_position = return_position;
-    if (hold_text) {
-        script_source.holdText(text_offset);
-        frame.holds_text = true;
-    }
-}
+void ScriptParser::callStackTooDeep() { script_source.scriptError(command_messages::CALL_STACK_TOO_DEEP); }
 
 CallFrame& ScriptParser::pushFrame(const CallFrame& frame) {
-    if (call_stack.size() > MAX_CALL_DEPTH) script_source.scriptError(command_messages::CALL_STACK_TOO_DEEP);
+    if (call_stack.size() > MAX_CALL_DEPTH) callStackTooDeep();
     call_stack.push_back(frame);
     return call_stack.back();
 }

@@ -84,7 +84,16 @@ public:
     void jumpToLabel(const char* name);
     // Pushes a Label frame (holding the current text when asked) and jumps.
     void callSubroutine(const char* name, ScriptPosition return_position, bool hold_text);
-    void pushLabelFrame(ScriptPosition return_position, bool hold_text);
+    void pushLabelFrame(ScriptPosition return_position, bool hold_text) {
+        if (call_stack.size() > MAX_CALL_DEPTH) callStackTooDeep();
+        CallFrame& frame = call_stack.emplace_back();
+        frame.return_position = return_position;
+        if (hold_text) {
+            script_source.holdText(text_offset);
+            frame.holds_text = true;
+        }
+    }
+    [[noreturn, gnu::noinline]] void callStackTooDeep();
     // " *** Parse error at label:line [message] ***"; ends the process with -1.
     [[noreturn]] void parseError(const char* message, const char* detail = nullptr);
 
@@ -307,7 +316,7 @@ protected:
 private:
     HandlerResult movFamily(int count);
     HandlerResult conditionCommand(bool negated);
-    bool readCondition(bool previous);
+    [[gnu::always_inline]] inline bool readCondition(bool previous);
     enum class BinaryOp { Sub, Mul, Div, Mod };
     HandlerResult binaryCommand(BinaryOp op);
     HandlerResult stepCommand(int32_t delta);

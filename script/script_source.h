@@ -275,9 +275,7 @@ public:
                 read_position = r->shape.end;
                 token_name = nullptr;
                 current_target.kind = in.arg;
-                std::memcpy(token_buffer, script_text.data() + in.value, in.aux);
-                token_length = in.aux;
-                token_buffer[token_length] = '\0';
+                copyScriptBytes(in.value, in.aux);
                 return r->label;
             }
         }
@@ -390,6 +388,17 @@ private:
     const char* readOtherToken(ScriptPosition pos);
     const char* readCommandNameFirstTime(ScriptPosition pos);
     void appendToken(const char* bytes, int length);
+    // token_buffer = script bytes [from, from + length) (at most TOKEN_BUFFER_SIZE - 2).
+    // A short text goes in one fixed-size copy: the NUL padding after the
+    // script is longer than the copy can read past its end.
+    void copyScriptBytes(ScriptPosition from, size_t length) {
+        token_name = nullptr;
+        const char* src = script_text.data() + from;
+        if (length <= 16) std::memcpy(token_buffer, src, 16);
+        else std::memcpy(token_buffer, src, length);
+        token_length = static_cast<int>(length);
+        token_buffer[length] = '\0';
+    }
     void clearToken() {
         token_name = nullptr;
         token_length = 0;

@@ -133,9 +133,7 @@ const char* ScriptSource::readStr() {
         const ArgInstr& in = c.ops[0];
         if (in.aux > MAX_JOINED_STR) scriptError(m::STR_TOO_LONG);
         current_target.kind = in.arg;
-        std::memcpy(token_buffer, script_text.data() + in.value, in.aux);
-        token_length = in.aux;
-        token_buffer[token_length] = '\0';
+        copyScriptBytes(in.value, in.aux);
         return token_buffer;
     }
     current_target.kind = VAR_NONE;
