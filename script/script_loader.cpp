@@ -118,6 +118,7 @@ ScriptSource::ScriptSource() {
     evaluator.setJoined(token_buffer, &token_length);
     installKeyTable(nullptr);
     resetText();
+    loading.reset();
     labels.resize(1);  // the sentinel alone
     // Zeroed whole: the command lookup reads a few bytes past a short name's end.
     std::memset(token_buffer, 0, sizeof token_buffer);
@@ -206,12 +207,14 @@ int ScriptSource::loadScript(const std::string& directory) {
         }
     }
     if (!any) {
+        loading.reset();
         std::fputs(m::NO_SCRIPT_FILE, stderr);
         return -1;
     }
     if (total > MAX_SCRIPT_BYTES) {
         for (const ScriptFile& part : parts)
             if (part.file) std::fclose(part.file);
+        loading.reset();
         std::fputs(m::SCRIPT_TOO_LARGE, stderr);
         return -1;
     }
@@ -226,6 +229,7 @@ int ScriptSource::loadScript(const std::string& directory) {
     }
     if (too_large) {
         resetText();
+        loading.reset();
         std::fputs(m::SCRIPT_TOO_LARGE, stderr);
         return -1;
     }
@@ -237,11 +241,7 @@ void ScriptSource::resetText() {
     script_text.reserve(SCRIPT_PADDING, 0);
     std::memset(script_text.data(), 0, SCRIPT_PADDING);
     script_length = 0;
-    index_scan = 0;
-    index_lines = 0;
-    first_line_noted = false;
-    line_candidates.clear();
-    unfinished_labels.clear();
+    loading = std::make_unique<LoadingState>();
     labels.clear();
     label_slots.clear();
     reported_labels.clear();
@@ -271,6 +271,7 @@ void ScriptSource::loadScriptFromParts(const std::vector<std::pair<const uint8_t
 }
 
 void ScriptSource::readScriptSub(FILE* file, ScriptForm form) {
+    if (!loading) loading = std::make_unique<LoadingState>();  // read on its own, after a load
     if (form == ScriptForm::KeyTable && !key_table_present) scriptError(script_messages::KEY_TABLE_MISSING);
 #if defined(KORVANE_MAPPED_SCRIPTS)
     if (loadMappedPart(file, form)) return;
@@ -296,8 +297,8 @@ bool ScriptSource::loadMappedPart(FILE* file, ScriptForm form) {
     void* mapped = mmap(nullptr, size, PROT_READ, flags, fd, 0);
     if (mapped == MAP_FAILED) return false;
     const char* const bytes = static_cast<const char*>(mapped);
-    key_pairs.clear();
-    cr_pending = false;
+    loading->key_pairs.clear();
+    loading->cr_pending = false;
     const size_t needed = static_cast<size_t>(script_length) + size + READ_BLOCK + BLOCK_SLACK + SCRIPT_PADDING;
     if (script_text.capacity() < needed) script_text.reserve(needed, static_cast<size_t>(script_length));
     for (size_t at = 0; at < size;) {
@@ -315,10 +316,10 @@ bool ScriptSource::loadMappedPart(FILE* file, ScriptForm form) {
             key.phase = static_cast<uint32_t>(at % 5);  // a waiting CR is decoded again at its own place
         }
         if (form == ScriptForm::KeyTable || last) {
-            block_copy.resize(length + BLOCK_SLACK);
+            loading->block_copy.resize(length + BLOCK_SLACK);
             uint32_t phase = static_cast<uint32_t>(at % 5);
-            decodeBlock(reinterpret_cast<const uint8_t*>(in), block_copy.data(), length, form, &phase);
-            in = reinterpret_cast<const char*>(block_copy.data());
+            decodeBlock(reinterpret_cast<const uint8_t*>(in), loading->block_copy.data(), length, form, &phase);
+            in = reinterpret_cast<const char*>(loading->block_copy.data());
             key = BlockKey();
         }
         at += convertBlock(in, length, last, key);  // a CR at the end is read again with the next block
@@ -334,8 +335,8 @@ bool ScriptSource::loadMappedPart(FILE* file, ScriptForm form) {
 // still in the cache.
 void ScriptSource::loadPart(ScriptForm form, const std::function<size_t(char* to, size_t room)>& read) {
     if (form == ScriptForm::KeyTable && !key_table_present) scriptError(script_messages::KEY_TABLE_MISSING);
-    key_pairs.clear();  // made again from the table installed now
-    cr_pending = false;
+    loading->key_pairs.clear();  // made again from the table installed now
+    loading->cr_pending = false;
     uint32_t key_index = 0;
     size_t carry = 0;  // decoded bytes at the end not converted yet (a CR waiting for what follows)
     for (;;) {
@@ -490,8 +491,8 @@ void ScriptSource::decodeBlock(const uint8_t* in, uint8_t* out, size_t length, S
     case ScriptForm::KeyTable: {
         uint8_t table[256];
         for (int b = 0; b < 256; ++b) table[b] = key_table[b] ^ SCRIPT_BYTE_KEY;
-        if (key_pairs.empty()) buildPairTable(table, &key_pairs);
-        substitute(in, out, length, key_pairs.data(), table);
+        if (loading->key_pairs.empty()) buildPairTable(table, &loading->key_pairs);
+        substitute(in, out, length, loading->key_pairs.data(), table);
         return;
     }
     }
@@ -510,10 +511,10 @@ size_t ScriptSource::convertBlock(const char* in, size_t length, bool last_block
         if (!key.pattern) return in[k];
         return static_cast<char>(in[k] ^ key.pattern[key.rotating ? (key.phase + k) % 5 : 0]);
     };
-    if (length > 0 && script_length == 0 && !first_line_noted) {  // the first line has no line feed before it
-        first_line_noted = true;
+    if (length > 0 && script_length == 0 && !loading->first_line_noted) {  // the first line has no line feed before it
+        loading->first_line_noted = true;
         const char c = byteAt(0);
-        if (c == '*' || c == ' ' || c == '\t') line_starts.push_back({0, 0});
+        if (c == '*' || c == ' ' || c == '\t') loading->line_starts.push_back({0, 0});
     }
     // Most of the block in one pass: line ends, line numbers and the line
     // starts that can be labels together.
@@ -526,15 +527,15 @@ size_t ScriptSource::convertBlock(const char* in, size_t length, bool last_block
     if (rest > 0) {
         // Converted from a copy: the general conversion writes ahead of what it
         // has read, and reads a little past its end.
-        rest_copy.resize(rest + BLOCK_SLACK);
+        loading->rest_copy.resize(rest + BLOCK_SLACK);
         const uint8_t* from = reinterpret_cast<const uint8_t*>(in + done);
-        if (key.pattern) descramble(from, rest_copy.data(), rest, key.pattern, key.rotating, static_cast<uint32_t>((key.phase + done) % 5));
-        else std::memcpy(rest_copy.data(), from, rest);
-        out = convertLineEnds(rest_copy.data(), rest, out, &cr_pending);
+        if (key.pattern) descramble(from, loading->rest_copy.data(), rest, key.pattern, key.rotating, static_cast<uint32_t>((key.phase + done) % 5));
+        else std::memcpy(loading->rest_copy.data(), from, rest);
+        out = convertLineEnds(loading->rest_copy.data(), rest, out, &loading->cr_pending);
     }
     script_length = static_cast<int>(out - script_text.data());
-    for (const auto& start : line_starts) noteLineStart(start.first, start.second, script_length);
-    line_starts.clear();
+    for (const auto& start : loading->line_starts) noteLineStart(start.first, start.second, script_length);
+    loading->line_starts.clear();
     scanLines(script_length);
     return length - waiting;
 }
@@ -630,22 +631,22 @@ size_t ScriptSource::convertAndNumber(const char* in, size_t length, char* out, 
     // Numbering goes on from where scanLines stopped: only when it stopped at the block.
     if (avx2 && length > 0) {
         scanLines(script_length);  // what was written before the block
-        if (index_scan == script_length - 1) {  // its last byte: the byte after it is in the block
-            if (script_text[static_cast<size_t>(index_scan)] == '\n') {
-                ++index_lines;
+        if (loading->index_scan == script_length - 1) {  // its last byte: the byte after it is in the block
+            if (script_text[static_cast<size_t>(loading->index_scan)] == '\n') {
+                ++loading->index_lines;
                 const char c = first_byte;  // a CR here becomes a line feed: no line start either way
-                if (c == '*' || c == ' ' || c == '\t') line_starts.push_back({script_length, index_lines});
+                if (c == '*' || c == ' ' || c == '\t') loading->line_starts.push_back({script_length, loading->index_lines});
             }
-            index_scan = script_length;
+            loading->index_scan = script_length;
         }
     }
-    if (avx2 && length > 0 && index_scan == script_length) {
+    if (avx2 && length > 0 && loading->index_scan == script_length) {
         const size_t written =
-            key.pattern ? convertAndNumberAvx2<true>(in, length, out, done, script_length, &index_lines, &line_starts,
+            key.pattern ? convertAndNumberAvx2<true>(in, length, out, done, script_length, &loading->index_lines, &loading->line_starts,
                                                      key.pattern, key.rotating, key.phase)
-                        : convertAndNumberAvx2<false>(in, length, out, done, script_length, &index_lines, &line_starts,
+                        : convertAndNumberAvx2<false>(in, length, out, done, script_length, &loading->index_lines, &loading->line_starts,
                                                       key_patterns.bytes, false, 0);
-        index_scan = script_length + static_cast<int>(written);
+        loading->index_scan = script_length + static_cast<int>(written);
         return written;
     }
 #endif
@@ -661,8 +662,8 @@ size_t ScriptSource::convertAndNumber(const char* in, size_t length, char* out, 
 void ScriptSource::finishPart() {
     const size_t needed = static_cast<size_t>(script_length) + 2 + SCRIPT_PADDING;
     if (script_text.capacity() < needed) script_text.reserve(needed, static_cast<size_t>(script_length));
-    if (cr_pending) script_text[script_length++] = '\n';
-    cr_pending = false;
+    if (loading->cr_pending) script_text[script_length++] = '\n';
+    loading->cr_pending = false;
     script_text[script_length++] = '\n';
 }
 
@@ -670,8 +671,6 @@ void ScriptSource::finishLoading() {
     script_text.reserve(static_cast<size_t>(script_length) + SCRIPT_PADDING, static_cast<size_t>(script_length));
     std::memset(script_text.data() + script_length, 0, SCRIPT_PADDING);
     read_marks.assign(static_cast<size_t>(script_length) / 8 + 1, 0);
-    key_pairs.clear();
-    key_pairs.shrink_to_fit();
     line_feeds_built = false;
     evaluator.setScript(script_text.data());
     readHeader();
@@ -679,6 +678,7 @@ void ScriptSource::finishLoading() {
     resolveLabels();
     label_count = indexedLabelCount();  // the label lines: those whose first non-blank byte is '*'
     token_start = read_position = 0;
+    loading.reset();
 }
 
 // ";mode800,value500": the items of a leading ';' line.
@@ -765,9 +765,9 @@ void ScriptSource::readLabelLine(LabelEntry* entry) const {
 // after every block while the block is still in the cache.
 void ScriptSource::scanLines(int upto) {
     const char* s = script_text.data();
-    int i = index_scan;
-    if (i == 0 && !first_line_noted && upto > 0) {  // the first line has no line feed before it
-        first_line_noted = true;
+    int i = loading->index_scan;
+    if (i == 0 && !loading->first_line_noted && upto > 0) {  // the first line has no line feed before it
+        loading->first_line_noted = true;
         if (s[0] == '*' || s[0] == ' ' || s[0] == '\t') noteLineStart(0, 0, upto);
     }
 #if defined(__SSE2__)
@@ -787,19 +787,19 @@ void ScriptSource::scanLines(int upto) {
         uint32_t look = feeds & (special(s + i + 1) | special(s + i + 17) << 16);
         while (look != 0) {
             const int bit = __builtin_ctz(look);
-            noteLineStart(i + bit + 1, index_lines + countBits32(feeds & ((2u << bit) - 1)), upto);
+            noteLineStart(i + bit + 1, loading->index_lines + countBits32(feeds & ((2u << bit) - 1)), upto);
             look &= look - 1;
         }
-        index_lines += countBits32(feeds);
+        loading->index_lines += countBits32(feeds);
     }
 #endif
     for (; i + 1 < upto; ++i) {
         if (s[i] != '\n') continue;
-        ++index_lines;
+        ++loading->index_lines;
         const char c = s[i + 1];
-        if (c == '*' || c == ' ' || c == '\t') noteLineStart(i + 1, index_lines, upto);
+        if (c == '*' || c == ' ' || c == '\t') noteLineStart(i + 1, loading->index_lines, upto);
     }
-    index_scan = i;
+    loading->index_scan = i;
 }
 
 // A line start that begins with a blank or '*': a label line when its first
@@ -810,14 +810,14 @@ void ScriptSource::noteLineStart(int p, int line, int upto) {
     int q = p;
     while (q < upto && isBlank(s[q])) ++q;
     if (q == upto) {
-        line_candidates.push_back({p, line});
+        loading->line_candidates.push_back({p, line});
     } else if (s[q] == '*') {
         // Read the label while its line is still in the cache when all of it is
         // written; otherwise keep its place and read it when the index is finished.
         // Its body may lie past what is written too, after blanks that run to the end.
         addLabelAt(q, line);
         if (!std::memchr(s + q, '\n', static_cast<size_t>(upto - q)) || labels.back().body >= upto)
-            unfinished_labels.push_back(labels.size() - 1);
+            loading->unfinished_labels.push_back(labels.size() - 1);
     }
 }
 
@@ -825,41 +825,35 @@ void ScriptSource::noteLineStart(int p, int line, int upto) {
 void ScriptSource::resolveLabels() {
     const char* s = script_text.data();
     const int end = script_length;
-    for (size_t k : unfinished_labels) readLabelLine(&labels[k]);
+    for (size_t k : loading->unfinished_labels) readLabelLine(&labels[k]);
     // Line starts whose blanks ran to the end of a block.
     const size_t found_in_order = labels.size();
     auto consider = [&](int p, int line) {
         while (p < end && isBlank(s[p])) ++p;
         if (p < end && s[p] == '*') addLabelAt(p, line);
     };
-    for (const auto& start : line_candidates)
+    for (const auto& start : loading->line_candidates)
         if (start.first < end) consider(start.first, start.second);
     if (labels.size() != found_in_order)
         std::sort(labels.begin(), labels.end(),
                   [](const LabelEntry& a, const LabelEntry& b) { return a.header < b.header; });
-    const int total_lines = index_lines + ((end > 0 && s[end - 1] != '\n') ? 1 : 0);
+    const int total_lines = loading->index_lines + ((end > 0 && s[end - 1] != '\n') ? 1 : 0);
     for (size_t k = 0; k < labels.size(); ++k) {
         const int next_line = k + 1 < labels.size() ? labels[k + 1].first_line : total_lines;
         labels[k].line_count += next_line - labels[k].first_line - 1;
     }
     labels.emplace_back();  // sentinel: body NO_POSITION
     label_slots.clear();  // built by the first lookup: loading stays one pass over the script
-    line_candidates.clear();
-    line_candidates.shrink_to_fit();
-    unfinished_labels.clear();
 }
 
 void ScriptSource::indexLabels() {
     labels.clear();
     reported_labels.clear();
     line_feeds_built = false;
-    index_scan = 0;
-    index_lines = 0;
-    first_line_noted = false;
-    line_candidates.clear();
-    unfinished_labels.clear();
+    loading = std::make_unique<LoadingState>();
     scanLines(script_length + 1);  // the padding byte after the end is there to look at
     resolveLabels();
+    loading.reset();
 }
 
 namespace {

@@ -484,23 +484,28 @@ private:
     // or -1; a name's slot holds its first label in script order. Empty until
     // the first lookup after loading.
     std::vector<int> label_slots;
-    // Label indexing while loading: scanned up to index_scan, line feeds so far,
-    // line starts that begin with a blank or '*' {position, line}.
-    int index_scan = 0;
-    int index_lines = 0;
-    bool first_line_noted = false;
-    std::vector<std::pair<int, int>> line_candidates;
-    std::vector<size_t> unfinished_labels;  // entries whose line was not all written yet
-    std::vector<std::pair<int, int>> line_starts;  // found by the vectorised pass, noted once written
-    std::vector<uint8_t> rest_copy;  // the bytes of a block converted the general way
-    std::vector<uint8_t> block_copy;  // a mapped block that is decoded, or the last one
     int script_resolution = 0;
     int32_t global_border = 200;
     uint8_t key_table[256];
     bool key_table_present = false;
-    // Line-end state machine, carried across blocks of one file.
-    std::vector<uint16_t> key_pairs;  // the key table for byte pairs, while a KeyTable file is read
-    bool cr_pending = false;
+    // What only loading needs, made when a load starts and dropped when it
+    // ends: the label indexing as it goes (scanned up to index_scan, line
+    // feeds so far, line starts that begin with a blank or '*' {position,
+    // line}), the copies of blocks, the key table for byte pairs and the
+    // line-end state carried across the blocks of one file.
+    struct LoadingState {
+        int index_scan = 0;
+        int index_lines = 0;
+        bool first_line_noted = false;
+        std::vector<std::pair<int, int>> line_candidates;
+        std::vector<size_t> unfinished_labels;  // entries whose line was not all written yet
+        std::vector<std::pair<int, int>> line_starts;  // found by the vectorised pass, noted once written
+        std::vector<uint8_t> rest_copy;  // the bytes of a block converted the general way
+        std::vector<uint8_t> block_copy;  // a mapped block that is decoded, or the last one
+        std::vector<uint16_t> key_pairs;  // while a KeyTable file is read
+        bool cr_pending = false;
+    };
+    std::unique_ptr<LoadingState> loading;
 
     // Tokenizer.
     char token_buffer[TOKEN_BUFFER_SIZE];
