@@ -79,8 +79,3 @@ bool loopStartsBroken(int32_t start, int32_t limit, int32_t step) {
     return false;
 }
 
-bool loopGoesOn(int32_t value, int32_t limit, int32_t step) {
-    if (step > 0) return value <= limit;
-    if (step < 0) return value >= limit;
-    return true;
-}

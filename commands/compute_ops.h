@@ -51,7 +51,11 @@ int32_t scaleRandomRange(int32_t lo, int32_t hi, int r);
 // The counted loop's decisions: whether the body is skipped from the start, and
 // whether it runs again with the new value.
 bool loopStartsBroken(int32_t start, int32_t limit, int32_t step);
-bool loopGoesOn(int32_t value, int32_t limit, int32_t step);
+inline bool loopGoesOn(int32_t value, int32_t limit, int32_t step) {
+    if (step > 0) return value <= limit;
+    if (step < 0) return value >= limit;
+    return true;
+}
 
 // Two-byte characters start with a byte in 0x80-0x9F or 0xE0-0xFF.
 inline bool isLeadByte(unsigned char c) { return (c >= 0x80 && c <= 0x9F) || c >= 0xE0; }

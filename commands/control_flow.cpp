@@ -206,9 +206,10 @@ HandlerResult ScriptParser::nextCommand() {
     if (!inLoop()) parseError(NEXT_NOT_IN_FOR);
     const CallFrame& frame = call_stack.back();
     if (!break_pending) {
-        int32_t n = frame.loop_variable;
-        script_source.storeNumber(n, wrapAdd(script_source.variableAt(n).number, frame.step));
-        if (loopGoesOn(script_source.variableAt(n).number, frame.limit, frame.step)) {
+        const int32_t n = frame.loop_variable;
+        const VariableSlot& counter = script_source.variableAt(n);
+        script_source.storeNumber(n, wrapAdd(counter.number, frame.step));
+        if (loopGoesOn(counter.number, frame.limit, frame.step)) {
             script_source.setPosition(frame.return_position);
             if (frame.return_label) {
                 current_label = frame.return_label;

@@ -45,18 +45,6 @@ void ScriptParser::parseError(const char* message, const char* detail) {
     script_source.parseError(message, detail);
 }
 
-void ScriptParser::moveTo(ScriptPosition position) {
-    int label_index;
-    script_source.locate(position, &label_index, &current_line);
-    current_label = &script_source.labelAt(label_index);
-}
-
-void ScriptParser::enterLabelBody(const LabelEntry& entry) {
-    current_label = &entry;
-    current_line = entry.body_line;
-    script_source.setPosition(entry.body);
-}
-
 void ScriptParser::jumpToLabel(const char* name) {
     enterLabelBody(script_source.lookupLabel(name));
 }
@@ -66,19 +54,10 @@ void ScriptParser::callSubroutine(const char* name, ScriptPosition return_positi
     jumpToLabel(name);
 }
 
-void ScriptParser::pushLabelFrame(ScriptPosition return_position, bool hold_text) {
-    CallFrame frame;
-    frame.kind = FrameKind::Label;
-    frame.return_position = return_position;
-    if (hold_text) {
-        script_source.holdText(text_offset);
-        frame.holds_text = true;
-    }
-    pushFrame(frame);
-}
+void ScriptParser::callStackTooDeep() { script_source.scriptError(command_messages::CALL_STACK_TOO_DEEP); }
 
 CallFrame& ScriptParser::pushFrame(const CallFrame& frame) {
-    if (call_stack.size() > MAX_CALL_DEPTH) script_source.scriptError(command_messages::CALL_STACK_TOO_DEEP);
+    if (call_stack.size() > MAX_CALL_DEPTH) callStackTooDeep();
     call_stack.push_back(frame);
     return call_stack.back();
 }
@@ -87,10 +66,6 @@ const char* ScriptParser::readLabel() {
     const char* operand = script_source.readStr();
     // The '*' is dropped unchecked; an empty operand must not step past its NUL.
     return operand[0] ? operand + 1 : operand;
-}
-
-const LabelEntry& ScriptParser::readLabelTarget() {
-    return script_source.reachLabel(script_source.readLabelJump());
 }
 
 void ScriptParser::appendLinePageWait() {

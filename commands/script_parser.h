@@ -90,7 +90,16 @@ public:
     void jumpToLabel(const char* name);
     // Pushes a Label frame (holding the current text when asked) and jumps.
     void callSubroutine(const char* name, ScriptPosition return_position, bool hold_text);
-    void pushLabelFrame(ScriptPosition return_position, bool hold_text);
+    void pushLabelFrame(ScriptPosition return_position, bool hold_text) {
+        if (call_stack.size() > MAX_CALL_DEPTH) callStackTooDeep();
+        CallFrame& frame = call_stack.emplace_back();
+        frame.return_position = return_position;
+        if (hold_text) {
+            script_source.holdText(text_offset);
+            frame.holds_text = true;
+        }
+    }
+    [[noreturn, gnu::noinline]] void callStackTooDeep();
     // " *** Parse error at label:line [message] ***"; ends the process with -1.
     [[noreturn]] void parseError(const char* message, const char* detail = nullptr);
 
@@ -313,7 +322,7 @@ protected:
 private:
     HandlerResult movFamily(int count);
     HandlerResult conditionCommand(bool negated);
-    bool readCondition(bool previous);
+    [[gnu::always_inline]] inline bool readCondition(bool previous);
     enum class BinaryOp { Sub, Mul, Div, Mod };
     HandlerResult binaryCommand(BinaryOp op);
     HandlerResult stepCommand(int32_t delta);
@@ -340,4 +349,20 @@ inline HandlerResult ScriptParser::runTable0Row(int row) {
     const CommandRow<ScriptParser>& command = COMMAND_TABLE_0[row];
     if (command.refusal && exec_phase != ExecPhase::Define) refuseOutsideDefine(command.refusal);
     return (this->*command.handler)();
+}
+
+inline void ScriptParser::moveTo(ScriptPosition position) {
+    int label_index;
+    script_source.locate(position, &label_index, &current_line);
+    current_label = &script_source.labelAt(label_index);
+}
+
+inline void ScriptParser::enterLabelBody(const LabelEntry& entry) {
+    current_label = &entry;
+    current_line = entry.body_line;
+    script_source.setPosition(entry.body);
+}
+
+inline const LabelEntry& ScriptParser::readLabelTarget() {
+    return script_source.reachLabel(script_source.readLabelJump());
 }

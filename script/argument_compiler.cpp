@@ -83,10 +83,13 @@ void ArgumentCompiler::apply(int op) {
 
 namespace {
 
-// A run of decimal digits at p, 32-bit wrap-around; p is left after it.
+// A run of decimal digits at p (a digit), 32-bit wrap-around; p is left after it.
 inline int32_t readDigits(const char* s, ScriptPosition* p, bool* overflow) {
-    uint64_t number = 0;
     ScriptPosition q = *p;
+    // Nine digits always fit: most numbers are read without the wrap check.
+    uint32_t small = 0;
+    for (int k = 0; k < 9 && isDigit(s[q]); ++k) small = small * 10 + static_cast<uint32_t>(s[q++] - '0');
+    uint64_t number = small;
     while (isDigit(s[q])) {
         number = number * 10 + static_cast<uint64_t>(s[q++] - '0');
         if (number > 0x7FFFFFFFu) {
@@ -107,11 +110,13 @@ inline ScriptPosition skipBlanks(const char* s, ScriptPosition p) {
 // after it; 0 when there is none.
 inline int operatorAt(const char* s, ScriptPosition p, ScriptPosition* after) {
     const char c = s[p];
-    if (c == '+' || c == '-' || c == '*' || c == '/') {
+    // '*' 42, '+' 43, '-' 45, '/' 47: one range test and a bit each.
+    const unsigned d = static_cast<unsigned char>(c) - 42u;
+    if (d <= 5 && ((0x2Bu >> d) & 1u)) {
         *after = p + 1;
         return c;
     }
-    if (lowerAscii(c) == 'm' && lowerAscii(s[p + 1]) == 'o' && lowerAscii(s[p + 2]) == 'd' &&
+    if ((c | 0x20) == 'm' && (s[p + 1] | 0x20) == 'o' && (s[p + 2] | 0x20) == 'd' &&
         (isBlank(s[p + 3]) || isDigit(s[p + 3]) || s[p + 3] == '$' || s[p + 3] == '%' || s[p + 3] == '?')) {
         *after = p + 3;
         return 'm';
@@ -121,152 +126,301 @@ inline int operatorAt(const char* s, ScriptPosition p, ScriptPosition* after) {
 
 }  // namespace
 
-// The number grammar keeps one rule: each part starts at a non-blank and
-// returns after the blanks that follow what it read (an array reference
-// alone stops right after its last ']').
+// The number grammar runs as one loop over an explicit stack of open parts
+// (the whole expression, '(' groups, array references with their '['
+// indexes, '%' prefixes), so nesting costs no native stack. Each part starts
+// at a non-blank and ends after the blanks that follow what it read (an array
+// reference that is a target stops right after its last ']').
+//
+//   number   -> ['-'] term {op term}        '*' '/' "mod" bind closer than '+' '-'
+//   term     -> '(' number ')' | operand    an operator whose term reads nothing is not taken
+//   operand  -> '%' operand | '?' array | digits | number alias | nothing
+//   array    -> '?' operand {'[' number ']'}
+ScriptPosition ArgumentCompiler::numberGrammar(ScriptPosition p, NumberStart start, int target_kind, bool* nothing_out) {
+    // The working state lives in locals (the innermost expression's too): the
+    // operations written through out could alias members, which would then be
+    // read again after every write.
+    const char* const text = s;
+    ArgInstr* out = buf;
+    uint32_t count = n, room = cap;
+    const uint32_t first_op = n;
+    int level = depth;
+    bool lit = literal, wrapped = overflow;
 
-// operand -> '%' operand | '?' array | digits | number alias | nothing
-ScriptPosition ArgumentCompiler::numberOperand(ScriptPosition p, bool* nothing) {
-    const char c = s[p];
-    if (c == '%') {
-        if (isDigit(s[p + 1])) {  // the usual %12
-            ++p;
-            const int32_t number = readDigits(s, &p, &overflow);
-            push(ArgOp::Var, number);
-            return skipBlanks(s, p);
+    // The innermost open expression: the whole argument, a '(' group or an index.
+    // (No member initializers: the array of open parts stays unwritten until used.)
+    struct Expression {
+        bool first, negate, any;
+        uint8_t pending;  // an additive operator waiting with its right side on the stack
+        uint8_t op;       // the operator whose right side is read now
+        bool literal_before;  // what taking that operator back restores
+        uint32_t mark;
+        ScriptPosition before_op;
+    };
+    Expression e{};
+    // The parts open around it, innermost last, each with the expression it interrupted.
+    struct Open {
+        Part part;
+        uint8_t indexes;      // array: indexes read so far
+        uint8_t target_kind;  // target array: the kind bits besides ArrayElem
+        Expression outer;
+    };
+    Open open[MAX_OPEN];
+    uint32_t opened = 0;
+    Part inner = Part::None;  // the part of open[opened - 1], None when nothing is open
+
+    auto save = [&] {
+        // Each operation pushes one number at most: the stack never holds more
+        // than were there plus the operations written. What is left is the
+        // value (none for a target).
+        const int most = numbers + static_cast<int>(count - first_op);
+        if (most > max_numbers) max_numbers = most;
+        if (start != NumberStart::TargetArray) ++numbers;
+        n = count;
+        depth = level;
+        literal = lit;
+        overflow = wrapped;
+    };
+    auto emit = [&](ArgOp op, int32_t value, int arg, int aux) {
+        if (count == room) {
+            n = count;
+            grow();
+            out = buf;
+            room = cap;
         }
-        if (!enter()) return p;
-        bool inner_nothing = false;
-        p = numberOperand(skipBlanks(s, p + 1), &inner_nothing);
-        emit(ArgOp::LoadVar);
-        literal = false;
-        leave();
-        return p;
-    }
-    if (c == '?') {
-        if (!enter()) return p;
-        p = arrayReference(p);
-        if (failed) return p;
-        numbers -= array_count;
-        emit(ArgOp::Element, 0, array_count);
-        literal = false;
-        leave();
-        return skipBlanks(s, p);
-    }
-    if (isDigit(c)) {
-        push(ArgOp::Const, readDigits(s, &p, &overflow));
-        return skipBlanks(s, p);
-    }
-    if (isLetter(c) || c == '_') {
-        const ScriptPosition start = p;
-        while (isNameChar(s[p])) ++p;
-        const size_t length = static_cast<size_t>(p - start);
-        for (const NumberAlias& alias : names.numberAliases()) {
-            if (alias.name.size() != length) continue;
-            size_t k = 0;
-            while (k < length && lowerAscii(s[start + static_cast<ScriptPosition>(k)]) == alias.name[k]) ++k;
-            if (k == length) {
-                push(ArgOp::Const, alias.value);
-                return skipBlanks(s, p);
+        out[count++] = ArgInstr{op, static_cast<uint8_t>(arg), static_cast<uint16_t>(aux), value};
+    };
+    auto push = [&](ArgOp op, int32_t value) {  // every push writes the target kind
+        emit(op, value, 0, 0);
+        lit = false;
+    };
+    // The operator on the top two values; two constants fold into one, and a
+    // constant or variable just pushed takes the operator itself (what it
+    // writes to the target is the same, and nothing between them writes it).
+    auto apply = [&](int op) {
+        ArgInstr& last = out[count - 1];
+        if (last.op == ArgOp::Const) {
+            if (count >= 2 && out[count - 2].op == ArgOp::Const) {
+                out[count - 2].value = applyArgOperator(op, out[count - 2].value, last.value);
+                --count;
+                return;
             }
+            last.op = ArgOp::ApplyConst;
+            last.arg = static_cast<uint8_t>(op);
+            return;
         }
-        // Not a number: nothing read, the name is left where it was.
-        push(ArgOp::Nothing);
-        *nothing = true;
-        return start;
-    }
-    push(ArgOp::Nothing);
-    *nothing = true;
-    return p;
-}
-
-// array -> '?' operand {'[' number ']'}: pushes the array number and the
-// indexes; ends right after the last ']' (no blanks between the groups).
-ScriptPosition ArgumentCompiler::arrayReference(ScriptPosition p) {
-    bool nothing = false;
-    p = numberOperand(skipBlanks(s, p + 1), &nothing);
-    if (failed) return p;
-    int count = 0;
-    while (s[p] == '[') {
-        p = expr(skipBlanks(s, p + 1));
-        if (failed) return p;
-        if (s[p] != ']') {
-            fail(FAIL_BRACKET);
-            return p;
+        if (last.op == ArgOp::Var) {
+            last.op = ArgOp::ApplyVar;
+            last.arg = static_cast<uint8_t>(op);
+            return;
         }
-        ++p;
-        if (count == MAX_ARRAY_DIMENSIONS) {
-            fail(FAIL_DIMENSIONS);
-            return p;
-        }
-        ++count;
-    }
-    array_count = count;
-    return p;
-}
-
-// term -> '(' number ')' | operand
-ScriptPosition ArgumentCompiler::term(ScriptPosition p, bool* nothing) {
-    if (s[p] != '(') return numberOperand(p, nothing);
-    if (!enter()) return p;
-    p = expr(skipBlanks(s, p + 1));
-    leave();
-    if (failed) return p;
-    if (s[p] != ')') {
-        fail(FAIL_PARENTHESIS);
+        emit(ArgOp::Apply, 0, op, 0);
+    };
+    auto stop = [&](ArgFailure failure) {
+        save();
+        fail(failure);
         return p;
-    }
-    literal = true;
-    return skipBlanks(s, p + 1);
-}
+    };
+    auto openPart = [&](Part part) {
+        Open& o = open[opened++];
+        o.part = part;
+        o.indexes = 0;
+        o.outer = e;
+        inner = part;
+    };
+    auto closePart = [&] {
+        e = open[--opened].outer;
+        inner = opened ? open[opened - 1].part : Part::None;
+    };
 
-// number -> ['-'] term {op term}: '*', '/' and "mod" bind closer than '+' and
-// '-', each level left to right. An additive operator waits (pending) with its
-// right side on the stack until the next additive one or the end.
-ScriptPosition ArgumentCompiler::expr(ScriptPosition p) {
-    const bool negate = s[p] == '-';
-    if (negate) p = skipBlanks(s, p + 1);
+    enum class State { ExprStart, Term, Operand, Done, ExprEnd } state = State::Operand;
     bool nothing = false;
-    p = term(p, &nothing);
-    if (failed) return p;
-    if (negate) {
-        ArgInstr& last = buf[n - 1];
-        if (last.op == ArgOp::Const) last.value = static_cast<int32_t>(0u - static_cast<uint32_t>(last.value));
-        else emit(ArgOp::Negate);
+    if (start == NumberStart::Expression) {
+        openPart(Part::Expression);
+        state = State::ExprStart;
+    } else if (start == NumberStart::TargetArray) {
+        openPart(Part::TargetArray);
+        open[0].target_kind = static_cast<uint8_t>(target_kind);
+        p = skipBlanks(text, p + 1);
     }
-    int pending = 0;
-    bool any = false;
     for (;;) {
-        ScriptPosition after;
-        const int op = operatorAt(s, p, &after);
-        if (op == 0) break;
-        const uint32_t mark = n;
-        const bool literal_before = literal;
-        const int numbers_before = numbers;
-        bool term_nothing = false;
-        const ScriptPosition end = term(skipBlanks(s, after), &term_nothing);
-        if (failed) return end;
-        if (term_nothing) {  // the operator is taken back: the expression ends before it
-            n = mark;
-            literal = literal_before;
-            numbers = numbers_before;
-            break;
-        }
-        any = true;
-        p = end;
-        if (isMultiplicative(op)) {
-            apply(op);
-        } else {
-            if (pending) {
-                emit(ArgOp::ApplyBelow, 0, pending);
-                --numbers;
+        switch (state) {
+        case State::ExprStart:  // number -> ['-'] term {op term}
+            e.first = true;
+            e.any = false;
+            e.pending = 0;
+            e.negate = text[p] == '-';
+            if (e.negate) p = skipBlanks(text, p + 1);
+            [[fallthrough]];
+        case State::Term:
+            if (text[p] == '(') {  // term -> '(' number ')'
+                if (++level > MAX_DEPTH) return stop(FAIL_NESTING);
+                openPart(Part::Group);
+                p = skipBlanks(text, p + 1);
+                state = State::ExprStart;
+                continue;
             }
-            pending = op;
+            [[fallthrough]];
+        case State::Operand: {  // operand -> '%' operand | '?' array | digits | number alias | nothing
+            const char c = text[p];
+            if (c == '%' && isDigit(text[p + 1])) {  // the usual %12
+                ++p;
+                push(ArgOp::Var, readDigits(text, &p, &wrapped));
+                p = skipBlanks(text, p);
+                nothing = false;
+            } else if (c == '%' || c == '?') {  // a variable numbered by an operand, or an array
+                if (++level > MAX_DEPTH) return stop(FAIL_NESTING);
+                openPart(c == '%' ? Part::LoadVar : Part::Array);
+                p = skipBlanks(text, p + 1);
+                state = State::Operand;
+                continue;
+            } else if (isDigit(c)) {
+                push(ArgOp::Const, readDigits(text, &p, &wrapped));
+                p = skipBlanks(text, p);
+                nothing = false;
+            } else if (isLetter(c) || c == '_') {
+                const ScriptPosition name_start = p;
+                while (isNameChar(text[p])) ++p;
+                if (const NumberAlias* alias = findNumberAlias(name_start, p)) {
+                    push(ArgOp::Const, alias->value);
+                    p = skipBlanks(text, p);
+                    nothing = false;
+                } else {  // not a number: nothing read, the name is left where it was
+                    push(ArgOp::Nothing, 0);
+                    p = name_start;
+                    nothing = true;
+                }
+            } else {
+                push(ArgOp::Nothing, 0);
+                nothing = true;
+            }
+        }
+            [[fallthrough]];
+        case State::Done:  // an operand or a term ended at p: it completes the part open around it
+            if (inner == Part::None) {
+                if (nothing_out) *nothing_out = nothing;
+                save();
+                return p;
+            }
+            if (inner == Part::LoadVar) {
+                emit(ArgOp::LoadVar, 0, 0, 0);
+                lit = false;
+                --level;
+                closePart();
+                nothing = false;
+                state = State::Done;
+                continue;
+            }
+            if (inner == Part::Array || inner == Part::TargetArray) {  // its number was read
+                if (text[p] == '[') {
+                    open[opened - 1].part = inner = inner == Part::Array ? Part::Index : Part::TargetIndex;
+                    p = skipBlanks(text, p + 1);
+                    state = State::ExprStart;
+                    continue;
+                }
+                state = State::ExprEnd;  // no index: the reference is complete
+                continue;
+            }
+            if (e.first) {  // a term of the innermost expression
+                e.first = false;
+                if (e.negate) {
+                    ArgInstr& last = out[count - 1];
+                    if (last.op == ArgOp::Const) last.value = static_cast<int32_t>(0u - static_cast<uint32_t>(last.value));
+                    else emit(ArgOp::Negate, 0, 0, 0);
+                }
+            } else if (nothing) {  // the operator is taken back: the expression ends before it
+                count = e.mark;
+                lit = e.literal_before;
+                p = e.before_op;
+                state = State::ExprEnd;
+                continue;
+            } else {
+                e.any = true;
+                if (isMultiplicative(e.op)) {
+                    apply(e.op);
+                } else {
+                    if (e.pending) {
+                        emit(ArgOp::ApplyBelow, 0, e.pending, 0);
+                    }
+                    e.pending = e.op;
+                }
+            }
+            {
+                ScriptPosition after;
+                const int op = operatorAt(text, p, &after);
+                if (op == 0) {
+                    state = State::ExprEnd;
+                    continue;
+                }
+                e.op = static_cast<uint8_t>(op);
+                e.mark = count;
+                e.literal_before = lit;
+                e.before_op = p;
+                p = skipBlanks(text, after);
+            }
+            state = State::Term;
+            continue;
+        case State::ExprEnd: {  // an expression, or an array reference, ended at p
+            if (inner != Part::Array && inner != Part::TargetArray) {
+                if (e.pending) apply(e.pending);
+                if (e.any) lit = true;  // a computed value is a literal
+            }
+            if (inner == Part::Expression) {
+                save();
+                return p;
+            }
+            if (inner == Part::Group) {
+                closePart();
+                --level;
+                if (text[p] != ')') return stop(FAIL_PARENTHESIS);
+                lit = true;
+                p = skipBlanks(text, p + 1);
+                nothing = false;
+                state = State::Done;
+                continue;
+            }
+            Open& o = open[opened - 1];
+            if (inner == Part::Index || inner == Part::TargetIndex) {  // array -> '?' operand {'[' number ']'}
+                if (text[p] != ']') return stop(FAIL_BRACKET);
+                ++p;
+                if (o.indexes == MAX_ARRAY_DIMENSIONS) return stop(FAIL_DIMENSIONS);
+                ++o.indexes;
+                if (text[p] == '[') {  // no blanks between the groups
+                    p = skipBlanks(text, p + 1);
+                    state = State::ExprStart;
+                    continue;
+                }
+            }
+            const int indexes = o.indexes;
+            const int kind = o.target_kind;
+            const bool target = inner == Part::TargetArray || inner == Part::TargetIndex;
+            closePart();
+            if (target) {
+                emit(ArgOp::ArrayTarget, 0, indexes, kind);
+                save();
+                return p;
+            }
+            emit(ArgOp::Element, 0, indexes, 0);
+            lit = false;
+            --level;
+            p = skipBlanks(text, p);
+            nothing = false;
+            state = State::Done;
+            continue;
+        }
         }
     }
-    if (pending) apply(pending);
-    if (any) literal = true;  // a computed value is a literal
-    return p;
+}
+
+const NumberAlias* ArgumentCompiler::findNumberAlias(ScriptPosition start, ScriptPosition end) const {
+    const size_t length = static_cast<size_t>(end - start);
+    for (const NumberAlias& alias : names.numberAliases()) {
+        if (alias.name.size() != length) continue;
+        size_t k = 0;
+        while (k < length && lowerAscii(s[start + static_cast<ScriptPosition>(k)]) == alias.name[k]) ++k;
+        if (k == length) return &alias;
+    }
+    return nullptr;
 }
 
 // text -> '"'...'"' | '#'six | '$' operand | '(' text ')' text text | '*' name | text alias
@@ -285,8 +439,7 @@ ScriptPosition ArgumentCompiler::text(ScriptPosition p) {
         for (int i = 0; i < 6 && p < script_length && s[p] != '\n'; ++i) ++p;
         pushText(ArgOp::Text, start, VAR_NONE, p - start);
     } else if (c == '$') {
-        bool nothing = false;
-        p = numberOperand(skipBlanks(s, p + 1), &nothing);
+        p = numberGrammar(skipBlanks(s, p + 1), NumberStart::Operand);
         if (failed) return p;
         --numbers;
         emit(ArgOp::StrVar);
@@ -364,67 +517,70 @@ ScriptPosition ArgumentCompiler::finish(ScriptPosition p, CompiledArgument* shap
 
 namespace {
 
-// Digits at p that fit in 31 bits without any doubt (at most 9): their value.
-inline bool plainDigits(const char* s, ScriptPosition* p, int32_t* value) {
-    ScriptPosition q = *p;
-    if (!isDigit(s[q])) return false;
-    int32_t v = 0;
-    for (int k = 0; isDigit(s[q]); ++k) {
-        if (k == 9) return false;
-        v = v * 10 + (s[q++] - '0');
-    }
-    *p = q;
-    *value = v;
-    return true;
+inline const char* skipBlanksAt(const char* q) {
+    while (*q == ' ' || *q == '\t') ++q;
+    return q;
 }
 
-inline ScriptPosition plainEnd(const char* s, ScriptPosition p, CompiledArgument* shape) {
-    p = skipBlanks(s, p);
-    if (s[p] == ',') {
-        shape->flags = COMMA_FOLLOWS;
-        p = skipBlanks(s, p + 1);
+// Digits at q that fit in 31 bits without any doubt (one to nine): their
+// value, and q after them; null otherwise.
+inline const char* plainDigits(const char* q, int32_t* value) {
+    if (!isDigit(*q)) return nullptr;
+    int32_t v = *q++ - '0';
+    for (int k = 1; isDigit(*q); ++k) {
+        if (k == 9) return nullptr;
+        v = v * 10 + (*q++ - '0');
     }
-    return p;
+    *value = v;
+    return q;
+}
+
+// The shape of a plain argument from its start to q (after its blanks): a
+// ',' there is taken with the blanks after it.
+inline void plainShape(const char* s, const char* start, const char* q, int numbers, CompiledArgument* shape) {
+    CompiledArgument made;
+    made.start = static_cast<ScriptPosition>(start - s);
+    if (*q == ',') {
+        made.flags = COMMA_FOLLOWS;
+        q = skipBlanksAt(q + 1);
+    }
+    made.end = static_cast<ScriptPosition>(q - s);
+    made.numbers = static_cast<uint16_t>(numbers);
+    *shape = made;
 }
 
 }  // namespace
 
 bool ArgumentCompiler::plainNumber(const char* s, ScriptPosition pos, ArgInstr* op, CompiledArgument* shape) {
-    ScriptPosition p = skipBlanks(s, pos);
-    const ScriptPosition start = p;
-    const bool variable = s[p] == '%';
+    const char* const start = skipBlanksAt(s + pos);
+    const bool variable = *start == '%';
     int32_t value;
-    if (variable) ++p;
-    if (!plainDigits(s, &p, &value)) return false;
-    const ScriptPosition after = skipBlanks(s, p);
-    ScriptPosition mod_end;
+    const char* q = plainDigits(start + (variable ? 1 : 0), &value);
+    if (!q) return false;
+    q = skipBlanksAt(q);
     // An operator goes on as an expression, through the grammar.
-    if (operatorAt(s, after, &mod_end) != 0) return false;
+    ScriptPosition mod_end;
+    if (operatorAt(s, static_cast<ScriptPosition>(q - s), &mod_end) != 0) return false;
     *op = ArgInstr{variable ? ArgOp::Var : ArgOp::Const, 0, 0, value};
-    *shape = CompiledArgument();
-    shape->start = start;
-    shape->end = plainEnd(s, after, shape);
-    shape->numbers = 1;
+    plainShape(s, start, q, 1, shape);
     return true;
 }
 
 bool ArgumentCompiler::plainTarget(const char* s, ScriptPosition pos, ArgInstr* op, CompiledArgument* shape) {
-    ScriptPosition p = skipBlanks(s, pos);
-    const ScriptPosition start = p;
+    const char* const start = skipBlanksAt(s + pos);
+    const char* q = start;
     int reference = 0;
-    if ((s[p] == 'i' || s[p] == 's') && (s[p + 1] == '%' || s[p + 1] == '$')) {
+    if ((*q == 'i' || *q == 's') && (q[1] == '%' || q[1] == '$')) {
         reference = VAR_REFERENCE;
-        ++p;
+        ++q;
     }
-    if (s[p] != '%' && s[p] != '$') return false;
-    const int kind = (s[p] == '%' ? VAR_NUMBER : VAR_STRING) | reference;
-    ++p;
+    if (*q != '%' && *q != '$') return false;
+    const int kind = (*q == '%' ? VAR_NUMBER : VAR_STRING) | reference;
     int32_t value;
-    if (!plainDigits(s, &p, &value)) return false;
+    q = plainDigits(q + 1, &value);
+    if (!q) return false;
     *op = ArgInstr{ArgOp::TargetConst, 0, static_cast<uint16_t>(kind), value};
-    *shape = CompiledArgument();
-    shape->start = start;
-    shape->end = plainEnd(s, p, shape);
+    plainShape(s, start, skipBlanksAt(q), 0, shape);
     return true;
 }
 
@@ -448,7 +604,7 @@ CompiledArgument begin(const char* s, ScriptPosition pos) {
 CompiledArgument ArgumentCompiler::number(ScriptPosition pos) {
     CompiledArgument shape = begin(s, pos);
     ScriptPosition p = shape.start;
-    if (enter()) p = expr(p);
+    if (enter()) p = numberGrammar(p, NumberStart::Expression);
     shape.end = finish(p, &shape);
     ARG_SHAPE_END(shape);
     return shape;
@@ -457,7 +613,7 @@ CompiledArgument ArgumentCompiler::number(ScriptPosition pos) {
 CompiledArgument ArgumentCompiler::expression(ScriptPosition pos) {
     CompiledArgument shape = begin(s, pos);
     ScriptPosition p = shape.start;
-    if (enter()) p = expr(p);
+    if (enter()) p = numberGrammar(p, NumberStart::Expression);
     shape.end = p;
     ARG_SHAPE_END(shape);
     return shape;
@@ -465,8 +621,7 @@ CompiledArgument ArgumentCompiler::expression(ScriptPosition pos) {
 
 CompiledArgument ArgumentCompiler::operand(ScriptPosition pos) {
     CompiledArgument shape = begin(s, pos);
-    bool nothing = false;
-    shape.end = numberOperand(shape.start, &nothing);
+    shape.end = numberGrammar(shape.start, NumberStart::Operand);
     ARG_SHAPE_END(shape);
     return shape;
 }
@@ -515,19 +670,14 @@ CompiledArgument ArgumentCompiler::target(ScriptPosition pos) {
             p = skipBlanks(s, p);
             emit(ArgOp::TargetConst, number, 0, kind);
         } else {
-            bool nothing = false;
-            p = numberOperand(skipBlanks(s, p), &nothing);
+            p = numberGrammar(skipBlanks(s, p), NumberStart::Operand);
             if (!failed) {
                 --numbers;
                 emit(ArgOp::Target, 0, 0, kind);
             }
         }
     } else if (c == '?') {
-        p = arrayReference(p);
-        if (!failed) {
-            numbers -= array_count + 1;
-            emit(ArgOp::ArrayTarget, 0, array_count, reference);
-        }
+        p = numberGrammar(p, NumberStart::TargetArray, reference);
     }
     literal = false;
     shape.end = failed ? p : finish(p, &shape);
@@ -538,13 +688,7 @@ CompiledArgument ArgumentCompiler::target(ScriptPosition pos) {
 CompiledArgument ArgumentCompiler::array(ScriptPosition pos) {
     CompiledArgument shape = begin(s, pos);
     ScriptPosition p = shape.start;
-    if (s[p] == '?') {
-        p = arrayReference(p);
-        if (!failed) {
-            numbers -= array_count + 1;
-            emit(ArgOp::ArrayTarget, 0, array_count, 0);
-        }
-    }
+    if (s[p] == '?') p = numberGrammar(p, NumberStart::TargetArray, 0);
     literal = false;
     shape.end = failed ? p : finish(p, &shape);
     ARG_SHAPE_END(shape);

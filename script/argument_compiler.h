@@ -2,7 +2,7 @@
 // into operations (argument_code.h) without evaluating anything. It reads the
 // script text and the alias names, and changes neither.
 //
-// Grammar (blanks are spaces and tabs):
+// Grammar (blanks are spaces and tabs; the number grammar is iterative, see numberGrammar):
 //   number   -> ['-'] term {op term}        op: + - * / and "mod" before a blank, digit, $ % ?
 //   term     -> '(' number ')' | operand    an operator whose term reads nothing is not taken
 //   operand  -> '%' operand | '?' array | digits | number alias | nothing
@@ -56,10 +56,14 @@ public:
     static bool plainTarget(const char* s, ScriptPosition pos, ArgInstr* op, CompiledArgument* shape);
 
 private:
-    ScriptPosition numberOperand(ScriptPosition p, bool* nothing);
-    ScriptPosition arrayReference(ScriptPosition p);  // leaves the number and indexes pushed; arg: count
-    ScriptPosition term(ScriptPosition p, bool* nothing);
-    ScriptPosition expr(ScriptPosition p);
+    // Where the number grammar starts: a whole expression, one operand, or
+    // an array reference that is an assignment target (ArrayTarget of kind
+    // target_kind). *nothing tells whether an operand read nothing.
+    enum class NumberStart : uint8_t { Expression, Operand, TargetArray };
+    ScriptPosition numberGrammar(ScriptPosition p, NumberStart start, int target_kind = 0, bool* nothing = nullptr);
+    // The parts of the number grammar that can be open around an operand.
+    enum class Part : uint8_t { None, Expression, Group, LoadVar, Array, Index, TargetArray, TargetIndex };
+    const NumberAlias* findNumberAlias(ScriptPosition start, ScriptPosition end) const;
     ScriptPosition text(ScriptPosition p);
     ScriptPosition finish(ScriptPosition p, CompiledArgument* shape) const;
     bool enter();  // one level deeper; false (after a Fail) when too deep
@@ -89,5 +93,6 @@ private:
     bool overflow = false;
     int numbers = 0, max_numbers = 0;
     int texts = 0, max_texts = 0;
-    int array_count = 0;       // indexes of the array reference just compiled
+    // Every open part but the outermost costs a level of depth: room for all of them.
+    static constexpr uint32_t MAX_OPEN = MAX_DEPTH + 2;
 };

@@ -7,9 +7,16 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <dirent.h>
 #include <sys/stat.h>
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#define KORVANE_MAPPED_SCRIPTS 1
+#endif
 
 #include "platform/platform.h"
 #include "script/char_class.h"
@@ -28,6 +35,22 @@ constexpr uint8_t ROTATING_KEY[5] = {0x3A, 0x61, 0xC2, 0x1F, 0x9E};
 using script_chars::isBlank;
 using script_chars::isNameChar;
 using script_chars::lowerAscii;
+
+// The five-byte key repeated, so that a key for any phase and any of the
+// loads of one step can be loaded whole; the one-byte key the same way.
+constexpr size_t KEY_PATTERN = 5 + 32 + 32 + 11;
+struct KeyPatterns {
+    uint8_t bytes[KEY_PATTERN];
+    uint8_t one_byte[KEY_PATTERN];
+    KeyPatterns() {
+        for (size_t i = 0; i < KEY_PATTERN; ++i) {
+            bytes[i] = ROTATING_KEY[i % 5];
+            one_byte[i] = SCRIPT_BYTE_KEY;
+        }
+    }
+};
+const KeyPatterns key_patterns;
+const KeyPatterns& rotating_stream = key_patterns;
 
 // The most script bytes loaded: positions are 32-bit offsets into one buffer.
 constexpr uint64_t MAX_SCRIPT_BYTES = 0x7FFFFFFFu - 1024;
@@ -95,6 +118,7 @@ ScriptSource::ScriptSource() {
     evaluator.setJoined(token_buffer, &token_length);
     installKeyTable(nullptr);
     resetText();
+    loading.reset();
     labels.resize(1);  // the sentinel alone
     // Zeroed whole: the command lookup reads a few bytes past a short name's end.
     std::memset(token_buffer, 0, sizeof token_buffer);
@@ -183,16 +207,18 @@ int ScriptSource::loadScript(const std::string& directory) {
         }
     }
     if (!any) {
+        loading.reset();
         std::fputs(m::NO_SCRIPT_FILE, stderr);
         return -1;
     }
     if (total > MAX_SCRIPT_BYTES) {
         for (const ScriptFile& part : parts)
             if (part.file) std::fclose(part.file);
+        loading.reset();
         std::fputs(m::SCRIPT_TOO_LARGE, stderr);
         return -1;
     }
-    script_text.reserve(static_cast<size_t>(total) + SCRIPT_PADDING, 0);
+    script_text.reserve(static_cast<size_t>(total) + READ_BLOCK + BLOCK_SLACK + SCRIPT_PADDING, 0);
     bool too_large = false;
     for (ScriptFile& part : parts) {
         if (!part.file) continue;
@@ -203,6 +229,7 @@ int ScriptSource::loadScript(const std::string& directory) {
     }
     if (too_large) {
         resetText();
+        loading.reset();
         std::fputs(m::SCRIPT_TOO_LARGE, stderr);
         return -1;
     }
@@ -214,11 +241,7 @@ void ScriptSource::resetText() {
     script_text.reserve(SCRIPT_PADDING, 0);
     std::memset(script_text.data(), 0, SCRIPT_PADDING);
     script_length = 0;
-    index_scan = 0;
-    index_lines = 0;
-    first_line_noted = false;
-    line_candidates.clear();
-    unfinished_labels.clear();
+    loading = std::make_unique<LoadingState>();
     labels.clear();
     label_slots.clear();
     reported_labels.clear();
@@ -232,44 +255,111 @@ void ScriptSource::resetText() {
 void ScriptSource::loadScriptFromParts(const std::vector<std::pair<const uint8_t*, size_t>>& parts,
                                        ScriptForm form) {
     resetText();
-    std::vector<uint8_t> block;
-    key_pairs.clear();
+    size_t total = 0;
+    for (const auto& part : parts) total += part.second + 1;
+    script_text.reserve(total + READ_BLOCK + BLOCK_SLACK + SCRIPT_PADDING, 0);
     for (const auto& part : parts) {
-        if (form == ScriptForm::KeyTable && !key_table_present) scriptError(script_messages::KEY_TABLE_MISSING);
-        at_line_start = true;
-        cr_pending = false;
-        uint32_t key_index = 0;
-        for (size_t done = 0; done < part.second; done += READ_BLOCK) {
-            size_t n = std::min(READ_BLOCK, part.second - done);
-            block.assign(part.first + done, part.first + done + n);
-            block.resize(n + BLOCK_SLACK);
-            appendDecoded(block.data(), n, form, &key_index);
-        }
-        finishPart();
+        size_t done = 0;
+        loadPart(form, [&](char* to, size_t room) {
+            const size_t n = std::min(room, part.second - done);
+            if (n > 0) std::memcpy(to, part.first + done, n);
+            done += n;
+            return n;
+        });
     }
     finishLoading();
 }
 
 void ScriptSource::readScriptSub(FILE* file, ScriptForm form) {
+    if (!loading) loading = std::make_unique<LoadingState>();  // read on its own, after a load
     if (form == ScriptForm::KeyTable && !key_table_present) scriptError(script_messages::KEY_TABLE_MISSING);
-    key_pairs.clear();  // made again from the table installed now
-    at_line_start = true;
-    cr_pending = false;
+#if defined(KORVANE_MAPPED_SCRIPTS)
+    if (loadMappedPart(file, form)) return;
+#endif
+    loadPart(form, [file](char* to, size_t room) { return std::fread(to, 1, room, file); });
+}
+
+#if defined(KORVANE_MAPPED_SCRIPTS)
+// A large file is converted straight from the page cache into script_text,
+// block by block: no copy of it is made on the way. False (nothing done) when
+// it is small or cannot be mapped.
+bool ScriptSource::loadMappedPart(FILE* file, ScriptForm form) {
+    constexpr size_t MAPPED_MIN = 1u << 20;
+    struct stat st;
+    const int fd = fileno(file);
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(MAPPED_MIN)) return false;
+    if (static_cast<uint64_t>(st.st_size) > MAX_SCRIPT_BYTES) return false;  // the reading path stops it at the limit
+    const size_t size = static_cast<size_t>(st.st_size);
+    int flags = MAP_PRIVATE;
+#if defined(MAP_POPULATE)
+    flags |= MAP_POPULATE;
+#endif
+    void* mapped = mmap(nullptr, size, PROT_READ, flags, fd, 0);
+    if (mapped == MAP_FAILED) return false;
+    const char* const bytes = static_cast<const char*>(mapped);
+    loading->key_pairs.clear();
+    loading->cr_pending = false;
+    const size_t needed = static_cast<size_t>(script_length) + size + READ_BLOCK + BLOCK_SLACK + SCRIPT_PADDING;
+    if (script_text.capacity() < needed) script_text.reserve(needed, static_cast<size_t>(script_length));
+    for (size_t at = 0; at < size;) {
+        const size_t length = std::min(READ_BLOCK, size - at);
+        const bool last = at + length == size;
+        const char* in = bytes + at;
+        // The XOR forms are undone on the way; a copy where the step needs
+        // bytes after the block (the end of the file) or each byte is looked
+        // up (a key table).
+        BlockKey key;
+        if (form == ScriptForm::ByteXor) key.pattern = key_patterns.one_byte;
+        if (form == ScriptForm::RotatingXor) {
+            key.pattern = key_patterns.bytes;
+            key.rotating = true;
+            key.phase = static_cast<uint32_t>(at % 5);  // a waiting CR is decoded again at its own place
+        }
+        if (form == ScriptForm::KeyTable || last) {
+            loading->block_copy.resize(length + BLOCK_SLACK);
+            uint32_t phase = static_cast<uint32_t>(at % 5);
+            decodeBlock(reinterpret_cast<const uint8_t*>(in), loading->block_copy.data(), length, form, &phase);
+            in = reinterpret_cast<const char*>(loading->block_copy.data());
+            key = BlockKey();
+        }
+        at += convertBlock(in, length, last, key);  // a CR at the end is read again with the next block
+    }
+    munmap(mapped, size);
+    finishPart();
+    return true;
+}
+#endif
+
+// One file: blocks read straight onto the end of script_text, decoded there
+// and converted in place (the converted text is never longer), while they are
+// still in the cache.
+void ScriptSource::loadPart(ScriptForm form, const std::function<size_t(char* to, size_t room)>& read) {
+    if (form == ScriptForm::KeyTable && !key_table_present) scriptError(script_messages::KEY_TABLE_MISSING);
+    loading->key_pairs.clear();  // made again from the table installed now
+    loading->cr_pending = false;
     uint32_t key_index = 0;
-    std::vector<uint8_t> block(READ_BLOCK + BLOCK_SLACK);
-    size_t n;
-    while ((n = std::fread(block.data(), 1, READ_BLOCK, file)) > 0) appendDecoded(block.data(), n, form, &key_index);
+    size_t carry = 0;  // decoded bytes at the end not converted yet (a CR waiting for what follows)
+    for (;;) {
+        const size_t needed = static_cast<size_t>(script_length) + carry + READ_BLOCK + BLOCK_SLACK + SCRIPT_PADDING;
+        if (script_text.capacity() < needed)
+            script_text.reserve(std::max(needed, script_text.capacity() * 2), static_cast<size_t>(script_length) + carry);
+        char* const block = script_text.data() + script_length;
+        const size_t n = read(block + carry, READ_BLOCK);
+        uint8_t* const fresh = reinterpret_cast<uint8_t*>(block + carry);
+        if (n > 0) decodeBlock(fresh, fresh, n, form, &key_index);
+        const size_t length = carry + n;
+        const size_t used = convertBlock(block, length, n == 0, BlockKey());
+        carry = length - used;
+        // The waiting byte is a CR (the conversion may have written over its old place).
+        if (carry > 0) script_text[static_cast<size_t>(script_length)] = '\r';
+        if (n == 0) break;
+    }
     finishPart();
 }
 
 namespace {
 
-// The five-byte key repeated, so that a key for any phase can be loaded whole.
-struct RotatingStream {
-    uint8_t bytes[5 + 16 + 5];
-    RotatingStream() { for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = ROTATING_KEY[i % 5]; }
-};
-const RotatingStream rotating_stream;
+
 
 // One byte through the line-end rule: a CR followed by LF is dropped (the LF
 // follows), a lone CR becomes LF, a CR that ends the block waits for the next.
@@ -283,19 +373,19 @@ inline void convertByte(const uint8_t* in, size_t i, size_t n, char c, char*& ou
     }
 }
 
-// Descrambles in place. The XOR forms go 16 bytes at a time with the key
-// pattern at the right phase.
-void descramble(uint8_t* in, size_t n, const uint8_t* key, bool rotating, uint32_t phase) {
+// Descrambles n bytes from in to out (the same place or apart). The XOR forms
+// go 16 bytes at a time with the key pattern at the right phase.
+void descramble(const uint8_t* in, uint8_t* out, size_t n, const uint8_t* key, bool rotating, uint32_t phase) {
     size_t i = 0;
 #if defined(__SSE2__)
     for (; i + 16 <= n; i += 16) {
         const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + (rotating ? phase : 0)));
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + i), _mm_xor_si128(v, k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(v, k));
         if (rotating) phase = phase == 4 ? 0 : phase + 1;  // 16 = 3 * 5 + 1
     }
 #endif
-    for (size_t j = i; j < n; ++j) in[j] ^= key[rotating ? phase + (j - i) % 5 : 0];
+    for (size_t j = i; j < n; ++j) out[j] = in[j] ^ key[rotating ? phase + (j - i) % 5 : 0];
 }
 
 // Byte substitution in place, two bytes per lookup in a table of all byte
@@ -314,16 +404,16 @@ void buildPairTable(const uint8_t table[256], std::vector<uint16_t>* pairs) {
     }
 }
 
-void substitute(uint8_t* data, size_t length, const uint16_t* pairs, const uint8_t table[256]) {
+void substitute(const uint8_t* in, uint8_t* out, size_t length, const uint16_t* pairs, const uint8_t table[256]) {
     size_t i = 0;
     for (; i + 8 <= length; i += 8) {
         uint64_t word;
-        std::memcpy(&word, data + i, 8);
+        std::memcpy(&word, in + i, 8);
         const uint64_t mapped = uint64_t(pairs[word & 0xFFFF]) | uint64_t(pairs[word >> 16 & 0xFFFF]) << 16 |
                                 uint64_t(pairs[word >> 32 & 0xFFFF]) << 32 | uint64_t(pairs[word >> 48]) << 48;
-        std::memcpy(data + i, &mapped, 8);
+        std::memcpy(out + i, &mapped, 8);
     }
-    for (; i < length; ++i) data[i] = table[data[i]];
+    for (; i < length; ++i) out[i] = table[in[i]];
 }
 
 // Line ends of decoded bytes: a chunk without CR is stored as it is; in one with
@@ -380,16 +470,16 @@ inline int countBits32(uint32_t mask) { return countBits16(mask & 0xFFFF) + coun
 
 }  // namespace
 
-// Descrambles a block and writes it through the line-end state machine:
-// CR LF and a lone CR both become one LF.
-void ScriptSource::appendDecoded(uint8_t* data, size_t length, ScriptForm form, uint32_t* key_index) {
+// Descrambles a block from in to out (the same place or apart).
+void ScriptSource::decodeBlock(const uint8_t* in, uint8_t* out, size_t length, ScriptForm form, uint32_t* key_index) {
     static const uint8_t no_key[32] = {};
     uint8_t byte_key[32];
     const uint8_t* key = no_key;
     bool rotating = false;
     switch (form) {
     case ScriptForm::Plain:
-        break;
+        if (in != out) std::memcpy(out, in, length);
+        return;
     case ScriptForm::ByteXor:
         std::memset(byte_key, SCRIPT_BYTE_KEY, sizeof byte_key);
         key = byte_key;
@@ -401,39 +491,179 @@ void ScriptSource::appendDecoded(uint8_t* data, size_t length, ScriptForm form, 
     case ScriptForm::KeyTable: {
         uint8_t table[256];
         for (int b = 0; b < 256; ++b) table[b] = key_table[b] ^ SCRIPT_BYTE_KEY;
-        if (key_pairs.empty()) buildPairTable(table, &key_pairs);
-        substitute(data, length, key_pairs.data(), table);
-        break;
+        if (loading->key_pairs.empty()) buildPairTable(table, &loading->key_pairs);
+        substitute(in, out, length, loading->key_pairs.data(), table);
+        return;
     }
     }
-
-    descramble(data, length, key, rotating, *key_index % 5);
+    descramble(in, out, length, key, rotating, *key_index % 5);
     if (rotating) *key_index = static_cast<uint32_t>((*key_index + length) % 5);
+}
 
-    // Room for every byte, the line feed a pending CR may add, and the padding.
-    const size_t needed = static_cast<size_t>(script_length) + length + 2 + SCRIPT_PADDING;
-    if (script_text.capacity() < needed)
-        script_text.reserve(std::max(needed, script_text.capacity() * 2), static_cast<size_t>(script_length));
-    char* out = script_text.data() + script_length;
-    if (cr_pending && length > 0) {
-        cr_pending = false;
-        *out++ = '\n';
-        if (data[0] == '\n') {  // CR LF split by the block boundary
-            ++data;
-            --length;
+// Converts the line ends of length bytes onto the end of script_text (CR LF
+// and a lone CR both become one LF), undoing key on the way, numbering the
+// lines. in may be that end itself: the text never grows. Unless this is the
+// file's last block, a CR at the end waits for the next block: returns the
+// bytes used.
+size_t ScriptSource::convertBlock(const char* in, size_t length, bool last_block, const BlockKey& key) {
+    char* const base = script_text.data() + script_length;
+    auto byteAt = [&](size_t k) {
+        if (!key.pattern) return in[k];
+        return static_cast<char>(in[k] ^ key.pattern[key.rotating ? (key.phase + k) % 5 : 0]);
+    };
+    if (length > 0 && script_length == 0 && !loading->first_line_noted) {  // the first line has no line feed before it
+        loading->first_line_noted = true;
+        const char c = byteAt(0);
+        if (c == '*' || c == ' ' || c == '\t') loading->line_starts.push_back({0, 0});
+    }
+    // Most of the block in one pass: line ends, line numbers and the line
+    // starts that can be labels together.
+    size_t done = 0;
+    const size_t written = length > 0 ? convertAndNumber(in, length, base, &done, key, byteAt(0)) : 0;
+    // The rest (the last bytes, or all from a lone CR on) the general way.
+    const size_t waiting = !last_block && length > done && byteAt(length - 1) == '\r' ? 1 : 0;
+    char* out = base + written;
+    const size_t rest = length - done - waiting;
+    if (rest > 0) {
+        // Converted from a copy: the general conversion writes ahead of what it
+        // has read, and reads a little past its end.
+        loading->rest_copy.resize(rest + BLOCK_SLACK);
+        const uint8_t* from = reinterpret_cast<const uint8_t*>(in + done);
+        if (key.pattern) descramble(from, loading->rest_copy.data(), rest, key.pattern, key.rotating, static_cast<uint32_t>((key.phase + done) % 5));
+        else std::memcpy(loading->rest_copy.data(), from, rest);
+        out = convertLineEnds(loading->rest_copy.data(), rest, out, &loading->cr_pending);
+    }
+    script_length = static_cast<int>(out - script_text.data());
+    for (const auto& start : loading->line_starts) noteLineStart(start.first, start.second, script_length);
+    loading->line_starts.clear();
+    scanLines(script_length);
+    return length - waiting;
+}
+
+// The vectorised pass: 32 bytes a step while the step and the byte after it
+// lie in the block and no lone CR comes. Line feeds after which a blank or
+// '*' follows are kept in line_starts; index_scan and index_lines move past
+// what it numbered. Returns the bytes written, *done the bytes read.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KORVANE_VECTOR_LOADER 1
+namespace {
+template <bool Scrambled>
+__attribute__((target("avx2"), always_inline)) inline __m256i loadStep(const char* at, const uint8_t* key) {
+    const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    if (!Scrambled) return raw;
+    return _mm256_xor_si256(raw, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(key)));
+}
+
+// Scrambled: the bytes are XORed with the key pattern, from phase on for the rotating key.
+template <bool Scrambled>
+__attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
+    const char* base, size_t length, char* const out_start, size_t* done, int first_out, int* lines,
+    std::vector<std::pair<int, int>>* starts, const uint8_t* pattern, bool rotating, uint32_t phase) {
+// The bytes at base + i + k, unscrambled.
+#define KORVANE_LOAD_STEP(i, k) loadStep<Scrambled>(base + (i) + (k), pattern + (rotating ? phase + (k) : 0))
+    const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), star = _mm256_set1_epi8('*'),
+                  space = _mm256_set1_epi8(' '), tab = _mm256_set1_epi8('\t');
+    const __m256i index = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                           21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    size_t i = 0;
+    char* out = out_start;
+    int line = *lines;
+    for (; i + 32 < length; i += 32) {
+        _mm_prefetch(base + i + 1024, _MM_HINT_T0);  // reading a mapped file: its pages come from memory
+        const __m256i v = KORVANE_LOAD_STEP(i, 0);
+        const __m256i next = KORVANE_LOAD_STEP(i, 1);
+        const uint32_t crs = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
+        const uint32_t feeds = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
+        if (crs & ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(next, lf)))) break;  // a lone CR
+        // Line feeds with a blank or '*' after them (few: label lines and
+        // indented ones) are noted; the rest of a step takes no branch that
+        // depends on where its line ends fall.
+        const uint32_t special = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
+            _mm256_cmpeq_epi8(next, star), _mm256_or_si256(_mm256_cmpeq_epi8(next, space), _mm256_cmpeq_epi8(next, tab)))));
+        for (uint32_t look = feeds & special; look != 0; look &= look - 1) {
+            const int bit = __builtin_ctz(look);
+            const uint32_t below = (2u << bit) - 1;  // through the line feed (all bits for bit 31)
+            const int at = first_out + static_cast<int>(out - out_start) + bit + 1 - __builtin_popcount(crs & below);
+            starts->emplace_back(at, line + __builtin_popcount(feeds & below));
+        }
+        line += __builtin_popcount(feeds);
+        // Without its CRs the step shifts left by one more byte after each:
+        // output byte j is input byte j + r from the r-th CR's place on. The
+        // shifted steps are loaded before anything is stored (the store goes
+        // over input bytes read here) and the store stays inside the step.
+        // Up to two CRs, as lines of ordinary length have, without a branch.
+        const int removed = __builtin_popcount(crs);
+        __m256i packed;
+        if (removed <= 2) {
+            const uint32_t others = crs & (crs - 1);
+            const int first = crs ? __builtin_ctz(crs) : 32;
+            const int second = others ? __builtin_ctz(others) - 1 : 32;
+            const __m256i two = KORVANE_LOAD_STEP(i, 2);
+            packed = _mm256_blendv_epi8(v, next, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(first - 1))));
+            packed = _mm256_blendv_epi8(packed, two, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(second - 1))));
+        } else {
+            packed = v;
+            int shift = 0;
+            for (uint32_t m = crs; m != 0; m &= m - 1) {
+                ++shift;
+                const int from = __builtin_ctz(m) - shift + 1;  // first output byte that moves
+                const __m256i shifted = KORVANE_LOAD_STEP(i, shift);
+                packed = _mm256_blendv_epi8(packed, shifted, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(from - 1))));
+            }
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+        out += 32 - removed;
+        if (Scrambled && rotating) phase = phase >= 3 ? phase - 3 : phase + 2;  // 32 = 6 * 5 + 2
+    }
+    *done = i;
+    *lines = line;
+    return static_cast<size_t>(out - out_start);
+}
+#undef KORVANE_LOAD_STEP
+}  // namespace
+#endif
+
+size_t ScriptSource::convertAndNumber(const char* in, size_t length, char* out, size_t* done, const BlockKey& key,
+                                      char first_byte) {
+    *done = 0;
+#if defined(KORVANE_VECTOR_LOADER)
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    // Numbering goes on from where scanLines stopped: only when it stopped at the block.
+    if (avx2 && length > 0) {
+        scanLines(script_length);  // what was written before the block
+        if (loading->index_scan == script_length - 1) {  // its last byte: the byte after it is in the block
+            if (script_text[static_cast<size_t>(loading->index_scan)] == '\n') {
+                ++loading->index_lines;
+                const char c = first_byte;  // a CR here becomes a line feed: no line start either way
+                if (c == '*' || c == ' ' || c == '\t') loading->line_starts.push_back({script_length, loading->index_lines});
+            }
+            loading->index_scan = script_length;
         }
     }
-    out = convertLineEnds(data, length, out, &cr_pending);
-    script_length = static_cast<int>(out - script_text.data());
-    scanLines(script_length);
+    if (avx2 && length > 0 && loading->index_scan == script_length) {
+        const size_t written =
+            key.pattern ? convertAndNumberAvx2<true>(in, length, out, done, script_length, &loading->index_lines, &loading->line_starts,
+                                                     key.pattern, key.rotating, key.phase)
+                        : convertAndNumberAvx2<false>(in, length, out, done, script_length, &loading->index_lines, &loading->line_starts,
+                                                      key_patterns.bytes, false, 0);
+        loading->index_scan = script_length + static_cast<int>(written);
+        return written;
+    }
+#endif
+    (void)in;
+    (void)length;
+    (void)out;
+    (void)key;
+    (void)first_byte;
+    return 0;
 }
 
 // End of one file: close a pending CR, then the extra line feed every part gets.
 void ScriptSource::finishPart() {
     const size_t needed = static_cast<size_t>(script_length) + 2 + SCRIPT_PADDING;
     if (script_text.capacity() < needed) script_text.reserve(needed, static_cast<size_t>(script_length));
-    if (cr_pending) script_text[script_length++] = '\n';
-    cr_pending = false;
+    if (loading->cr_pending) script_text[script_length++] = '\n';
+    loading->cr_pending = false;
     script_text[script_length++] = '\n';
 }
 
@@ -441,8 +671,6 @@ void ScriptSource::finishLoading() {
     script_text.reserve(static_cast<size_t>(script_length) + SCRIPT_PADDING, static_cast<size_t>(script_length));
     std::memset(script_text.data() + script_length, 0, SCRIPT_PADDING);
     read_marks.assign(static_cast<size_t>(script_length) / 8 + 1, 0);
-    key_pairs.clear();
-    key_pairs.shrink_to_fit();
     line_feeds_built = false;
     evaluator.setScript(script_text.data());
     readHeader();
@@ -450,6 +678,7 @@ void ScriptSource::finishLoading() {
     resolveLabels();
     label_count = indexedLabelCount();  // the label lines: those whose first non-blank byte is '*'
     token_start = read_position = 0;
+    loading.reset();
 }
 
 // ";mode800,value500": the items of a leading ';' line.
@@ -509,7 +738,10 @@ void ScriptSource::readLabelLine(LabelEntry* entry) const {
     entry->body_line = 0;
     int p = entry->header + 1;
     while (p < end && isBlank(s[p])) ++p;
-    while (p < end && isNameChar(s[p])) entry->name += lowerAscii(s[p++]);
+    const int name_start = p;
+    while (p < end && isNameChar(s[p])) ++p;
+    entry->name.assign(s + name_start, static_cast<size_t>(p - name_start));
+    for (char& c : entry->name) c = lowerAscii(c);
     while (p < end && isBlank(s[p])) ++p;
     if (p >= end || s[p] == '\n') {
         if (p < end) {
@@ -533,9 +765,9 @@ void ScriptSource::readLabelLine(LabelEntry* entry) const {
 // after every block while the block is still in the cache.
 void ScriptSource::scanLines(int upto) {
     const char* s = script_text.data();
-    int i = index_scan;
-    if (i == 0 && !first_line_noted && upto > 0) {  // the first line has no line feed before it
-        first_line_noted = true;
+    int i = loading->index_scan;
+    if (i == 0 && !loading->first_line_noted && upto > 0) {  // the first line has no line feed before it
+        loading->first_line_noted = true;
         if (s[0] == '*' || s[0] == ' ' || s[0] == '\t') noteLineStart(0, 0, upto);
     }
 #if defined(__SSE2__)
@@ -555,19 +787,19 @@ void ScriptSource::scanLines(int upto) {
         uint32_t look = feeds & (special(s + i + 1) | special(s + i + 17) << 16);
         while (look != 0) {
             const int bit = __builtin_ctz(look);
-            noteLineStart(i + bit + 1, index_lines + countBits32(feeds & ((2u << bit) - 1)), upto);
+            noteLineStart(i + bit + 1, loading->index_lines + countBits32(feeds & ((2u << bit) - 1)), upto);
             look &= look - 1;
         }
-        index_lines += countBits32(feeds);
+        loading->index_lines += countBits32(feeds);
     }
 #endif
     for (; i + 1 < upto; ++i) {
         if (s[i] != '\n') continue;
-        ++index_lines;
+        ++loading->index_lines;
         const char c = s[i + 1];
-        if (c == '*' || c == ' ' || c == '\t') noteLineStart(i + 1, index_lines, upto);
+        if (c == '*' || c == ' ' || c == '\t') noteLineStart(i + 1, loading->index_lines, upto);
     }
-    index_scan = i;
+    loading->index_scan = i;
 }
 
 // A line start that begins with a blank or '*': a label line when its first
@@ -578,12 +810,14 @@ void ScriptSource::noteLineStart(int p, int line, int upto) {
     int q = p;
     while (q < upto && isBlank(s[q])) ++q;
     if (q == upto) {
-        line_candidates.push_back({p, line});
+        loading->line_candidates.push_back({p, line});
     } else if (s[q] == '*') {
         // Read the label while its line is still in the cache when all of it is
         // written; otherwise keep its place and read it when the index is finished.
+        // Its body may lie past what is written too, after blanks that run to the end.
         addLabelAt(q, line);
-        if (!std::memchr(s + q, '\n', static_cast<size_t>(upto - q))) unfinished_labels.push_back(labels.size() - 1);
+        if (!std::memchr(s + q, '\n', static_cast<size_t>(upto - q)) || labels.back().body >= upto)
+            loading->unfinished_labels.push_back(labels.size() - 1);
     }
 }
 
@@ -591,41 +825,35 @@ void ScriptSource::noteLineStart(int p, int line, int upto) {
 void ScriptSource::resolveLabels() {
     const char* s = script_text.data();
     const int end = script_length;
-    for (size_t k : unfinished_labels) readLabelLine(&labels[k]);
+    for (size_t k : loading->unfinished_labels) readLabelLine(&labels[k]);
     // Line starts whose blanks ran to the end of a block.
     const size_t found_in_order = labels.size();
     auto consider = [&](int p, int line) {
         while (p < end && isBlank(s[p])) ++p;
         if (p < end && s[p] == '*') addLabelAt(p, line);
     };
-    for (const auto& start : line_candidates)
+    for (const auto& start : loading->line_candidates)
         if (start.first < end) consider(start.first, start.second);
     if (labels.size() != found_in_order)
         std::sort(labels.begin(), labels.end(),
                   [](const LabelEntry& a, const LabelEntry& b) { return a.header < b.header; });
-    const int total_lines = index_lines + ((end > 0 && s[end - 1] != '\n') ? 1 : 0);
+    const int total_lines = loading->index_lines + ((end > 0 && s[end - 1] != '\n') ? 1 : 0);
     for (size_t k = 0; k < labels.size(); ++k) {
         const int next_line = k + 1 < labels.size() ? labels[k + 1].first_line : total_lines;
         labels[k].line_count += next_line - labels[k].first_line - 1;
     }
     labels.emplace_back();  // sentinel: body NO_POSITION
     label_slots.clear();  // built by the first lookup: loading stays one pass over the script
-    line_candidates.clear();
-    line_candidates.shrink_to_fit();
-    unfinished_labels.clear();
 }
 
 void ScriptSource::indexLabels() {
     labels.clear();
     reported_labels.clear();
     line_feeds_built = false;
-    index_scan = 0;
-    index_lines = 0;
-    first_line_noted = false;
-    line_candidates.clear();
-    unfinished_labels.clear();
+    loading = std::make_unique<LoadingState>();
     scanLines(script_length + 1);  // the padding byte after the end is there to look at
     resolveLabels();
+    loading.reset();
 }
 
 namespace {
@@ -694,12 +922,7 @@ const LabelEntry& ScriptSource::nextLabel(const char* name) {
     return labels[index];
 }
 
-void ScriptSource::locate(ScriptPosition pos, int* label_index, int* line) {
-    if (const Reading* r = readings.find(pos, ReadingKind::Place)) {
-        *label_index = r->place.label_index;
-        *line = r->place.line;
-        return;
-    }
+void ScriptSource::locateFirstTime(ScriptPosition pos, int* label_index, int* line) {
     *label_index = labelIndexContaining(pos);
     *line = lineInLabel(pos);
     Reading& r = claimReading(pos, ReadingKind::Place);

@@ -124,8 +124,15 @@ public:
     const LabelEntry& labelContaining(ScriptPosition pos) const { return labels[labelIndexContaining(pos)]; }
     // Line feeds from the containing entry's header to pos: the label line is 0.
     int lineInLabel(ScriptPosition pos) const;
-    // labelIndexContaining and lineInLabel together.
-    void locate(ScriptPosition pos, int* label_index, int* line);
+    // labelIndexContaining and lineInLabel together (kept by position).
+    void locate(ScriptPosition pos, int* label_index, int* line) {
+        if (const Reading* r = readings.find(pos, ReadingKind::Place)) {
+            *label_index = r->place.label_index;
+            *line = r->place.line;
+            return;
+        }
+        locateFirstTime(pos, label_index, line);
+    }
     // Start of a script line given its number from the top of the script.
     ScriptPosition addressOfLine(int line) const;
 
@@ -255,8 +262,25 @@ public:
     const char* readStr();
     // readStr, then the label its text names after the '*' (a missing one is
     // the script error of findLabel). The label found for a text that reads
-    // the same every time is kept with the reading.
-    int readLabelJump();
+    // the same every time is kept with the reading: the text is then the
+    // script's own bytes, put into token_buffer as readStr would.
+    int readLabelJump() {
+        if (const Reading* r = readings.find(read_position, ReadingKind::Str)) {
+            // The usual label text, the script's own "*name" alone (never longer
+            // than the token buffer: the compiler refuses longer label operands).
+            if (r->label >= 0 && r->count == 1 && r->code[0].op == ArgOp::AppendText) {
+                const ArgInstr& in = r->code[0];
+                token_flags = r->shape.flags;
+                token_start = r->shape.start;
+                read_position = r->shape.end;
+                token_name = nullptr;
+                current_target.kind = in.arg;
+                copyScriptBytes(in.value, in.aux);
+                return r->label;
+            }
+        }
+        return readLabelJumpFirstTime();
+    }
     void readVariableRef() {
         if (const Reading* r = readings.find(read_position, ReadingKind::VariableRef)) {
             token_flags = r->shape.flags;
@@ -316,7 +340,18 @@ public:
 
 private:
     // helpers defined in the .cpp files
-    void appendDecoded(uint8_t* data, size_t length, ScriptForm form, uint32_t* key_index);
+    void loadPart(ScriptForm form, const std::function<size_t(char* to, size_t room)>& read);
+    bool loadMappedPart(FILE* file, ScriptForm form);
+    void decodeBlock(const uint8_t* in, uint8_t* out, size_t length, ScriptForm form, uint32_t* key_index);
+    // How the bytes of a block are still scrambled: a key pattern for the XOR
+    // forms (none: as they are), for the rotating key from the block's phase.
+    struct BlockKey {
+        const uint8_t* pattern = nullptr;
+        bool rotating = false;
+        uint32_t phase = 0;
+    };
+    size_t convertBlock(const char* in, size_t length, bool last_block, const BlockKey& key);
+    size_t convertAndNumber(const char* in, size_t length, char* out, size_t* done, const BlockKey& key, char first_byte);
     void finishPart();
     void resetText();
     void addLabelAt(ScriptPosition star, int line);
@@ -353,6 +388,17 @@ private:
     const char* readOtherToken(ScriptPosition pos);
     const char* readCommandNameFirstTime(ScriptPosition pos);
     void appendToken(const char* bytes, int length);
+    // token_buffer = script bytes [from, from + length) (at most TOKEN_BUFFER_SIZE - 2).
+    // A short text goes in one fixed-size copy: the NUL padding after the
+    // script is longer than the copy can read past its end.
+    void copyScriptBytes(ScriptPosition from, size_t length) {
+        token_name = nullptr;
+        const char* src = script_text.data() + from;
+        if (length <= 16) std::memcpy(token_buffer, src, 16);
+        else std::memcpy(token_buffer, src, length);
+        token_length = static_cast<int>(length);
+        token_buffer[length] = '\0';
+    }
     void clearToken() {
         token_name = nullptr;
         token_length = 0;
@@ -398,6 +444,8 @@ private:
     int32_t runNumber(const Reading& r);
     void runTarget(const Reading& r);
     [[gnu::noinline]] int32_t readNumberFirstTime();
+    [[gnu::noinline]] int readLabelJumpFirstTime();
+    [[gnu::noinline]] void locateFirstTime(ScriptPosition pos, int* label_index, int* line);
     [[gnu::noinline]] void readVariableRefFirstTime();
     // Runs a single operand or expression compiled at read_position, not kept.
     enum class Fragment { Operand, Expression, StrOperand };
@@ -436,21 +484,28 @@ private:
     // or -1; a name's slot holds its first label in script order. Empty until
     // the first lookup after loading.
     std::vector<int> label_slots;
-    // Label indexing while loading: scanned up to index_scan, line feeds so far,
-    // line starts that begin with a blank or '*' {position, line}.
-    int index_scan = 0;
-    int index_lines = 0;
-    bool first_line_noted = false;
-    std::vector<std::pair<int, int>> line_candidates;
-    std::vector<size_t> unfinished_labels;  // entries whose line was not all written yet
     int script_resolution = 0;
     int32_t global_border = 200;
     uint8_t key_table[256];
     bool key_table_present = false;
-    // Line-end state machine, carried across blocks of one file.
-    std::vector<uint16_t> key_pairs;  // the key table for byte pairs, while a KeyTable file is read
-    bool at_line_start = true;
-    bool cr_pending = false;
+    // What only loading needs, made when a load starts and dropped when it
+    // ends: the label indexing as it goes (scanned up to index_scan, line
+    // feeds so far, line starts that begin with a blank or '*' {position,
+    // line}), the copies of blocks, the key table for byte pairs and the
+    // line-end state carried across the blocks of one file.
+    struct LoadingState {
+        int index_scan = 0;
+        int index_lines = 0;
+        bool first_line_noted = false;
+        std::vector<std::pair<int, int>> line_candidates;
+        std::vector<size_t> unfinished_labels;  // entries whose line was not all written yet
+        std::vector<std::pair<int, int>> line_starts;  // found by the vectorised pass, noted once written
+        std::vector<uint8_t> rest_copy;  // the bytes of a block converted the general way
+        std::vector<uint8_t> block_copy;  // a mapped block that is decoded, or the last one
+        std::vector<uint16_t> key_pairs;  // while a KeyTable file is read
+        bool cr_pending = false;
+    };
+    std::unique_ptr<LoadingState> loading;
 
     // Tokenizer.
     char token_buffer[TOKEN_BUFFER_SIZE];

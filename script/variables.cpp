@@ -25,17 +25,6 @@ void ScriptSource::resetAll() {
 void ScriptSource::resetGameVariables() { vars.resetGameVariables(global_border); }
 
 ScriptSource::CodeView ScriptSource::compile(ScriptPosition pos, ReadingKind kind) {
-    const char* s = script_text.data();
-    if (kind == ReadingKind::Number || kind == ReadingKind::VariableRef) {
-        Reading& r = claimReading(pos, kind);
-        const bool plain = kind == ReadingKind::Number ? ArgumentCompiler::plainNumber(s, pos, r.code, &r.shape)
-                                                       : ArgumentCompiler::plainTarget(s, pos, r.code, &r.shape);
-        if (plain) {
-            r.count = 1;
-            return {r.code, 1, &r.shape};
-        }
-        r.key = 0;  // not made yet
-    }
     Reading& r = claimReading(pos, kind);
     ArgumentCompiler compiler(script_text.data(), script_length, vars, r.code, Reading::INLINE_OPS, &scratch_code);
     CompiledArgument shape;
@@ -81,6 +70,17 @@ void ScriptSource::beginArgument() {
 }
 
 int32_t ScriptSource::readNumberFirstTime() {
+    // The common "%12" or "12" alone: one operation, made straight into its slot.
+    Reading& plain = claimReading(read_position, ReadingKind::Number);
+    if (ArgumentCompiler::plainNumber(script_text.data(), read_position, plain.code, &plain.shape)) {
+        plain.count = 1;
+        token_flags = plain.shape.flags;
+        token_start = plain.shape.start;
+        read_position = plain.shape.end;
+        clearToken();
+        return runSingleNumber(plain.code[0]);
+    }
+    plain.key = 0;  // not made yet
     const CodeView c = compile(read_position, ReadingKind::Number);
     token_flags = c.shape->flags;
     token_start = c.shape->start;
@@ -97,6 +97,16 @@ int32_t ScriptSource::runNumber(const Reading& r) {
 }
 
 void ScriptSource::readVariableRefFirstTime() {
+    // The common "%12" or "$12" alone, with or without 'i' or 's'.
+    Reading& plain = claimReading(read_position, ReadingKind::VariableRef);
+    if (ArgumentCompiler::plainTarget(script_text.data(), read_position, plain.code, &plain.shape)) {
+        plain.count = 1;
+        token_flags = plain.shape.flags;
+        token_start = plain.shape.start;
+        read_position = plain.shape.end;
+        return runSingleTarget(plain.code[0]);
+    }
+    plain.key = 0;  // not made yet
     const CodeView c = compile(read_position, ReadingKind::VariableRef);
     token_flags = c.shape->flags;
     token_start = c.shape->start;
@@ -123,9 +133,7 @@ const char* ScriptSource::readStr() {
         const ArgInstr& in = c.ops[0];
         if (in.aux > MAX_JOINED_STR) scriptError(m::STR_TOO_LONG);
         current_target.kind = in.arg;
-        std::memcpy(token_buffer, script_text.data() + in.value, in.aux);
-        token_length = in.aux;
-        token_buffer[token_length] = '\0';
+        copyScriptBytes(in.value, in.aux);
         return token_buffer;
     }
     current_target.kind = VAR_NONE;
@@ -133,7 +141,7 @@ const char* ScriptSource::readStr() {
     return token_buffer;
 }
 
-int ScriptSource::readLabelJump() {
+int ScriptSource::readLabelJumpFirstTime() {
     const ScriptPosition at = read_position;
     const char* text = readStr();
     Reading* r = readings.find(at, ReadingKind::Str);

@@ -213,6 +213,57 @@ TEST(LabelIndex, SameWhereverTheReadBlocksEnd) {
     }
 }
 
+// Line ends of every kind in every density (runs of short CR LF lines put
+// many CRs into one stretch of bytes, a lone CR turns up now and then) and
+// labels at every offset, in files small and large (a large one is converted
+// straight from the file's pages) and in each stored form: the text is what a
+// byte-by-byte conversion makes and the index is the one made from the whole
+// buffer at once.
+TEST(LabelIndex, MixedLineEndsLoadAsConvertedOneByteAtATime) {
+    static const char* const pieces[] = {"mov %0,1", "*lab", "  *indented", "\t", "x", "", "*", "  ", "text@"};
+    static const char* const ends[] = {"\r\n", "\n", "\r\n", "\r", "\r\n\r\n", "\n"};
+    struct Round { size_t size; ScriptForm form; };
+    const Round rounds[] = {{3 * 65536, ScriptForm::Plain}, {3 * 65536 + 100, ScriptForm::RotatingXor},
+                            {(1u << 20) + 5000, ScriptForm::Plain}, {(1u << 20) + 7, ScriptForm::RotatingXor},
+                            {(1u << 20) + 11, ScriptForm::ByteXor}, {(1u << 20) + 300, ScriptForm::KeyTable}};
+    uint32_t random = 12345;
+    auto next = [&random] { random = random * 1103515245u + 12345u; return random >> 16; };
+    for (const Round& round : rounds) {
+        std::string text;
+        int label = 0;
+        while (text.size() < round.size) {
+            std::string piece = pieces[next() % 9];
+            if (piece.find('*') != std::string::npos) piece += std::to_string(label++);
+            // Lone CRs only now and then: most of the script goes the vectorised way.
+            const size_t end = next() % 40 == 0 ? 3 : next() % 6;
+            text += piece + ends[end];
+        }
+        std::string expected;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\r') expected += text[i];
+            else if (i + 1 == text.size() || text[i + 1] != '\n') expected += '\n';
+        }
+        expected += '\n';
+        GameDir dir;
+        dir.writeFile(scriptFileName(round.form), scramble(text, round.form));
+        ScriptSource s;
+        installTestKey(s);
+        ASSERT_EQ(s.loadScript(enginePath(dir)), 0);
+        ASSERT_TRUE(loaded(s) == expected) << round.size;
+        std::vector<LabelEntry> streamed;
+        for (int i = 0; i <= s.indexedLabelCount(); ++i) streamed.push_back(s.labelAt(i));
+        s.indexLabels();
+        ASSERT_EQ(static_cast<int>(streamed.size()), s.indexedLabelCount() + 1) << round.size;
+        for (int i = 0; i < s.indexedLabelCount(); ++i) {
+            EXPECT_EQ(streamed[i].name, s.labelAt(i).name) << round.size << " " << i;
+            EXPECT_EQ(streamed[i].header, s.labelAt(i).header) << round.size << " " << i;
+            EXPECT_EQ(streamed[i].body, s.labelAt(i).body) << round.size << " " << i;
+            EXPECT_EQ(streamed[i].first_line, s.labelAt(i).first_line) << round.size << " " << i;
+            EXPECT_EQ(streamed[i].line_count, s.labelAt(i).line_count) << round.size << " " << i;
+        }
+    }
+}
+
 TEST(LabelLookup, FindIgnoresCaseAndNextGivesTheSentinelAtTheEnd) {
     ScriptSource s;
     loadText(s, "*Start\nend\n*second\n");
