@@ -1,6 +1,7 @@
 #include "sound/pcm_math.h"
 
 #include <algorithm>
+#include <cstring>
 
 int mixerVolume(int level) {
     if (level <= 0) return 0;
@@ -73,18 +74,22 @@ inline int32_t oneByOne(float s) {
     return static_cast<int32_t>(s * 32767.0f);
 }
 
-}  // namespace
+typedef float Float4 __attribute__((vector_size(16)));
 
-size_t halveRate(const HalfRateFilter& filter, const int16_t* in, size_t frames, int16_t* out, int level,
-                 std::vector<float>& scratch) {
+// The filter over a piece, CHUNK output frames at a time (loops of a fixed
+// length over data in the first cache level, which the compiler turns into
+// vector code). CHANNELS is the source channel count, or 0 for any.
+template <int CHANNELS>
+size_t halveRateOf(const HalfRateFilter& filter, const int16_t* in, size_t frames, int16_t* out, int level,
+                   std::vector<float>& scratch) {
+    constexpr size_t CHUNK = 64;
     const size_t out_frames = frames / 2;
-    const int channels = filter.channels;
-    if (out_frames == 0 || channels <= 0 || filter.taps <= 0 || filter.taps > HalfRateFilter::MAX_TAPS) return 0;
-    if (level < 0) level = 0;
-    if (level > 65535) level = 65535;
+    const size_t channels = CHANNELS ? static_cast<size_t>(CHANNELS) : static_cast<size_t>(filter.channels);
+    const size_t device_channels = static_cast<size_t>(filter.deviceChannels());
 
-    // Source frame 2k lands in even[k + pad], 2k + 1 in odd[k + pad]; frames
-    // outside the piece are silence.
+    // Source frame 2k of channel c lands in even(c)[pad + k], frame 2k + 1 in
+    // odd(c)[pad + k]; frames outside the piece are silence. The last chunk
+    // reads up to CHUNK floats past the end.
     int low = 0, high = 0;
     for (int t = 0; t < filter.taps; ++t) {
         int k = halfDown(filter.offset[t]);
@@ -92,54 +97,85 @@ size_t halveRate(const HalfRateFilter& filter, const int16_t* in, size_t frames,
         if (k > high) high = k;
     }
     const size_t pad = static_cast<size_t>(-low);
-    const size_t span = pad + out_frames + static_cast<size_t>(high) + 1;
-    scratch.resize(2 * span + out_frames);
-    float* even = scratch.data();
-    float* odd = even + span;
-    float* sum = odd + span;
+    const size_t span = pad + out_frames + static_cast<size_t>(high) + 1 + CHUNK;
+    if (scratch.size() < 2 * span * channels + CHUNK * channels) scratch.resize(2 * span * channels + CHUNK * channels);
+    float* const planes = scratch.data();  // even(c) at 2c x span, odd(c) at (2c + 1) x span
+    float* const sums = planes + 2 * span * channels;
 
-    const int device_channels = filter.deviceChannels();
-    const size_t samples = out_frames * static_cast<size_t>(device_channels);
-    const size_t grouped = samples - samples % 8;
     constexpr float ONE_OVER_32768 = 1.0f / 32768.0f;
-
-    for (int c = 0; c < channels; ++c) {
-        std::fill(even, even + 2 * span, 0.0f);
-        const int16_t* src = in + c;
-        const size_t pairs = frames / 2;
-        for (size_t k = 0; k < pairs; ++k) {
-            even[pad + k] = static_cast<float>(src[(2 * k) * static_cast<size_t>(channels)]) * ONE_OVER_32768;
-            odd[pad + k] = static_cast<float>(src[(2 * k + 1) * static_cast<size_t>(channels)]) * ONE_OVER_32768;
+    const size_t pairs = frames / 2;
+    for (size_t plane = 0; plane < 2 * channels; ++plane) {
+        float* p = planes + plane * span;
+        std::fill(p, p + pad, 0.0f);
+        std::fill(p + pad + pairs, p + span, 0.0f);
+    }
+    for (size_t k = 0; k < pairs; ++k) {
+        const int16_t* f = in + 2 * k * channels;
+        for (size_t c = 0; c < channels; ++c) {
+            planes[2 * c * span + pad + k] = static_cast<float>(f[c]) * ONE_OVER_32768;
+            planes[(2 * c + 1) * span + pad + k] = static_cast<float>(f[channels + c]) * ONE_OVER_32768;
         }
-        if (frames % 2) even[pad + pairs] = static_cast<float>(src[(frames - 1) * static_cast<size_t>(channels)]) * ONE_OVER_32768;
+    }
+    if (frames % 2) {
+        for (size_t c = 0; c < channels; ++c)
+            planes[2 * c * span + pad + pairs] = static_cast<float>(in[(frames - 1) * channels + c]) * ONE_OVER_32768;
+    }
 
-        std::fill(sum, sum + out_frames, 0.0f);
-        for (int t = 0; t < filter.taps; ++t) {
-            const int d = filter.offset[t];
-            const float* x = ((d % 2) ? odd : even) + static_cast<ptrdiff_t>(pad) + halfDown(d);
-            const float coefficient = filter.coefficient[t];
-            for (size_t i = 0; i < out_frames; ++i) sum[i] += x[i] * coefficient;
+    // Where each tap reads, per channel.
+    ptrdiff_t tap_start[HalfRateFilter::MAX_TAPS];
+    for (int t = 0; t < filter.taps; ++t) {
+        const int d = filter.offset[t];
+        tap_start[t] = ((d % 2) ? static_cast<ptrdiff_t>(span) : 0) + static_cast<ptrdiff_t>(pad) + halfDown(d);
+    }
+
+    const size_t samples = out_frames * device_channels;
+    const size_t grouped = samples - samples % 8;
+    for (size_t i0 = 0; i0 < out_frames; i0 += CHUNK) {
+        const size_t m = out_frames - i0 < CHUNK ? out_frames - i0 : CHUNK;
+        for (size_t c = 0; c < channels; ++c) {
+            // Four output frames side by side: each lane adds its products in
+            // the taps' order, as the converter does for one frame.
+            Float4 sum[CHUNK / 4];
+            for (Float4& v : sum) v = Float4{0.0f, 0.0f, 0.0f, 0.0f};
+            const float* base = planes + 2 * c * span + i0;
+            for (int t = 0; t < filter.taps; ++t) {
+                const float* x = base + tap_start[t];
+                const float coefficient = filter.coefficient[t];
+                const Float4 k = {coefficient, coefficient, coefficient, coefficient};
+                for (size_t j = 0; j < CHUNK / 4; ++j) {
+                    Float4 v;
+                    memcpy(&v, x + 4 * j, sizeof v);
+                    sum[j] += v * k;
+                }
+            }
+            memcpy(sums + c * CHUNK, sum, sizeof sum);
         }
-
-        // Device channel c, or both for a single source channel.
-        const int first = filter.mono_to_stereo ? 0 : c;
-        const int last = filter.mono_to_stereo ? 1 : c;
-        for (int oc = first; oc <= last; ++oc) {
-            int16_t* dst = out + oc;
-            // Frames whose sample of this channel lies before the last samples % 8.
-            const size_t split = grouped > static_cast<size_t>(oc)
-                                     ? (grouped - static_cast<size_t>(oc) + static_cast<size_t>(device_channels) - 1) /
-                                           static_cast<size_t>(device_channels)
-                                     : 0;
-            const size_t step = static_cast<size_t>(device_channels);
-            if (level == 100) {
-                for (size_t i = 0; i < split; ++i) dst[i * step] = static_cast<int16_t>(inGroupsOfEight(sum[i]));
-                for (size_t i = split; i < out_frames; ++i) dst[i * step] = static_cast<int16_t>(oneByOne(sum[i]));
-            } else {
-                for (size_t i = 0; i < split; ++i) dst[i * step] = scaleSample(inGroupsOfEight(sum[i]), level);
-                for (size_t i = split; i < out_frames; ++i) dst[i * step] = scaleSample(oneByOne(sum[i]), level);
+        // Back to 16 bits, interleaved; a single source channel goes to both.
+        int16_t* dst = out + i0 * device_channels;
+        const bool all_grouped = (i0 + m) * device_channels <= grouped;
+        for (size_t j = 0; j < m; ++j) {
+            for (size_t oc = 0; oc < device_channels; ++oc) {
+                const float s = sums[(filter.mono_to_stereo ? 0 : oc) * CHUNK + j];
+                const size_t index = j * device_channels + oc;
+                int32_t v = (all_grouped || i0 * device_channels + index < grouped) ? inGroupsOfEight(s) : oneByOne(s);
+                dst[index] = level == 100 ? static_cast<int16_t>(v) : scaleSample(v, level);
             }
         }
     }
     return out_frames;
+}
+
+}  // namespace
+
+size_t halveRate(const HalfRateFilter& filter, const int16_t* in, size_t frames, int16_t* out, int level,
+                 std::vector<float>& scratch) {
+    if (frames / 2 == 0 || filter.channels <= 0 || filter.taps <= 0 || filter.taps > HalfRateFilter::MAX_TAPS) return 0;
+    if (filter.mono_to_stereo && filter.channels != 1) return 0;
+    if (level < 0) level = 0;
+    if (level > 65535) level = 65535;
+    switch (filter.channels) {
+        case 1: return halveRateOf<1>(filter, in, frames, out, level, scratch);
+        case 2: return halveRateOf<2>(filter, in, frames, out, level, scratch);
+        default: return halveRateOf<0>(filter, in, frames, out, level, scratch);
+    }
 }
