@@ -60,8 +60,10 @@ public:
     // The file's own samples (no conversion, no scaling) into out: the bytes
     // decoded, at most n.
     size_t decodeRaw(uint8_t* out, size_t n);
-    // n bytes of device-format audio for the mixer, scaled by level (percent):
-    // the bytes produced, 0 once the music has ended.
+    // n bytes of device-format audio for the mixer (taken in whole samples),
+    // scaled by level (percent): the bytes produced, 0 once the music has
+    // ended. Each piece decoded for a request is converted on its own, as one
+    // call of the converter; what does not fit is handed out next time.
     int decodeForMixer(uint8_t* out, int n, int level);
 
 private:

@@ -58,23 +58,27 @@ namespace {
 // floor(d / 2) for either sign.
 int halfDown(int d) { return d >= 0 ? d / 2 : -((1 - d) / 2); }
 
-// The converter's two ways back to 16 bits (see HalfRateFilter).
-inline int32_t inGroupsOfEight(float s) {
-    if (s < -1.0f) s = -1.0f;
-    else if (s > 1.0f) s = 1.0f;
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+// The converter's two ways back to 16 bits (see HalfRateFilter): four
+// samples of a group of eight, and one sample on its own.
+inline Int4 inGroupsOfEight(Float4 s) {
+    const Float4 low = {-1.0f, -1.0f, -1.0f, -1.0f};
+    const Float4 high = {1.0f, 1.0f, 1.0f, 1.0f};
+    s = s < low ? low : s;
+    s = s > high ? high : s;
     // Adding and taking away 1.5 x 2^23 rounds to nearest, ties to even, in
     // the default rounding mode; |s x 32767| is far below 2^22.
-    constexpr float ROUNDER = 12582912.0f;
-    float r = (s * 32767.0f + ROUNDER) - ROUNDER;
-    return static_cast<int32_t>(r);
+    const Float4 scale = {32767.0f, 32767.0f, 32767.0f, 32767.0f};
+    const Float4 rounder = {12582912.0f, 12582912.0f, 12582912.0f, 12582912.0f};
+    return __builtin_convertvector((s * scale + rounder) - rounder, Int4);
 }
 inline int32_t oneByOne(float s) {
     if (s >= 1.0f) return 32767;
     if (s <= -1.0f) return -32768;
     return static_cast<int32_t>(s * 32767.0f);
 }
-
-typedef float Float4 __attribute__((vector_size(16)));
 
 // The filter over a piece, CHUNK output frames at a time (loops of a fixed
 // length over data in the first cache level, which the compiler turns into
@@ -142,22 +146,47 @@ size_t halveRateOf(const HalfRateFilter& filter, const int16_t* in, size_t frame
                 const float* x = base + tap_start[t];
                 const float coefficient = filter.coefficient[t];
                 const Float4 k = {coefficient, coefficient, coefficient, coefficient};
-                for (size_t j = 0; j < CHUNK / 4; ++j) {
-                    Float4 v;
-                    memcpy(&v, x + 4 * j, sizeof v);
-                    sum[j] += v * k;
+                for (size_t j = 0; j < CHUNK / 4; j += 4) {
+                    Float4 v[4];
+                    memcpy(v, x + 4 * j, sizeof v);
+                    sum[j] += v[0] * k;
+                    sum[j + 1] += v[1] * k;
+                    sum[j + 2] += v[2] * k;
+                    sum[j + 3] += v[3] * k;
                 }
             }
             memcpy(sums + c * CHUNK, sum, sizeof sum);
         }
-        // Back to 16 bits, interleaved; a single source channel goes to both.
-        int16_t* dst = out + i0 * device_channels;
-        const bool all_grouped = (i0 + m) * device_channels <= grouped;
+        // Back to 16 bits: the whole chunk as in groups of eight, then the
+        // samples from the last samples % 8 on one by one.
+        int32_t values[CHUNK * (CHANNELS ? CHANNELS : 8)];
+        for (size_t c = 0; c < channels; ++c) {
+            for (size_t j = 0; j < CHUNK / 4; ++j) {
+                Float4 v;
+                memcpy(&v, sums + c * CHUNK + 4 * j, sizeof v);
+                Int4 w = inGroupsOfEight(v);
+                memcpy(values + c * CHUNK + 4 * j, &w, sizeof w);
+            }
+        }
+        // Interleaved; a single source channel goes to both device channels.
+        const size_t first = i0 * device_channels;
+        const bool tail = first + m * device_channels > grouped;
+        int16_t* dst = out + first;
+        if constexpr (CHANNELS == 2) {
+            if (!tail) {
+                // The usual case: stereo, no sample on its own.
+                for (size_t j = 0; j < m; ++j) {
+                    dst[2 * j] = level == 100 ? static_cast<int16_t>(values[j]) : scaleSample(values[j], level);
+                    dst[2 * j + 1] = level == 100 ? static_cast<int16_t>(values[CHUNK + j]) : scaleSample(values[CHUNK + j], level);
+                }
+                continue;
+            }
+        }
         for (size_t j = 0; j < m; ++j) {
             for (size_t oc = 0; oc < device_channels; ++oc) {
-                const float s = sums[(filter.mono_to_stereo ? 0 : oc) * CHUNK + j];
+                const size_t at = (filter.mono_to_stereo ? 0 : oc) * CHUNK + j;
                 const size_t index = j * device_channels + oc;
-                int32_t v = (all_grouped || i0 * device_channels + index < grouped) ? inGroupsOfEight(s) : oneByOne(s);
+                const int32_t v = tail && first + index >= grouped ? oneByOne(sums[at]) : values[at];
                 dst[index] = level == 100 ? static_cast<int16_t>(v) : scaleSample(v, level);
             }
         }
@@ -170,7 +199,7 @@ size_t halveRateOf(const HalfRateFilter& filter, const int16_t* in, size_t frame
 size_t halveRate(const HalfRateFilter& filter, const int16_t* in, size_t frames, int16_t* out, int level,
                  std::vector<float>& scratch) {
     if (frames / 2 == 0 || filter.channels <= 0 || filter.taps <= 0 || filter.taps > HalfRateFilter::MAX_TAPS) return 0;
-    if (filter.mono_to_stereo && filter.channels != 1) return 0;
+    if (filter.channels > 8 || (filter.mono_to_stereo && filter.channels != 1)) return 0;
     if (level < 0) level = 0;
     if (level > 65535) level = 65535;
     switch (filter.channels) {
