@@ -135,9 +135,10 @@ TEST(OggConversion, StreamedBytesAreTheConvertersForEveryPiece) {
     };
     for (const Input& in : inputs) {
         ASSERT_FALSE(in.ogg.empty()) << "oggenc did not run: scripts/setup.sh installs it";
-        // The mixer's own request (4096 frames), smaller ones, one frame, and
-        // one that leaves a part of a piece for the next request.
-        for (int request : {16384, 4096, 1004, 4, 65536}) {
+        // The mixer's own request (4096 frames), smaller and larger ones, one
+        // frame, and two that end in half a frame, so a converted piece does
+        // not fit and its rest is handed out by the next request.
+        for (int request : {16384, 4096, 1004, 4, 65536, 1002, 6}) {
             for (int level : {100, 80, 250, 0}) {
                 bool direct = false;
                 std::vector<uint8_t> ours = drain(in.ogg, request, level, &direct);
@@ -148,4 +149,27 @@ TEST(OggConversion, StreamedBytesAreTheConvertersForEveryPiece) {
             }
         }
     }
+}
+
+TEST(OggConversion, RequestsEndingInHalfAFrameGoOnToTheEndOfTheMusic) {
+    const std::string ogg = oggFromWav(sineWav(44100, 2, 1000, 16000, 1500));
+    ASSERT_FALSE(ogg.empty());
+    const size_t whole = drain(ogg, 16384, 100).size();
+    for (int request : {1002, 2}) {
+        std::vector<uint8_t> bytes = drain(ogg, request, 100);
+        // Every request but the last is filled. Each piece is converted on its
+        // own and one of an odd number of frames gives its last frame up (1002
+        // bytes ask for 501), so a few frames in a hundred may be missing.
+        EXPECT_GT(bytes.size(), whole - whole / 100) << request;
+        EXPECT_LE(bytes.size(), whole) << request;
+        std::vector<int16_t> samples(bytes.size() / 2);
+        memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        Level level = measure(samples, 2000, 11025, 22050);
+        EXPECT_NEAR(level.frequency, 1000, 5) << request;
+        EXPECT_NEAR(level.peak, 16000, 1200) << request;
+    }
+    // At 48000 Hz a request of one device frame still moves the music on.
+    const std::string ogg48 = oggFromWav(sineWav(48000, 2, 1000, 16000, 300));
+    ASSERT_FALSE(ogg48.empty());
+    EXPECT_GT(drain(ogg48, 4, 100).size(), 4000u);
 }
