@@ -49,6 +49,9 @@ size_t oggPieceBytes(size_t output_bytes, int mult1, int mult2, int source_frame
 // groups of eight while eight remain, each held within -1..1, times 32767,
 // rounded to nearest (even on a tie), and the last (samples % 8) one by one:
 // 1 and more give 32767, -1 and less -32768, others times 32767 truncated.
+// Being exact takes single-precision sums without fused multiply-adds, as the
+// default x86-64 code is: OggStream compares the result with the converter's
+// before it uses it.
 struct HalfRateFilter {
     static constexpr int MAX_TAPS = 32;
     int taps = 0;
