@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sound/pcm_math.h"
+
 // The memory block the decoder reads through its four callbacks.
 struct OggMemorySource {
     const uint8_t* data = nullptr;  // not owned
@@ -43,6 +45,11 @@ public:
     // between the two exists.
     bool prepare(Uint16 device_format, int device_channels, int device_rate);
     bool converting() const { return cvt_.needed != 0; }
+    // A source at twice the device rate is halved here, with the converter's
+    // own taps and arithmetic (checked against it when prepared), straight
+    // into the mixer's buffer: the same bytes, without the converter's
+    // general resampling loop.
+    bool halvesDirectly() const { return halves_; }
     int mult1() const { return mult1_; }
     int mult2() const { return mult2_; }
     // Device bytes per source byte.
@@ -53,8 +60,10 @@ public:
     // The file's own samples (no conversion, no scaling) into out: the bytes
     // decoded, at most n.
     size_t decodeRaw(uint8_t* out, size_t n);
-    // n bytes of device-format audio for the mixer, scaled by level (percent):
-    // the bytes produced, 0 once the music has ended.
+    // n bytes of device-format audio for the mixer (taken in whole samples),
+    // scaled by level (percent): the bytes produced, 0 once the music has
+    // ended. Each piece decoded for a request is converted on its own, as one
+    // call of the converter; what does not fit is handed out next time.
     int decodeForMixer(uint8_t* out, int n, int level);
 
 private:
@@ -67,9 +76,14 @@ private:
     SDL_AudioCVT cvt_;
     int mult1_ = 10;
     int mult2_ = 10;
+    int device_rate_ = 0;
     uint64_t decoded_length_ = 0;
     std::vector<uint8_t> work_;     // the converter's work buffer
-    std::vector<uint8_t> pending_;  // converted bytes that did not fit the last request
+    std::vector<uint8_t> pending_;  // converted bytes (before the level) that did not fit the last request
     size_t pending_start_ = 0;
     bool ended_ = false;
+    bool halves_ = false;
+    HalfRateFilter filter_;
+    std::vector<int16_t> piece_;    // decoded source samples of one piece
+    std::vector<float> scratch_;
 };

@@ -1,7 +1,8 @@
 // Streamed music and effect start-up:
 // - Ogg Vorbis at 44100 Hz stereo streamed into the 22050 Hz device format
 //   (decode, conversion, level scaling) beside the decoder's own loop (ov_read
-//   into a buffer, as oggdec does);
+//   into a buffer, as oggdec does), and beside the same decoding with every
+//   piece converted by SDL_ConvertAudio (the converter's own cost);
 // - MP3 through Mp3Stream into a mixer buffer beside libmad's own loop
 //   (mad_frame_decode and mad_synth_frame with the same half-rate option);
 // - dwave of a 1 s WAV kept in an NSA archive, from the command to the
@@ -71,14 +72,19 @@ void BM_OggStreamedToDevice(benchmark::State& state) {
     if (ogg.empty()) return state.SkipWithError("oggenc missing");
     const int level = static_cast<int>(state.range(0));
     std::vector<uint8_t> out(MIXER_REQUEST);
+    bool direct = false;
     for (auto _ : state) {
         OggStream stream(bytesOf(ogg), ogg.size());
         if (!stream.open() || !stream.prepare(AUDIO_S16LSB, 2, 22050)) return state.SkipWithError("open");
+        direct = stream.halvesDirectly();
         size_t total = 0;
         int n;
         while ((n = stream.decodeForMixer(out.data(), MIXER_REQUEST, level)) > 0) total += static_cast<size_t>(n);
         benchmark::DoNotOptimize(total);
     }
+    // Which way the rate was halved: with the converter's taps straight into
+    // the buffer, or by SDL_ConvertAudio (when the two did not agree).
+    state.SetLabel(direct ? "halved directly" : "through SDL_ConvertAudio");
     perAudioSecond(state);
 }
 BENCHMARK(BM_OggStreamedToDevice)->Arg(100)->Arg(80)->Unit(benchmark::kMillisecond);
@@ -103,6 +109,43 @@ void BM_OggDecoderAlone(benchmark::State& state) {
     perAudioSecond(state);
 }
 BENCHMARK(BM_OggDecoderAlone)->Unit(benchmark::kMillisecond);
+
+// The same decoding, each piece of one mixer request (32768 source bytes)
+// handed to SDL_ConvertAudio: the way the stream went before it halved the
+// rate itself, and what it still does for other rates.
+void BM_OggThroughSdlConverter(benchmark::State& state) {
+    const std::string& ogg = ogg44100();
+    if (ogg.empty()) return state.SkipWithError("oggenc missing");
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 2, 44100, AUDIO_S16LSB, 2, 22050) < 0) return state.SkipWithError("converter");
+    const int piece = MIXER_REQUEST * 2;
+    std::vector<uint8_t> work(static_cast<size_t>(piece) * static_cast<size_t>(cvt.len_mult));
+    for (auto _ : state) {
+        OggMemorySource source;
+        source.data = bytesOf(ogg);
+        source.length = static_cast<int64_t>(ogg.size());
+        OggVorbis_File file;
+        if (ov_open_callbacks(&source, &file, nullptr, 0, oggMemoryCallbacks()) != 0) return state.SkipWithError("open");
+        size_t total = 0;
+        int bitstream;
+        for (bool ended = false; !ended;) {
+            int got = 0;
+            long n;
+            while (got < piece && (n = ov_read(&file, reinterpret_cast<char*>(work.data() + got), piece - got, &bitstream)) > 0)
+                got += static_cast<int>(n);
+            if (got < piece) ended = true;
+            if (got == 0) break;
+            cvt.buf = work.data();
+            cvt.len = got;
+            SDL_ConvertAudio(&cvt);
+            total += static_cast<size_t>(cvt.len_cvt);
+        }
+        ov_clear(&file);
+        benchmark::DoNotOptimize(total);
+    }
+    perAudioSecond(state);
+}
+BENCHMARK(BM_OggThroughSdlConverter)->Unit(benchmark::kMillisecond);
 
 void mixLikeTheMixer(uint8_t* dst, const uint8_t* src, uint32_t len, int volume) { SDL_MixAudio(dst, src, len, volume); }
 

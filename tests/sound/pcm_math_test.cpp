@@ -1,6 +1,7 @@
 // Level and sample arithmetic, bit for bit.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,95 @@ TEST(OggRequestSize, SourceBytesFollowMult1OverMult2InWholeFrames) {
         EXPECT_EQ(oggSourceBytes(c.out, OGG_MULT1, c.mult2, c.frame), c.source) << c.ratio;
     }
     EXPECT_EQ(oggMult2(0.0), 1);
+}
+
+TEST(OggRequestSize, APieceIsNeverTooShortToGiveADeviceFrame) {
+    struct Case { size_t out; int mult2, frame, rate; size_t piece; };
+    const Case cases[] = {
+        {16384, 5, 4, 44100, 32768},  // as oggSourceBytes
+        {2, 5, 4, 44100, 8},          // half a device frame left: two source frames, not one (which gives none)
+        {4, 4, 4, 48000, 12},         // 8 bytes would be two frames of 48000 Hz: under one of 22050
+        {4, 20, 4, 11025, 4},         // 2 bytes asked of a lower rate: one whole frame
+        {16384, 220500, 4, 1, 0},     // 1 Hz: not a byte asked, nothing decoded
+        {0, 5, 4, 44100, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(oggPieceBytes(c.out, OGG_MULT1, c.mult2, c.frame, c.rate, 22050), c.piece) << c.out << " " << c.rate;
+}
+
+namespace {
+
+HalfRateFilter filterOf(std::vector<std::pair<int, float>> taps, int channels, bool mono_to_stereo = false) {
+    HalfRateFilter f;
+    for (auto& t : taps) {
+        f.offset[f.taps] = t.first;
+        f.coefficient[f.taps] = t.second;
+        ++f.taps;
+    }
+    f.channels = channels;
+    f.mono_to_stereo = mono_to_stereo;
+    return f;
+}
+
+std::vector<int16_t> halved(const HalfRateFilter& f, const std::vector<int16_t>& in, int level = 100) {
+    const size_t frames = in.size() / static_cast<size_t>(f.channels);
+    std::vector<int16_t> out(frames / 2 * static_cast<size_t>(f.deviceChannels()), 12345);
+    std::vector<float> scratch;
+    EXPECT_EQ(halveRate(f, in.data(), frames, out.data(), level, scratch), frames / 2);
+    return out;
+}
+
+}  // namespace
+
+TEST(HalfRate, SamplesBeforeTheLastOddGroupAreRoundedAndHeldAtMinus32767) {
+    // One tap: output frame i is source frame 2i. 16384 is 0.5, x 32767 a tie
+    // (rounded to even 16384, truncated 16383); -32768 is -1 (-32767 in groups
+    // of eight, -32768 one by one).
+    const HalfRateFilter f = filterOf({{0, 1.0f}}, 1);
+    std::vector<int16_t> in;
+    for (int i = 0; i < 10; ++i) {
+        in.push_back(i % 2 ? int16_t(-32768) : int16_t(16384));
+        in.push_back(7);  // odd frames are not taken by this tap
+    }
+    // 10 output samples: the first 8 in a group, the last 2 one by one.
+    EXPECT_EQ(halved(f, in), (std::vector<int16_t>{16384, -32767, 16384, -32767, 16384, -32767, 16384, -32767, 16383, -32768}));
+}
+
+TEST(HalfRate, TapsReachIntoSilenceAtBothEndsAndAddInOrder) {
+    // out[i] = x[2i] - x[2i - 1] / 2 + x[2i + 1] / 4 (of 1.0 = 32768).
+    const HalfRateFilter f = filterOf({{0, 1.0f}, {-1, -0.5f}, {1, 0.25f}}, 2);
+    // Stereo, 5 frames (the last frame is dropped: 2 output frames). The right
+    // channel is the left one negated.
+    std::vector<int16_t> in;
+    for (int16_t v : {8192, 4096, 16384, 2048, 1024}) {
+        in.push_back(v);
+        in.push_back(static_cast<int16_t>(-v));
+    }
+    // Frame 0: 8192 - 0 (silence before) + 4096 / 4 = 9216 -> 0.28125 x 32767 = 9215.72 (one by one: 9215).
+    // Frame 1: 16384 - 2048 + 512 = 14848 -> 14847.55 -> 14847. 4 samples: all one by one.
+    EXPECT_EQ(halved(f, in), (std::vector<int16_t>{9215, -9215, 14847, -14847}));
+    // At level 50 each result is halved as the level scaling does.
+    EXPECT_EQ(halved(f, in, 50), (std::vector<int16_t>{4607, -4607, 7423, -7423}));
+    // Past the end there is silence: a single output frame sees nothing of frame 2.
+    EXPECT_EQ(halved(f, {8192, -8192, 4096, -4096, 30000, 30000}), (std::vector<int16_t>{9215, -9215}));
+}
+
+TEST(HalfRate, ASingleChannelGoesToBothDeviceChannelsAndShortPiecesGiveNothing) {
+    const HalfRateFilter f = filterOf({{0, 1.0f}}, 1, true);
+    std::vector<int16_t> in(16);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<int16_t>(i * 1000);
+    // 8 frames out, 16 samples: every sample in a group of eight (rounded).
+    std::vector<int16_t> out = halved(f, in);
+    ASSERT_EQ(out.size(), 16u);
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(out[2 * i], out[2 * i + 1]);
+        EXPECT_EQ(out[2 * i], static_cast<int16_t>(std::lround(2000.0 * i * 32767 / 32768)));
+    }
+    std::vector<int16_t> one = {5};
+    std::vector<float> scratch;
+    int16_t untouched = 99;
+    EXPECT_EQ(halveRate(f, one.data(), 1, &untouched, 100, scratch), 0u);
+    EXPECT_EQ(untouched, 99);
 }
 
 TEST(MadSamples, ClippedTo28FractionBitsAndTakenFromBits28To13) {
