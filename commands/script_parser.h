@@ -71,7 +71,7 @@ public:
     // First dispatch stage: separators, user commands, command table 0.
     HandlerResult Parseline();
     HandlerResult parselineFirstTime(NameDispatch* note);
-    HandlerResult runFirstStage(const NameDispatch& found);
+    [[gnu::always_inline]] inline HandlerResult runFirstStage(const NameDispatch& found);
     // Passes over the current command's arguments; the line counts when its
     // line feed went with them.
     HandlerResult skipArguments();
@@ -281,7 +281,7 @@ protected:
     std::vector<UserCommand> user_commands[26];  // per initial letter, in definition order
     // What the first stage finds for a command name: a user command, a row of
     // table 0, or neither (both -1), as indexes a NameDispatch keeps.
-    void findFirstStage(const char* name, int length, bool built_in_only, NameDispatch* found) const;
+    [[gnu::always_inline]] inline void findFirstStage(const char* name, int length, bool built_in_only, NameDispatch* found) const;
     // Notes on command names are valid while the script source's reading
     // generation is unchanged: every change of user_commands moves it on.
     std::vector<CallFrame> call_stack;           // [0] is the root, never removed

@@ -5,6 +5,7 @@
 #include "script/char_class.h"
 
 using namespace script_chars;
+using argument_scan::operatorAt;
 
 namespace {
 
@@ -106,23 +107,6 @@ inline ScriptPosition skipBlanks(const char* s, ScriptPosition p) {
     return p;
 }
 
-// The operator at p (a non-blank): its code and, in *after, the position
-// after it; 0 when there is none.
-inline int operatorAt(const char* s, ScriptPosition p, ScriptPosition* after) {
-    const char c = s[p];
-    // '*' 42, '+' 43, '-' 45, '/' 47: one range test and a bit each.
-    const unsigned d = static_cast<unsigned char>(c) - 42u;
-    if (d <= 5 && ((0x2Bu >> d) & 1u)) {
-        *after = p + 1;
-        return c;
-    }
-    if ((c | 0x20) == 'm' && (s[p + 1] | 0x20) == 'o' && (s[p + 2] | 0x20) == 'd' &&
-        (isBlank(s[p + 3]) || isDigit(s[p + 3]) || s[p + 3] == '$' || s[p + 3] == '%' || s[p + 3] == '?')) {
-        *after = p + 3;
-        return 'm';
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -513,75 +497,6 @@ ScriptPosition ArgumentCompiler::finish(ScriptPosition p, CompiledArgument* shap
         p = skipBlanks(s, p + 1);
     }
     return p;
-}
-
-namespace {
-
-inline const char* skipBlanksAt(const char* q) {
-    while (*q == ' ' || *q == '\t') ++q;
-    return q;
-}
-
-// Digits at q that fit in 31 bits without any doubt (one to nine): their
-// value, and q after them; null otherwise.
-inline const char* plainDigits(const char* q, int32_t* value) {
-    if (!isDigit(*q)) return nullptr;
-    int32_t v = *q++ - '0';
-    for (int k = 1; isDigit(*q); ++k) {
-        if (k == 9) return nullptr;
-        v = v * 10 + (*q++ - '0');
-    }
-    *value = v;
-    return q;
-}
-
-// The shape of a plain argument from its start to q (after its blanks): a
-// ',' there is taken with the blanks after it.
-inline void plainShape(const char* s, const char* start, const char* q, int numbers, CompiledArgument* shape) {
-    CompiledArgument made;
-    made.start = static_cast<ScriptPosition>(start - s);
-    if (*q == ',') {
-        made.flags = COMMA_FOLLOWS;
-        q = skipBlanksAt(q + 1);
-    }
-    made.end = static_cast<ScriptPosition>(q - s);
-    made.numbers = static_cast<uint16_t>(numbers);
-    *shape = made;
-}
-
-}  // namespace
-
-bool ArgumentCompiler::plainNumber(const char* s, ScriptPosition pos, ArgInstr* op, CompiledArgument* shape) {
-    const char* const start = skipBlanksAt(s + pos);
-    const bool variable = *start == '%';
-    int32_t value;
-    const char* q = plainDigits(start + (variable ? 1 : 0), &value);
-    if (!q) return false;
-    q = skipBlanksAt(q);
-    // An operator goes on as an expression, through the grammar.
-    ScriptPosition mod_end;
-    if (operatorAt(s, static_cast<ScriptPosition>(q - s), &mod_end) != 0) return false;
-    *op = ArgInstr{variable ? ArgOp::Var : ArgOp::Const, 0, 0, value};
-    plainShape(s, start, q, 1, shape);
-    return true;
-}
-
-bool ArgumentCompiler::plainTarget(const char* s, ScriptPosition pos, ArgInstr* op, CompiledArgument* shape) {
-    const char* const start = skipBlanksAt(s + pos);
-    const char* q = start;
-    int reference = 0;
-    if ((*q == 'i' || *q == 's') && (q[1] == '%' || q[1] == '$')) {
-        reference = VAR_REFERENCE;
-        ++q;
-    }
-    if (*q != '%' && *q != '$') return false;
-    const int kind = (*q == '%' ? VAR_NUMBER : VAR_STRING) | reference;
-    int32_t value;
-    q = plainDigits(q + 1, &value);
-    if (!q) return false;
-    *op = ArgInstr{ArgOp::TargetConst, 0, static_cast<uint16_t>(kind), value};
-    plainShape(s, start, skipBlanksAt(q), 0, shape);
-    return true;
 }
 
 namespace {

@@ -16,7 +16,65 @@
 #include <vector>
 
 #include "script/argument_code.h"
+#include "script/char_class.h"
 #include "script/variable_store.h"
+
+// The scanning the plain arguments share with the grammar, inline so that the
+// readers take a plain argument without a call.
+namespace argument_scan {
+
+// The operator at p (a non-blank): its code and, in *after, the position
+// after it; 0 when there is none.
+inline int operatorAt(const char* s, ScriptPosition p, ScriptPosition* after) {
+    const char c = s[p];
+    // '*' 42, '+' 43, '-' 45, '/' 47: one range test and a bit each.
+    const unsigned d = static_cast<unsigned char>(c) - 42u;
+    if (d <= 5 && ((0x2Bu >> d) & 1u)) {
+        *after = p + 1;
+        return c;
+    }
+    if ((c | 0x20) == 'm' && (s[p + 1] | 0x20) == 'o' && (s[p + 2] | 0x20) == 'd' &&
+        (script_chars::isBlank(s[p + 3]) || script_chars::isDigit(s[p + 3]) || s[p + 3] == '$' || s[p + 3] == '%' ||
+         s[p + 3] == '?')) {
+        *after = p + 3;
+        return 'm';
+    }
+    return 0;
+}
+
+inline const char* skipBlanksAt(const char* q) {
+    while (*q == ' ' || *q == '\t') ++q;
+    return q;
+}
+
+// Digits at q that fit in 31 bits without any doubt (one to nine): their
+// value, and q after them; null otherwise.
+inline const char* plainDigits(const char* q, int32_t* value) {
+    if (!script_chars::isDigit(*q)) return nullptr;
+    int32_t v = *q++ - '0';
+    for (int k = 1; script_chars::isDigit(*q); ++k) {
+        if (k == 9) return nullptr;
+        v = v * 10 + (*q++ - '0');
+    }
+    *value = v;
+    return q;
+}
+
+// The shape of a plain argument from its start to q (after its blanks): a
+// ',' there is taken with the blanks after it.
+inline void plainShape(const char* s, const char* start, const char* q, int numbers, CompiledArgument* shape) {
+    CompiledArgument made;
+    made.start = static_cast<ScriptPosition>(start - s);
+    if (*q == ',') {
+        made.flags = COMMA_FOLLOWS;
+        q = skipBlanksAt(q + 1);
+    }
+    made.end = static_cast<ScriptPosition>(q - s);
+    made.numbers = static_cast<uint16_t>(numbers);
+    *shape = made;
+}
+
+}  // namespace argument_scan
 
 class ArgumentCompiler {
 public:
@@ -52,8 +110,39 @@ public:
     // ','), and the targets "%12" / "$12" with an optional 'i' or 's': one
     // operation into *op and the shape, without the general grammar. False,
     // with nothing written, for anything else.
-    static bool plainNumber(const char* s, ScriptPosition pos, ArgInstr* op, CompiledArgument* shape);
-    static bool plainTarget(const char* s, ScriptPosition pos, ArgInstr* op, CompiledArgument* shape);
+    static bool plainNumber(const char* s, ScriptPosition pos, ArgInstr* op, CompiledArgument* shape) {
+        using namespace argument_scan;
+        const char* const start = skipBlanksAt(s + pos);
+        const bool variable = *start == '%';
+        int32_t value;
+        const char* q = plainDigits(start + (variable ? 1 : 0), &value);
+        if (!q) return false;
+        q = skipBlanksAt(q);
+        // An operator goes on as an expression, through the grammar.
+        ScriptPosition mod_end;
+        if (operatorAt(s, static_cast<ScriptPosition>(q - s), &mod_end) != 0) return false;
+        *op = ArgInstr{variable ? ArgOp::Var : ArgOp::Const, 0, 0, value};
+        plainShape(s, start, q, 1, shape);
+        return true;
+    }
+    static bool plainTarget(const char* s, ScriptPosition pos, ArgInstr* op, CompiledArgument* shape) {
+        using namespace argument_scan;
+        const char* const start = skipBlanksAt(s + pos);
+        const char* q = start;
+        int reference = 0;
+        if ((*q == 'i' || *q == 's') && (q[1] == '%' || q[1] == '$')) {
+            reference = VAR_REFERENCE;
+            ++q;
+        }
+        if (*q != '%' && *q != '$') return false;
+        const int kind = (*q == '%' ? VAR_NUMBER : VAR_STRING) | reference;
+        int32_t value;
+        q = plainDigits(q + 1, &value);
+        if (!q) return false;
+        *op = ArgInstr{ArgOp::TargetConst, 0, static_cast<uint16_t>(kind), value};
+        plainShape(s, start, skipBlanksAt(q), 0, shape);
+        return true;
+    }
 
 private:
     // Where the number grammar starts: a whole expression, one operand, or

@@ -386,7 +386,7 @@ private:
     void readTextToken(ScriptPosition pos);
     void readCommandName(ScriptPosition pos);
     const char* readOtherToken(ScriptPosition pos);
-    const char* readCommandNameFirstTime(ScriptPosition pos);
+    [[gnu::always_inline]] inline const char* readCommandNameFirstTime(ScriptPosition pos);
     void appendToken(const char* bytes, int length);
     // token_buffer = script bytes [from, from + length) (at most TOKEN_BUFFER_SIZE - 2).
     // A short text goes in one fixed-size copy: the NUL padding after the
