@@ -9,7 +9,7 @@
 #include "graphics/graphics_state.h"
 #include "input/button_list.h"
 #include "input/button_looks.h"
-#include "input/choice_layout.h"
+#include "input/choice_entry.h"
 
 // The mixer channel of the selection and menu voices.
 constexpr int SYSTEM_SOUND_CHANNEL = 50;

@@ -61,7 +61,7 @@ void KorvaneLabel::readChoices(bool with_labels) {
 // Step 4: a text button for each choice with a text, one under the other
 // from the sentence font's position; the font itself does not move.
 bool KorvaneLabel::makeChoiceButtons() {
-    ChoiceFont font = sentenceChoiceFont();
+    TextFont font = sentence_font;
     bool made = false;
     runObserver().buttonWaitBegins();
     runObserver().choicesOffered({});
@@ -187,7 +187,13 @@ HandlerResult KorvaneLabel::cselbtnCommand() {
     const int y = script_source.readNumber();
     const ChoiceEntry* choice = choiceAt(n);
     if (!choice || choice->text.empty()) return Continue;
-    ChoiceFont font = cselbtnFont(sentenceChoiceFont(), x, y, choice->text.size());
+    // A copy of the sentence font without ruby room: one line as long as the text, at (x, y).
+    TextFont font = sentence_font;
+    font.top_x = x;
+    font.top_y = y;
+    font.setRubyOn(false);
+    font.setLineLength(static_cast<int>(choice->text.size() / 2 + 1));
+    font.clearPage();
     auto entry = std::make_unique<ButtonEntry>();
     entry->kind = TEXT_BUTTON;
     entry->number = number;

@@ -1,5 +1,5 @@
-// What selections take from the text display: the sentence font's layout, and
-// the text buttons drawn with it, a cell in each of the selection colours.
+// What selections take from the text display: the text buttons drawn with a
+// copy of the sentence font, a cell in each of the selection colours.
 #include <algorithm>
 #include <cstring>
 
@@ -11,46 +11,16 @@ int KorvaneLabel::charsSinceWait() const { return text_state.chars_since_wait; }
 
 void KorvaneLabel::resetCharsSinceWait() { text_state.chars_since_wait = 0; }
 
-ChoiceFont KorvaneLabel::sentenceChoiceFont() const {
-    const TextFont& f = sentence_font;
-    ChoiceFont layout;
-    layout.top_x = f.top_x;
-    layout.top_y = f.top_y;
-    layout.columns = f.columns;
-    layout.lines = f.lines;
-    layout.pos_x = f.pos_x;
-    layout.pos_y = f.pos_y;
-    layout.pitch_x = f.pitch_x;
-    layout.pitch_y = f.pitch_y;
-    layout.is_shadow = f.is_shadow;
-    layout.shade_x = settings.shade_distance_x;
-    layout.shade_y = settings.shade_distance_y;
-    return layout;
-}
-
-void KorvaneLabel::drawTextButton(ButtonEntry& entry, const std::string& text, ChoiceFont& layout) {
-    // The sentence font (its handle, sizes and shadow) at the layout's place.
-    TextFont start = sentence_font;
-    start.top_x = layout.top_x;
-    start.top_y = layout.top_y;
-    start.columns = layout.columns;
-    start.lines = layout.lines;
-    start.pos_x = layout.pos_x;
-    start.pos_y = layout.pos_y;
-    start.pitch_x = layout.pitch_x;
-    start.pitch_y = layout.pitch_y;
-
-    TextFont laid = start;
+void KorvaneLabel::drawTextButton(ButtonEntry& entry, const std::string& text, TextFont& font) {
+    const TextFont start = font;
     ClipRect area;
-    drawString(text.c_str(), sentence_font.off_color, laid, false, nullptr, &area, nullptr);
-    layout.pos_x = laid.pos_x;
-    layout.pos_y = laid.pos_y;
+    drawString(text.c_str(), font.off_color, font, false, nullptr, &area, nullptr);
     entry.select_rect = entry.image_rect = area;
 
     SpriteInfo& picture = entry.picture;
     picture.transparency = TEXT;
     picture.cell_count = 2;
-    picture.cell_colors = {sentence_font.off_color, sentence_font.on_color};
+    picture.cell_colors = {start.off_color, start.on_color};
     // Only the part on the screen gets a picture: a long list of choices
     // below the screen costs no picture memory.
     const ClipRect shown = intersect(area, screenArea());
@@ -64,7 +34,7 @@ void KorvaneLabel::drawTextButton(ButtonEntry& entry, const std::string& text, C
     SpriteInfo canvas;
     canvas.cell_count = 1;
     if (!canvas.allocateImage(shown.right(), shown.bottom())) return;
-    const Rgb colours[2] = {sentence_font.off_color, sentence_font.on_color};
+    const Rgb colours[2] = {start.off_color, start.on_color};
     for (int cell = 0; cell < 2; cell++) {
         canvas.fillImage(0, 0, 0, 0);
         TextFont pen = start;
