@@ -211,6 +211,8 @@ HandlerResult KorvaneLabel::getbtntimerCommand() {
     return Continue;
 }
 
+void KorvaneLabel::setSpclclkFlag() { key_flags.spclclk = true; }
+
 HandlerResult KorvaneLabel::spclclkCommand() {
     if (!force_button_shortcuts) setSpclclkFlag();
     return Continue;

@@ -57,3 +57,9 @@ void KorvaneLabel::updateHoveredButton(int x, int y) {
     presentRegion(region);
     buttons.hovered_button = number;
 }
+
+// The selection voices and the tag programs' sounds: played once as effects.
+void KorvaneLabel::playButtonSound(const std::string& name, int channel) {
+    if (name.empty()) return;
+    playSoundResource(name.c_str(), PLAY_AS_WAVE | PLAY_AS_OGG, false, channel);
+}

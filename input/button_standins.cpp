@@ -2,18 +2,8 @@
 // in the smallest form that lets them run. Each is marked with its owner.
 #include "startup/korvane_label.h"
 
-
 // stand-in until the system menu exists: it is never open during a hover.
 bool KorvaneLabel::systemMenuOpen() const { return false; }
 
-
 // stand-in until save exists: there is no save point yet.
 void KorvaneLabel::turnSavePointOff() {}
-
-// The selection voices and the tag programs' sounds: played once as effects.
-void KorvaneLabel::playButtonSound(const std::string& name, int channel) {
-    if (name.empty()) return;
-    playSoundResource(name.c_str(), PLAY_AS_WAVE | PLAY_AS_OGG, false, channel);
-}
-
-void KorvaneLabel::setSpclclkFlag() { key_flags.spclclk = true; }
