@@ -41,7 +41,7 @@ std::string confirmMessage(int kind, const std::string& slot_word, const char* n
 int yesColumn(int message_bytes) { return message_bytes / 5 - 2; }
 int noColumn(int message_bytes) { return message_bytes / 2 - message_bytes / 5; }
 
-int slotListWidth(const std::string& slot_word) { return (bytesOf(slot_word) + 1) / 2 + 15; }
+int slotListWidth(const std::string& slot_word) { return (bytesOf(slot_word) + 2) / 2 + 15; }
 
 int slotListTitleColumn(int width, const std::string& title) { return (width - bytesOf(title) / 2) / 2; }
 
