@@ -166,6 +166,16 @@ private:
 // Pixels of a shot that differ from the expected screen; the first one described.
 inline int differences(const Shot& shot, const ExpectedScreen& expected_screen, std::string* first) {
     const Surface16& expected = expected_screen.screen();
+    if (const char* dir = getenv("MENU_SHOTS_DIR")) {  // DEBUG
+        static int n = 0;
+        std::string base = std::string(dir) + "/" + std::to_string(n++);
+        FILE* f = fopen((base + "_got.raw").c_str(), "wb");
+        fwrite(shot.pixels.data(), 2, shot.pixels.size(), f);
+        fclose(f);
+        f = fopen((base + "_want.raw").c_str(), "wb");
+        for (int y = 0; y < DEVICE_H; y++) fwrite(expected.row(y), 2, DEVICE_W, f);
+        fclose(f);
+    }
     int count = 0;
     for (int y = 0; y < DEVICE_H; y++)
         for (int x = 0; x < DEVICE_W; x++) {
@@ -197,9 +207,10 @@ inline void pointAndClick(VirtualGame& game, uint32_t t, int x, int y, int butto
     game.clickAt(t + 5, button, x, y);
 }
 
-// The wheel: one notch up or down (the release is what counts).
-inline void wheelAt(VirtualGame& game, uint32_t t, bool up) {
-    game.clickAt(t, up ? SDL_BUTTON_WHEELUP : SDL_BUTTON_WHEELDOWN, 0, 0);
+// The wheel: one notch up or down with the pointer at (x, y) (the release is
+// what counts).
+inline void wheelAt(VirtualGame& game, uint32_t t, bool up, int x = 0, int y = 0) {
+    game.clickAt(t, up ? SDL_BUTTON_WHEELUP : SDL_BUTTON_WHEELDOWN, x, y);
 }
 
 }  // namespace korvane_test

@@ -38,16 +38,6 @@ void expectScreen(const Shot* shot, const ExpectedScreen& expected, const char* 
     ASSERT_NE(shot, nullptr);
     std::string first;
     EXPECT_EQ(differences(*shot, expected, &first), 0) << "first: " << first;
-    if (const char* dir = getenv("MENU_SHOTS_DIR")) {  // DEBUG
-        static int n = 0;
-        std::string base = std::string(dir) + "/" + std::to_string(n++);
-        FILE* f = fopen((base + "_got.raw").c_str(), "wb");
-        fwrite(shot->pixels.data(), 2, shot->pixels.size(), f);
-        fclose(f);
-        f = fopen((base + "_want.raw").c_str(), "wb");
-        for (int y = 0; y < DEVICE_H; y++) fwrite(expected.screen().row(y), 2, DEVICE_W, f);
-        fclose(f);
-    }
 }
 
 
