@@ -101,7 +101,6 @@ void KorvaneLabel::leaveSystemMenu(bool restore) {
     text_state.current_font = CurrentFont::Sentence;
     graphics.display_state = menu_state.display_state;
     key_click_latch = false;
-    deleteAllButtons();
     if (restore) {
         text_state.history.setCurrent(text_state.game_page);
         replayPage(text_state.game_page);
