@@ -245,8 +245,42 @@ TEST(Confirmation, SaveListSlotAsksWithItsNumberAndNoReopensTheList) {
     dialog.text("はい", dialog_x + 26 * (40 / 5 - 2), dialog_y + 56, 26, MENU_OFF);
     dialog.text("いいえ", dialog_x + 26 * 12, dialog_y + 56, 26, MENU_OFF);
     expectScreen(shots[1], dialog, "the save confirmation");
-    EXPECT_EQ(watch.sounds.back(), "over.wav");  // onto slot 2 of the reopened list
-    EXPECT_NE(std::find(watch.sounds.begin(), watch.sounds.end(), "no.wav"), watch.sounds.end());
+    // いいえ, then the pointer, still where it was, over a slot of the reopened list.
+    ASSERT_GE(watch.sounds.size(), 2u);
+    EXPECT_EQ(watch.sounds[watch.sounds.size() - 2], "no.wav");
+    EXPECT_EQ(watch.sounds.back(), "over.wav");
+}
+
+// Writing the slot itself belongs to the save files; here the answer closes
+// the menu and the game goes on. (A save written here and loaded from the
+// load list is checked once the save files exist.)
+TEST(Confirmation, SaveListYesClosesTheMenu) {
+    VirtualGame game;
+    MenuWatch watch(game);
+    pointAndClick(game, 1000, dev(LIST_X) + 4, dev(slotLineY(2)) + 6);
+    const int dialog_x = (640 - 20 * 26) / 2, dialog_y = (480 - 3 * 28) / 2;
+    pointAndClick(game, 2000, dev(dialog_x + 26 * 6) + 4, dev(dialog_y + 56) + 6);  // はい
+    game.run(MENU_VOICES, "systemcall save\nmov %0, 1\n");
+    EXPECT_EQ(game.number(0), 1);
+    EXPECT_EQ(watch.shotsOf(BUTTON_WAIT).size(), 2u);  // the list and the dialog, no more
+    EXPECT_EQ(watch.sounds.back(), "yes.wav");
+    EXPECT_FALSE(game.engine().systemMenuShown());
+}
+
+TEST(MenuState, ASelectionGoesOnWithItsChoicesAfterTheMenu) {
+    VirtualGame game;
+    MenuWatch watch(game);
+    game.clickAt(1000, SDL_BUTTON_RIGHT);  // the right-click menu over the selection
+    game.clickAt(2000, SDL_BUTTON_RIGHT);  // cancelled
+    // The second choice, one line below the sentence font's corner (21, 16).
+    pointAndClick(game, 3000, dev(21) + 4, dev(16 + 28) + 6);
+    game.run(SAVE_LOAD_MENU, "select \"A\", *a, \"B\", *b\nend\n*a\nmov %0, 1\nend\n*b\nmov %0, 2\n");
+    EXPECT_EQ(game.number(0), 2);
+    // The selection's own wait before and after the menu shows the same choices.
+    const auto waits = watch.shotsOf(MENU_ALLOWED | ANIMATE | BUTTON_WAIT);
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_EQ(differences(*waits[0], *waits[1]), 0);
+    EXPECT_GT(litPixels(*waits[0]), 100);
 }
 
 TEST(LoadList, ASlotWithoutAFileKeepsTheListAndARightClickLeaves) {
