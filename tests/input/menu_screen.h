@@ -166,16 +166,6 @@ private:
 // Pixels of a shot that differ from the expected screen; the first one described.
 inline int differences(const Shot& shot, const ExpectedScreen& expected_screen, std::string* first) {
     const Surface16& expected = expected_screen.screen();
-    if (const char* dir = getenv("MENU_SHOTS_DIR")) {  // DEBUG
-        static int n = 0;
-        std::string base = std::string(dir) + "/" + std::to_string(n++);
-        FILE* f = fopen((base + "_got.raw").c_str(), "wb");
-        fwrite(shot.pixels.data(), 2, shot.pixels.size(), f);
-        fclose(f);
-        f = fopen((base + "_want.raw").c_str(), "wb");
-        for (int y = 0; y < DEVICE_H; y++) fwrite(expected.row(y), 2, DEVICE_W, f);
-        fclose(f);
-    }
     int count = 0;
     for (int y = 0; y < DEVICE_H; y++)
         for (int x = 0; x < DEVICE_W; x++) {
