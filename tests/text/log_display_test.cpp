@@ -15,8 +15,8 @@ constexpr Rgb WHITE{255, 255, 255};
 constexpr Rgb YELLOW{255, 255, 0};
 constexpr int CLICK_WAIT = MENU_ALLOWED | ANIMATE | CLICK_ENDS;
 
-// A w x h 24-bit BMP of one colour.
-std::string solidBmp(int w, int h, Rgb c) {
+// A w x h 24-bit BMP: its left half in one colour, its right half in another.
+std::string halvesBmp(int w, int h, Rgb left, Rgb right) {
     const int row = (w * 3 + 3) / 4 * 4;
     const int size = 54 + row * h;
     std::string b(size_t(size), '\0');
@@ -36,12 +36,15 @@ std::string solidBmp(int w, int h, Rgb c) {
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
             const size_t at = size_t(54 + y * row + x * 3);
+            const Rgb c = x < w / 2 ? left : right;
             b[at] = char(c.b);
             b[at + 1] = char(c.g);
             b[at + 2] = char(c.r);
         }
     return b;
 }
+
+std::string solidBmp(int w, int h, Rgb c) { return halvesBmp(w, h, c, c); }
 
 // The four arrows, 32 x 32 script pixels each (21 x 21 on the device), in
 // colours that RGB565 holds exactly.
@@ -187,6 +190,41 @@ TEST(LogDisplay, SixteenKeptPagesStopTheWayBackAtTheOldest) {
     expectLogPage(shots[0], "と", Arrow::None, Arrow::None, "the newest kept page");
     expectLogPage(shots[15], "お", Arrow::None, Arrow::None, "the oldest kept page");
     expectLogPage(shots[19], "お", Arrow::None, Arrow::None, "still the oldest after 19 more steps");
+}
+
+TEST(LogDisplay, LogSpritesServeAsTheButtonsAndAreHiddenAfterwards) {
+    VirtualGame game;
+    MenuWatch watch(game);
+    // Two cells of 32 x 32 script pixels: red normally, green under the pointer.
+    game.session.game.writeFile("sp.bmp", halvesBmp(64, 32, Rgb{255, 0, 0}, Rgb{0, 255, 0}));
+    for (uint32_t t : {100u, 200u, 300u}) game.clickAt(t);
+    wheelAt(game, 1000, true);  // う: older pages only
+    wheelAt(game, 1100, true);  // い: both ways
+    game.clickAt(2000, SDL_BUTTON_RIGHT);
+    game.clickAt(3000);
+    game.run("lookbacksp 10, 11\n", "lsp 10, \":c/2,0,3;sp.bmp\", 560, 0\nlsp 11, \":c/2,0,3;sp.bmp\", 560, 400\n"
+                                    "あ\\い\\う\\\nえ@\nmov %0, 1\n");
+    EXPECT_EQ(game.number(0), 1);
+    const auto shots = watch.shotsOf(BUTTON_WAIT);
+    ASSERT_EQ(shots.size(), 2u);
+    // Inside the sprites at (560, 0) and (560, 400): device (371, 0) and (371, 265).
+    const auto at = [](const Shot* s, int x, int y) { return s->pixels[size_t(y) * DEVICE_W + size_t(x)]; };
+    // The sprites lie under the text window, shaded by its colour.
+    const auto shaded = [](Rgb c) {
+        ExpectedScreen e;
+        e.fill(c);
+        e.shade(Rgb{153, 153, 153});
+        return e.surface.row(0)[0];
+    };
+    const uint16_t RED = shaded(Rgb{255, 0, 0}), GREEN = shaded(Rgb{0, 255, 0}), BLACK = 0;
+    // The pointer at (0, 0) lies in the up button's third of the window.
+    EXPECT_EQ(at(shots[0], 380, 10), GREEN);
+    EXPECT_EQ(at(shots[0], 380, 275), BLACK) << "no newer page: the down sprite is hidden";
+    EXPECT_EQ(at(shots[1], 380, 10), GREEN);
+    EXPECT_EQ(at(shots[1], 380, 275), RED);
+    const GraphicsState& g = game.engine().graphicsState();
+    EXPECT_FALSE(g.sprites[10].shown);
+    EXPECT_FALSE(g.sprites[11].shown);
 }
 
 TEST(LogDisplay, ARubyPageIsReplayedWithItsRubyInTheLogColour) {
