@@ -26,6 +26,7 @@ bool KorvaneLabel::textHistoryOpen() const { return log_display_open; }
 
 void KorvaneLabel::replayPage(int page) {
     clearTextLayer();
+    if (page < 0 || page >= text_state.history.pageCount()) return;
     // The page's own copy of the window's font, from the page start: nothing
     // of the game's writing position moves.
     TextFont font = sentence_font;
