@@ -26,7 +26,7 @@ enum : int {
 };
 
 // The menu voices (menuselectvoice entries) the menus play.
-enum : int { VOICE_OPEN = 0, VOICE_CANCEL = 1, VOICE_CLICK = 3, VOICE_YES = 5, VOICE_NO = 6 };
+enum : int { VOICE_OPEN = 0, VOICE_CANCEL = 1, VOICE_CLICK = 3 };
 
 }  // namespace
 
@@ -45,7 +45,7 @@ bool KorvaneLabel::runSystemMenu() {
                 break;
             case ACTION_RESET:
                 if (confirm(CONFIRM_RESET)) {
-                    resetFromMenu();
+                    resetCommand();
                     leaveSystemMenu(false);
                     stop_waiting = true;
                 } else {
@@ -126,8 +126,6 @@ void KorvaneLabel::leaveSystemMenu(bool restore) {
     updateHoveredButton(mouse_x, mouse_y);
     system_menu_request = 0;
 }
-
-void KorvaneLabel::resetFromMenu() { resetCommand(); }
 
 // ---- The right-click menu -------------------------------------------------
 
