@@ -2,8 +2,5 @@
 // in the smallest form that lets them run. Each is marked with its owner.
 #include "startup/korvane_label.h"
 
-// stand-in until the system menu exists: it is never open during a hover.
-bool KorvaneLabel::systemMenuOpen() const { return false; }
-
 // stand-in until save exists: there is no save point yet.
 void KorvaneLabel::turnSavePointOff() {}

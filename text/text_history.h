@@ -34,6 +34,11 @@ public:
     const TextPage& page(int index) const { return pages[static_cast<size_t>(index)]; }
     int currentIndex() const { return current_page; }
     int startIndex() const { return start_page; }
+    // The log display moves the current page through the kept ones and back
+    // to the game's page.
+    void setCurrent(int index) {
+        if (index >= 0 && index < pageCount()) current_page = index;
+    }
 
     // Appends to the current page; silently nothing once it is full.
     void append(char c) {
