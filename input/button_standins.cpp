@@ -4,6 +4,3 @@
 
 // stand-in until the system menu exists: it is never open during a hover.
 bool KorvaneLabel::systemMenuOpen() const { return false; }
-
-// stand-in until save exists: there is no save point yet.
-void KorvaneLabel::turnSavePointOff() {}

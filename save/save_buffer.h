@@ -33,6 +33,9 @@ public:
     int32_t readInt();        // 0 without consuming when fewer than 4 bytes remain
     uint8_t readChar();       // 0 at or past the end
     std::string readString(); // up to and including the next NUL; "" means missing
+    // Moves the reading position (held to the loaded length).
+    void seek(size_t position) { position_ = position < length_ ? position : length_; }
+    size_t remaining() const { return position_ < length_ ? length_ - position_ : 0; }
 
     // The bytes written by the last writing pass, or loaded.
     const uint8_t* data() const { return bytes_.data(); }
