@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/draw_bmp.h"
+#include "tests/save/legacy_body.h"
 #include "tests/support/engine_session.h"
 
 using namespace korvane_test;
@@ -283,6 +284,67 @@ TEST(SaveGame, AMissingSlotIsReportedAndTheScriptGoesOn) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("can't open save file "), std::string::npos) << err;
     EXPECT_NE(err.find("save4.dat\n"), std::string::npos) << err;
+    EXPECT_EQ(run.engine().scriptSource().variableAt(1).number, 1);
+}
+
+// A file of the older layout: the chain's first record is a return into
+// *start (before "mov %2,2"), the second the current position in *sub.
+const char* const LEGACY_SCRIPT =
+    "*define\n"
+    "game\n"
+    "*start\n"
+    "loadgame 1\n"
+    "mov %1,1\n"
+    "mov %2,2\n"
+    "end\n"
+    "*sub\n"
+    "mov %3,3\n"
+    "return\n";
+
+TEST(SaveGame, OlderFilesLoadAndTheScriptGoesOnFromTheirPosition) {
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* version_line;
+    } cases[] = {
+        {"1.05", std::string("KRV\x01\x05", 5) + legacyBody(105, {{"start", 2, 0}, {"sub", 0, 0}}, -1, 0, ""),
+         "Save file version is 1.5\n"},
+        {"headerless", legacyBody(0, {{"START", 2, 0}, {"sub", 0, 0}}, -1, 0, ""), "Save file version is 0.0\n"},
+    };
+    for (const Case& c : cases) {
+        EngineSession run;
+        run.writeScript(LEGACY_SCRIPT);
+        run.game.writeFile("save1.dat", c.file);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(run.run());
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.version_line), std::string::npos) << c.what << ": " << out;
+        ScriptSource& s = run.engine().scriptSource();
+        EXPECT_EQ(s.variableAt(0).number, 5) << c.what;
+        EXPECT_EQ(s.variableAt(1).text, "v1") << c.what;
+        EXPECT_EQ(s.variableAt(3).number, 3) << c.what;  // ran from the position in *sub
+        EXPECT_EQ(s.variableAt(2).number, 2) << c.what;  // returned into *start
+        EXPECT_EQ(s.variableAt(1).number, 0) << c.what;  // the line before the return was not run
+        EXPECT_EQ(run.exitStatus(), 0);
+        // The window and text of the file.
+        const TextFont& f = run.engine().sentenceFont();
+        EXPECT_EQ(f.font_size_x, 24) << c.what;
+        EXPECT_EQ(f.columns, 3) << c.what;
+        EXPECT_EQ(f.window_color.r, 0x11) << c.what;
+        const TextHistory& h = run.engine().textState().history;
+        EXPECT_EQ(h.page(h.pageBack(1) < 0 ? h.currentIndex() : h.pageBack(1)).contents(), "xyz") << c.what;
+    }
+}
+
+TEST(SaveGame, AnOlderFileNamingALabelTheScriptLacksIsDamaged) {
+    EngineSession run;
+    run.writeScript("*define\ngame\n*start\nmov %0,8\nloadgame 1\nmov %1,1\nend\n");
+    run.game.writeFile("save1.dat", std::string("KRV\x01\x05", 5) + legacyBody(105, {{"nowhere", 0, 0}}, -1, 0, ""));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(run.run());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("is damaged\n"), std::string::npos) << err;
+    EXPECT_EQ(run.engine().scriptSource().variableAt(0).number, 8);
     EXPECT_EQ(run.engine().scriptSource().variableAt(1).number, 1);
 }
 
