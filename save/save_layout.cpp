@@ -1,6 +1,7 @@
 #include "save/save_layout.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -72,6 +73,10 @@ void visitFrames(FieldReader& io, std::vector<SavedFrame>& frames) {
     for (int32_t& v : ints) v = io.b.readInt();
     for (size_t k = ints.size(); k > 0;) {
         SavedFrame f;
+        if (ints[k - 1] == INT32_MIN) {
+            io.ok = false;  // a body offset that no script has
+            return;
+        }
         if (ints[k - 1] > 0) {
             f.return_offset = ints[k - 1];
             k -= 1;
