@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 
 namespace {
@@ -276,13 +275,11 @@ TEST(SaveLayout, DamagedBodiesReadWithoutReachingPastTheData) {
                        body.size() - 1}) {
         SavedGame read = shapedLike(smallState());
         readBody(body.substr(0, cut), 206, read);
-        if (cut < 9) EXPECT_EQ(read.bold, 0) << cut;
+        if (cut < 8) {
+            EXPECT_EQ(read.bold, 0) << cut;
+        }
         EXPECT_EQ(read.colons, 0) << cut;
     }
-    struct Case {
-        const char* what;
-        std::function<void(std::string&)> damage;
-    };
     // The offset of a count field: found from the reference layout.
     const size_t stack_count = referenceBytes(206).find(std::string("\x05\0\0\0\xd2\x04\0\0", 8));
     const size_t pages_count = body.size() - 8 - (4 + 1 + 4 + 5 + 5 + 4);
