@@ -299,7 +299,19 @@ const char* const LEGACY_SCRIPT =
     "end\n"
     "*sub\n"
     "mov %3,3\n"
+    "savegame 2\n"
     "return\n";
+
+// The music of a save this engine wrote, read back.
+SavedGame readBack(const std::string& file) {
+    SaveBuffer buffer;
+    buffer.load(file);
+    buffer.seek(SAVE_HEADER_SIZE);
+    SavedGame g;
+    g.variables.resize(200);
+    EXPECT_TRUE(readSavedGame(buffer, SAVE_VERSION, g));
+    return g;
+}
 
 TEST(SaveGame, OlderFilesLoadAndTheScriptGoesOnFromTheirPosition) {
     struct Case {
@@ -336,6 +348,35 @@ TEST(SaveGame, OlderFilesLoadAndTheScriptGoesOnFromTheirPosition) {
     }
 }
 
+TEST(SaveGame, TheOlderMusicByteTellsWhichMusicTheNameIs) {
+    struct Case {
+        int cd_track, once;
+        SavedText midi;  // the play music; otherwise the name is the mp3 family's
+        int midi_loop, music_loop;
+    } cases[] = {
+        {-2, 0, std::string("x.mid"), 1, 0},
+        {-2, 1, std::string("x.mid"), 0, 0},
+        {-1, 0, std::nullopt, 0, 1},
+        {-1, 1, std::nullopt, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EngineSession run;
+        run.writeScript(LEGACY_SCRIPT);
+        run.game.writeFile("save1.dat", std::string("KRV\x01\x05", 5) +
+                                            legacyBody(105, {{"start", 2, 0}, {"sub", 0, 0}}, c.cd_track, c.once, "x.mid"));
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(run.run());
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        const SavedGame g = readBack(run.game.readFile("save2.dat"));
+        EXPECT_EQ(g.midi_name, c.midi) << c.cd_track << c.once;
+        EXPECT_EQ(g.midi_loop, c.midi_loop) << c.cd_track << c.once;
+        EXPECT_EQ(g.music_loop, c.music_loop) << c.cd_track << c.once;
+        EXPECT_EQ(g.cd_track, -1) << c.cd_track << c.once;  // -2 is held as none
+    }
+}
+
 TEST(SaveGame, AnOlderFileNamingALabelTheScriptLacksIsDamaged) {
     EngineSession run;
     run.writeScript("*define\ngame\n*start\nmov %0,8\nloadgame 1\nmov %1,1\nend\n");
@@ -346,6 +387,63 @@ TEST(SaveGame, AnOlderFileNamingALabelTheScriptLacksIsDamaged) {
     EXPECT_NE(err.find("is damaged\n"), std::string::npos) << err;
     EXPECT_EQ(run.engine().scriptSource().variableAt(0).number, 8);
     EXPECT_EQ(run.engine().scriptSource().variableAt(1).number, 1);
+}
+
+// Runs the script twice on one directory: the first run saves slot 1, the
+// second (with the save) loads it.
+struct SaveThenLoad {
+    EngineSession saving, loading;
+    explicit SaveThenLoad(const std::string& script, const std::string& transform_file = "") {
+        saving.writeScript(script);
+        EXPECT_TRUE(saving.run());
+        loading.writeScript(script);
+        std::string file = saving.game.readFile(transform_file.empty() ? "save1.dat" : transform_file);
+        loading.game.writeFile("save1.dat", file);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(loading.run());
+        out = testing::internal::GetCapturedStdout();
+    }
+    std::string out;
+};
+
+const char* const STATUS_SCRIPT =
+    "*define\ngame\n*start\n"
+    "savefileexist %300,1\n"
+    "if %300==1 loadgame 1\n"
+    "bar 1,5,10,20,100,8,10,#ff0000\n"
+    "bar 2,0,10,40,100,8,10,#00ff00\n"
+    "bar 3,5,10,60,0,8,10,#0000ff\n"
+    "prnum 1,42,200,20,16,16,#ffffff\n"
+    "prnum 2,0,200,40,16,16,#ffffff\n"
+    "mov %0,9\n"
+    "テキスト\n"
+    "if %300==0 savegame 1\n"
+    "end\n";
+
+TEST(SaveGame, BarsAndNumberDisplaysWithAValueComeBack) {
+    SaveThenLoad runs(STATUS_SCRIPT);
+    const GraphicsState& g = runs.loading.engine().graphicsState();
+    ASSERT_TRUE(g.bars[1]);
+    EXPECT_EQ(g.bars[1]->value, 5);
+    EXPECT_EQ(g.bars[1]->max_value, 10);
+    ASSERT_TRUE(g.bars[1]->image);
+    // Half of the full width (100 script pixels) at the device scale.
+    const int full = runs.loading.engine().deviceGeometry().toDevice(100);
+    EXPECT_EQ(g.bars[1]->image->w, full * 5 / 10);
+    EXPECT_FALSE(g.bars[2]);  // value 0: not restored
+    ASSERT_TRUE(g.bars[3]);   // no width: restored without a picture
+    EXPECT_FALSE(g.bars[3]->image);
+    ASSERT_TRUE(g.number_displays[1]);
+    EXPECT_EQ(g.number_displays[1]->value, 42);
+    EXPECT_EQ(g.number_displays[1]->image_file, std::string("\x81\x40\x82\x53\x82\x51"));
+    EXPECT_FALSE(g.number_displays[2]);
+}
+
+TEST(SaveGame, TheCopyWithoutHeaderReadsAsTheCurrentLayout) {
+    SaveThenLoad runs(STATUS_SCRIPT, "sav/save1.dat");
+    EXPECT_NE(runs.out.find("Save file version is unknown\n"), std::string::npos) << runs.out;
+    EXPECT_EQ(runs.loading.engine().scriptSource().variableAt(0).number, 9);
+    EXPECT_TRUE(runs.loading.engine().graphicsState().bars[1]);
 }
 
 }  // namespace
