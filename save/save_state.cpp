@@ -197,7 +197,8 @@ void KorvaneLabel::positionOfSnapshot(int32_t* line, int32_t* colons) {
 // ---- Back into the game ------------------------------------------------------
 
 void KorvaneLabel::loadSavedPicture(SpriteInfo& sprite, const SavedText& tag) {
-    sprite.release();
+    // Removed whole: what the file does not hold (opacity, transform) starts afresh.
+    sprite.resetSprite();
     if (!tag) return;
     sprite.setTag(*tag);
     loadPicture(sprite);
@@ -386,8 +387,9 @@ void KorvaneLabel::applySavedGame(const SavedGame& g) {
     settings.window_effect.image = textOrEmpty(g.window_effect_image);
     f.clearPage();
     f.ttf_font = nullptr;
-    // 4.
+    // 4. The page start depends on the grid in vertical writing: taken again on the new one.
     applyTextWindow(g);
+    f.clearPage();
     // 5.
     for (int i = 0; i < 2; i++) {
         SpriteInfo& cursor = graphics.cursors[i];
