@@ -15,7 +15,10 @@ public:
     bool from(int) const { return true; }
     void num(int32_t& v) { b.writeInt(v); }
     void byte(uint8_t& v) { b.writeChar(v); }
-    void text(SavedText& t) { b.writeString(t ? t->c_str() : nullptr); }
+    void text(SavedText& t) {
+        if (t) b.writeString(t->c_str());  // up to a NUL, as it reads back
+        else b.writeChar(0);
+    }
     void fixed(int32_t v) { b.writeInt(v); }
     void fixedByte(uint8_t v) { b.writeChar(v); }
     SaveBuffer& b;
