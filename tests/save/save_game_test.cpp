@@ -239,6 +239,33 @@ TEST(SaveGame, WithSavingOffTheLastSnapshotIsSaved) {
     EXPECT_EQ(s.variableAt(1).number, 1);  // 0 at the snapshot, one inc after the load
 }
 
+TEST(SaveGame, ASaveDueSinceANewPageIsTakenAtTheSaveCommand) {
+    // The page wait starts a page: the save made before its first text takes
+    // a snapshot of itself, so the load goes on from the save command.
+    // %301 lies above the global border: only what runs after the load counts it.
+    const std::string script =
+        "*define\ngame\n*start\n"
+        "savefileexist %300,1\n"
+        "if %300==1 loadgame 1\n"
+        "ページ\\\n"
+        "inc %301\n"
+        "mov %0,2\n"
+        "savegame 1\n"
+        "inc %1\n"
+        "end\n";
+    EngineSession first;
+    first.writeScript(script);
+    ASSERT_TRUE(first.run());
+    EngineSession second;
+    second.writeScript(script);
+    second.game.writeFile("save1.dat", first.game.readFile("save1.dat"));
+    ASSERT_TRUE(second.run());
+    ScriptSource& s = second.engine().scriptSource();
+    EXPECT_EQ(s.variableAt(301).number, 0);
+    EXPECT_EQ(s.variableAt(0).number, 2);
+    EXPECT_EQ(s.variableAt(1).number, 1);
+}
+
 TEST(SaveGame, DamagedFilesLeaveTheRunningGameAlone) {
     const std::string good = savedFile("*define\ngame\n*start\nmov %0,5\nあ\nsavegame 1\nend\n");
     ASSERT_GT(good.size(), 100u);
