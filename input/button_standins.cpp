@@ -1,6 +1,3 @@
 // What buttons and selections need of subsystems that are not built yet, each
 // in the smallest form that lets them run. Each is marked with its owner.
 #include "startup/korvane_label.h"
-
-// stand-in until save exists: there is no save point yet.
-void KorvaneLabel::turnSavePointOff() {}

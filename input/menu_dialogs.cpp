@@ -16,7 +16,7 @@ bool KorvaneLabel::confirm(int kind, int slot) {
     clearTextLayer();
     graphics.dirty.fillAll(geometry.device_width, geometry.device_height);
     SaveSlotInfo info{};
-    formatSaveSlotInfo(&info, slot, settings.save_slot_count);
+    formatSlotNumber(info, slot, settings.save_slot_count);
     const std::string message = confirmMessage(kind, settings.save_slot_text, info.number_text);
     const int length = static_cast<int>(message.size());
 
@@ -90,11 +90,14 @@ bool KorvaneLabel::showLoadList() {
     text_state.current_font = CurrentFont::Sentence;
     // A load that fails keeps the list open.
     if (readSaveSlot(slot) != 0) return false;
+    // Leaving puts back the loaded game's window state, not the one before the menu.
+    menu_state.display_state = graphics.display_state;
     leaveSystemMenu(false);
     text_state.indent_count = 0;
     text_state.line_status = 0;
     text_state.page_tag_seen = false;
-    markSnapshotPending();
+    save_state.saveon_flag = true;
+    save_state.snapshot_pending = true;
     text_offset = 0;
     break_pending = false;
     if (const std::string* label = loadgosubLabel())

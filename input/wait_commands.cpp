@@ -55,7 +55,7 @@ HandlerResult KorvaneLabel::clickCommand() { return clickWait(ANIMATE | CLICK_EN
 
 HandlerResult KorvaneLabel::lrclickCommand() {
     clickWait(ANIMATE | CLICK_ENDS | RIGHT_CLICK_ENDS);
-    getret_int = current_button == -1 ? 0 : 1;
+    save_state.getret_int = current_button == -1 ? 0 : 1;
     return Continue;
 }
 

@@ -20,29 +20,9 @@ void SaveBuffer::reserveFor(size_t more) {
     if (needed > bytes_.size()) bytes_.resize(needed > 2 * bytes_.size() ? needed : 2 * bytes_.size());
 }
 
-void SaveBuffer::writeInt(int32_t value) {
-    if (!sizing_) {
-        reserveFor(4);
-        uint32_t bits = static_cast<uint32_t>(value);
-        for (int i = 0; i < 4; i++) bytes_[position_ + i] = static_cast<uint8_t>(bits >> (8 * i));
-    }
-    position_ += 4;
-    if (!sizing_) length_ = position_;
-    measured_ = position_;
-}
+void SaveBuffer::writeString(const char* text) { writeString(text, text ? std::strlen(text) : 0); }
 
-void SaveBuffer::writeChar(uint8_t value) {
-    if (!sizing_) {
-        reserveFor(1);
-        bytes_[position_] = value;
-    }
-    position_ += 1;
-    if (!sizing_) length_ = position_;
-    measured_ = position_;
-}
-
-void SaveBuffer::writeString(const char* text) {
-    size_t n = text ? std::strlen(text) : 0;
+void SaveBuffer::writeString(const char* text, size_t n) {
     if (!sizing_) {
         reserveFor(n + 1);
         if (n) std::memcpy(&bytes_[position_], text, n);
@@ -53,7 +33,6 @@ void SaveBuffer::writeString(const char* text) {
     measured_ = position_;
 }
 
-void SaveBuffer::writeString(const std::string& text) { writeString(text.c_str()); }
 
 void SaveBuffer::load(const void* bytes, size_t length) {
     sizing_ = false;

@@ -1,16 +1,20 @@
-// What the save and load screens show of one save slot: whether its file
-// exists, when it was last written, and those numbers as full-width text.
+// What the save and load screens show of a slot: whether its file exists,
+// when it was last written, and those numbers as full-width text.
 #pragma once
 
 struct SaveSlotInfo {
-    bool exists;
-    int month, day, hour, minute;
-    char number_text[5], month_text[5], day_text[5], hour_text[5], minute_text[5];
+    bool exists = false;
+    int month = 0, day = 0, hour = 0, minute = 0;
+    char number_text[5] = {};
+    char month_text[5] = {};
+    char day_text[5] = {};
+    char hour_text[5] = {};
+    char minute_text[5] = {};
 };
 
-// Fills the texts of info: number_text from slot (one full-width digit when
-// slot_count is below 10, else two, the lower digits kept), and, from the
-// numeric fields, the month, day and hour as two characters with a leading
-// full-width space for a single digit and the minute zero-padded. Each text is
-// NUL-terminated; exists and the numbers are left as they are.
-void formatSaveSlotInfo(SaveSlotInfo* info, int slot, int slot_count);
+// The slot number in one full-width digit when there are fewer than ten
+// slots, else two.
+void formatSlotNumber(SaveSlotInfo& info, int slot, int slot_count);
+// The month, day and hour in two full-width places (a leading full-width
+// space for one digit), the minute zero-padded with a full-width zero.
+void formatSlotTime(SaveSlotInfo& info);

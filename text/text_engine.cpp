@@ -139,15 +139,6 @@ void KorvaneLabel::startGameText() {
     resetTextState();
 }
 
-// ---- Stand-ins until saving exists --------------------------------------------
-
-// The snapshot of the first text of a page (saveon with a pending snapshot)
-// belongs to the save files; nothing is recorded until they exist.
-void KorvaneLabel::takeTextSnapshot(bool) {}
-void KorvaneLabel::markSnapshotPending() {}
-// A text hook turns saving off as saveoff does.
-void KorvaneLabel::saveoffForTextHook() {}
-
 // ---- Composition's view -------------------------------------------------------
 
 namespace {

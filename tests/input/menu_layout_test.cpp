@@ -98,7 +98,8 @@ TEST(SaveSlotTexts, NumberAndTimeInFullWidthDigits) {
         info.day = c.day;
         info.hour = c.hour;
         info.minute = c.minute;
-        formatSaveSlotInfo(&info, c.slot, c.slot_count);
+        formatSlotNumber(info, c.slot, c.slot_count);
+        formatSlotTime(info);
         EXPECT_EQ(utf8(info.number_text), c.number);
         EXPECT_EQ(utf8(info.month_text), c.month_text);
         EXPECT_EQ(utf8(info.day_text), c.day_text);
@@ -114,7 +115,8 @@ TEST(SaveSlotTexts, ListEntriesWithAndWithoutAFile) {
     info.day = 14;
     info.hour = 9;
     info.minute = 5;
-    formatSaveSlotInfo(&info, 2, 9);
+    formatSlotNumber(info, 2, 9);
+    formatSlotTime(info);
     info.exists = false;
     EXPECT_EQ(utf8(slotEntryText(sjis("しおり"), info)), "しおり２　－－－－－－－－－－－－");
     info.exists = true;

@@ -251,9 +251,7 @@ TEST(Confirmation, SaveListSlotAsksWithItsNumberAndNoReopensTheList) {
     EXPECT_EQ(watch.sounds.back(), "over.wav");
 }
 
-// Writing the slot itself belongs to the save files; here the answer closes
-// the menu and the game goes on. (A save written here and loaded from the
-// load list is checked once the save files exist.)
+// The answer closes the menu and the game goes on.
 TEST(Confirmation, SaveListYesClosesTheMenu) {
     VirtualGame game;
     MenuWatch watch(game);
@@ -265,6 +263,37 @@ TEST(Confirmation, SaveListYesClosesTheMenu) {
     EXPECT_EQ(watch.shotsOf(BUTTON_WAIT).size(), 2u);  // the list and the dialog, no more
     EXPECT_EQ(watch.sounds.back(), "yes.wav");
     EXPECT_FALSE(game.engine().systemMenuShown());
+}
+
+// A game saved from the save list and loaded from the load list goes on at
+// the text the save was taken at, with the variables of that moment; %200 is
+// above the save files' border and counts the passes.
+TEST(LoadList, AGameSavedFromTheListLoadsBackWhereItWas) {
+    const int dialog_x = (640 - 20 * 26) / 2, dialog_y = (480 - 3 * 28) / 2;
+    VirtualGame game;
+    MenuWatch watch(game);
+    for (uint32_t t : {1000u, 3000u}) {
+        pointAndClick(game, t, dev(LIST_X) + 4, dev(slotLineY(2)) + 6);                   // slot 2
+        pointAndClick(game, t + 1000, dev(dialog_x + 26 * 6) + 4, dev(dialog_y + 56) + 6);  // はい
+    }
+    game.run("",
+             "mov %0, 7\n"
+             "あ\n"
+             "if %200 = 1 mov %2, %0 : mov %3, %4 : mov %5, 1\n"
+             "if %200 = 0 systemcall save\n"
+             "mov %0, 9\n"
+             "mov %4, 3\n"
+             "if %200 = 0 mov %200, 1 : systemcall load\n"
+             "mov %6, 1\n");
+    EXPECT_EQ(game.number(5), 1) << "the game did not go on from the saved text";
+    EXPECT_EQ(game.number(2), 7);
+    EXPECT_EQ(game.number(3), 0);
+    EXPECT_EQ(game.number(6), 1);
+    EXPECT_FALSE(game.engine().systemMenuShown());
+    // The save list, its dialog, the load list (slot 2 now with its time) and its dialog.
+    const auto shots = watch.shotsOf(BUTTON_WAIT);
+    ASSERT_EQ(shots.size(), 4u);
+    EXPECT_GT(differences(*shots[0], *shots[2]), 0);
 }
 
 TEST(MenuState, ASelectionGoesOnWithItsChoicesAfterTheMenu) {
