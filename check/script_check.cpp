@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <thread>
 
 #include "check/command_forms.h"
@@ -247,7 +248,8 @@ struct ScriptCheck::Piece : public ScriptVisitor {
         int record;
         int shift;
     };
-    std::vector<Replay> replays;
+    // Appended to a block at a time: a long list is never copied to grow.
+    std::deque<Replay> replays;
     // Calls use(entry, line) for each alias use / resource use, those of the
     // replayed lines included; the uses of one line come in their order.
     template <class Use>
@@ -610,6 +612,9 @@ void ScriptCheck::Piece::lineWalked(const char* text, int length, int lines, boo
     record.might_go_on = might_go_on;
     record.rare = record.findings.end > record.findings.begin || record.unknown.end > record.unknown.begin ||
                   record.labels_by_alias.end > record.labels_by_alias.begin;
+    // Room for all the records it may keep, taken up only as they come: the
+    // list is never copied to grow.
+    if (line_records.empty()) line_records.reserve(MAX_LINE_RECORDS);
     line_index.insert(line_hash, static_cast<int>(line_records.size()));
     line_records.push_back(record);
 }
