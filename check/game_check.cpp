@@ -68,7 +68,11 @@ int checkGame(const CheckOptions& options, FILE* out, FILE* err) {
 
     // What the loader would read, screened first: it takes every name it
     // finds for a script file.
-    const ScriptFiles files = findScriptFiles(root);
+    // What the file system answers is kept for the whole check: the script's
+    // names, the archives, the resources and the font are looked up in one
+    // listing of each directory.
+    PlatformPathCache paths;
+    const ScriptFiles files = findScriptFiles(root, paths);
     if (!files.irregular.empty()) {
         std::fprintf(err, "%s: %s/%s is not a regular file; the script cannot be loaded\n", PROGRAM, game.c_str(),
                      files.irregular.front().c_str());
@@ -111,10 +115,10 @@ int checkGame(const CheckOptions& options, FILE* out, FILE* err) {
         map.addPart("(script)", 1 << 30);
     }
 
-    ResourceFinder finder(root, has_key ? key_table : nullptr);
+    ResourceFinder finder(root, has_key ? key_table : nullptr, &paths);
     finder.applySteps(check.archiveSteps(), check.report());
     const std::string font = options.font.empty() ? root + "default.ttf" : options.font;
-    if (hostFileKind(font) != 1) {
+    if (hostFileKind(paths, font) != 1) {
         if (options.font.empty())
             check.report().error(-1, "default.ttf is missing: the engine cannot open its font (unless --font names one)");
         else
