@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <thread>
 
 #include "check/command_forms.h"
@@ -140,6 +139,27 @@ private:
     std::vector<std::unique_ptr<NameInfo>> all;  // entries stay put
 };
 
+// A list appended to in blocks that stay put: a long one is never copied to
+// grow, and only the memory written to is taken up.
+template <class T>
+class AppendList {
+public:
+    void add(const T& item) {
+        if (count % BLOCK == 0) blocks.emplace_back(new T[BLOCK]);
+        blocks.back()[count % BLOCK] = item;
+        ++count;
+    }
+    template <class Each>
+    void each(Each fn) const {
+        for (size_t i = 0; i < count; ++i) fn(blocks[i / BLOCK][i % BLOCK]);
+    }
+
+private:
+    static constexpr size_t BLOCK = 8192;
+    std::vector<std::unique_ptr<T[]>> blocks;
+    size_t count = 0;
+};
+
 }  // namespace
 
 // The label index by name: the first label of each name, found from a name
@@ -242,6 +262,15 @@ struct ScriptCheck::Piece : public ScriptVisitor {
     };
     std::vector<LineRecord> line_records;
     view_hash::HashIndex line_index;
+    // The record last found or kept under each of the low bits of a line's
+    // hash: the lines a script repeats most are found in this small table,
+    // which stays in the nearest cache, instead of the whole index.
+    struct RecentLine {
+        uint32_t hash;
+        int record;  // -1: none
+    };
+    static constexpr size_t RECENT_LINES = 1024;
+    std::vector<RecentLine> recent_lines = std::vector<RecentLine>(RECENT_LINES, RecentLine{0, -1});
     // The lines taken from records: their alias and resource uses are those
     // of the record, moved by shift lines.
     struct Replay {
@@ -249,24 +278,24 @@ struct ScriptCheck::Piece : public ScriptVisitor {
         int shift;
     };
     // Appended to a block at a time: a long list is never copied to grow.
-    std::deque<Replay> replays;
+    AppendList<Replay> replays;
     // Calls use(entry, line) for each alias use / resource use, those of the
     // replayed lines included; the uses of one line come in their order.
     template <class Use>
     void eachAliasUse(Use use) const {
         for (const AliasUse& a : alias_uses) use(a, a.line);
-        for (const Replay& r : replays) {
+        replays.each([&](const Replay& r) {
             const Range range = line_records[static_cast<size_t>(r.record)].aliases;
             for (uint32_t i = range.begin; i < range.end; ++i) use(alias_uses[i], alias_uses[i].line + r.shift);
-        }
+        });
     }
     template <class Use>
     void eachResourceUse(Use use) const {
         for (const ResourceUse& u : resource_uses) use(u, u.line);
-        for (const Replay& r : replays) {
+        replays.each([&](const Replay& r) {
             const Range range = line_records[static_cast<size_t>(r.record)].resources;
             for (uint32_t i = range.begin; i < range.end; ++i) use(resource_uses[i], resource_uses[i].line + r.shift);
-        }
+        });
     }
     uint32_t line_hash = 0;
     LineRecord walking{};   // the line being walked, its ranges begun
@@ -553,14 +582,22 @@ bool ScriptCheck::Piece::repeatLine(const char* text, int length, uint32_t hash,
         window_offers = window_hits = 0;
     }
     line_hash = hash;
-    const int found = line_index.find(line_hash, [&](int r) {
+    auto same = [&](int r) {
         const LineRecord& record = line_records[static_cast<size_t>(r)];
         if (record.first_length != length || record.length >= limit) return false;
         if (record.lines > 0 && text[record.length] != '\n') return false;  // its last line runs on here
         if (!view_hash::sameLine(record.text, text, static_cast<size_t>(record.length))) return false;
         // An argument list that stopped at the line feed would take a line that begins with a comma.
         return !record.might_go_on || text[script_scan::skipBlanks(text, record.length + 1)] != ',';
-    });
+    };
+    // No two records match one line (a record that matched would have been
+    // taken instead of walking the line again), so either table gives it.
+    RecentLine& recent = recent_lines[hash & (RECENT_LINES - 1)];
+    int found = recent.hash == hash && recent.record >= 0 && same(recent.record) ? recent.record : -1;
+    if (found < 0) {
+        found = line_index.find(line_hash, same);
+        if (found >= 0) recent = RecentLine{hash, found};
+    }
     if (found < 0) {
         walking = marks(text, length, line);
         repeatable = true;
@@ -575,7 +612,7 @@ bool ScriptCheck::Piece::repeatLine(const char* text, int length, uint32_t hash,
     // alias and resource uses are read from the record at the end.
     if (record.rare) replayRare(record, shift);
     if (record.aliases.end > record.aliases.begin || record.resources.end > record.resources.begin)
-        replays.push_back(Replay{found, shift});
+        replays.add(Replay{found, shift});
     for (uint32_t i = record.reaches.begin; i < record.reaches.end; ++i) reached[static_cast<size_t>(reach_log[i])] = 1;
     return true;
 }
@@ -615,6 +652,7 @@ void ScriptCheck::Piece::lineWalked(const char* text, int length, int lines, boo
     // Room for all the records it may keep, taken up only as they come: the
     // list is never copied to grow.
     if (line_records.empty()) line_records.reserve(MAX_LINE_RECORDS);
+    recent_lines[line_hash & (RECENT_LINES - 1)] = RecentLine{line_hash, static_cast<int>(line_records.size())};
     line_index.insert(line_hash, static_cast<int>(line_records.size()));
     line_records.push_back(record);
 }
