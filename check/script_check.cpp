@@ -1,5 +1,7 @@
 #include "check/script_check.h"
 
+#include <sched.h>
+
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -798,6 +800,20 @@ void ScriptCheck::Piece::strayByte(char c, int line) {
 
 // ---- The whole script --------------------------------------------------------
 
+namespace {
+
+// The cores this process may run on (a machine's count is more when the
+// process is held to some of them); 0 when unknown.
+unsigned usableCores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
 ScriptCheck::ScriptCheck(const ScriptSource& source_) : source(source_) {}
 ScriptCheck::~ScriptCheck() = default;
 
@@ -808,7 +824,7 @@ void ScriptCheck::walk(int threads) {
     // Pieces of a few megabytes: small scripts are walked in one.
     constexpr int PIECE_BYTES = 2 << 20;
     if (threads <= 0) {
-        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned cores = usableCores();
         threads = static_cast<int>(cores == 0 ? 1 : cores > 8 ? 8 : cores);
     }
     int count = length / PIECE_BYTES + 1;
@@ -865,15 +881,25 @@ void ScriptCheck::finish(ResourceLookup& lookup) {
         for (const Piece::Unknown& u : piece.unknown_commands)
             if (!isUserCommand(u.name)) findings.error(u.line + base, "unknown command [" + u.name + "]");
         // Each alias name is looked up once: bit 0 a number alias, bit 1 a string alias.
-        std::vector<int8_t> defined(piece.alias_names.size(), -1);
-        piece.eachAliasUse([&](const Piece::AliasUse& a, int line) {
+        std::vector<int8_t> defined(piece.alias_names.size());
+        for (size_t i = 0; i < defined.size(); ++i) {
+            const std::string& name = piece.alias_names[i];
+            defined[i] = static_cast<int8_t>((number_aliases.count(name) ? 1 : 0) | (text_aliases.count(name) ? 2 : 0));
+        }
+        auto unknown = [&](const Piece::AliasUse& a) {
+            const int8_t known = defined[static_cast<size_t>(a.name)];
+            return a.number ? !(known & 1) : !(known & 2);
+        };
+        // The replayed lines repeat uses listed once: when none of those names
+        // an unknown alias, no line does.
+        bool any_unknown = false;
+        for (const Piece::AliasUse& a : piece.alias_uses) any_unknown = any_unknown || unknown(a);
+        if (any_unknown) piece.eachAliasUse([&](const Piece::AliasUse& a, int line) {
             if (!a.underscore && takenOver(*a.command, user_commands)) return;
-            int8_t& known = defined[static_cast<size_t>(a.name)];
+            if (!unknown(a)) return;
             const std::string& name = piece.alias_names[static_cast<size_t>(a.name)];
-            if (known < 0) known = static_cast<int8_t>((number_aliases.count(name) ? 1 : 0) | (text_aliases.count(name) ? 2 : 0));
-            if (a.number && !(known & 1)) findings.error(line + base, "unknown number alias " + name + " (read as 0)");
-            if (!a.number && !(known & 2))
-                findings.error(line + base, "unknown string alias " + name + " (the engine stops there)");
+            if (a.number) findings.error(line + base, "unknown number alias " + name + " (read as 0)");
+            else findings.error(line + base, "unknown string alias " + name + " (the engine stops there)");
         });
         for (const Piece::LabelByAlias& use : piece.labels_by_alias) {
             auto it = text_aliases.find(use.alias);
@@ -952,7 +978,9 @@ void ScriptCheck::judgeResources(ResourceLookup& lookup) {
             if (sprite.image_file && !startsWith(*sprite.image_file, '>')) judge(*sprite.image_file, res.kind);
             if (sprite.transparency == MASK && sprite.mask_file) judge(*sprite.mask_file, ResourceKind::Mask);
         }
-        piece.eachResourceUse([&](const Piece::ResourceUse& use, int line) {
+        bool any_fault = false;
+        for (const auto& f : faults) any_fault = any_fault || !f.empty();
+        if (any_fault) piece.eachResourceUse([&](const Piece::ResourceUse& use, int line) {
             if (faults[static_cast<size_t>(use.unique)].empty()) return;
             const std::string& name = use.command->name;
             if (!use.underscore && takenOver(*use.command, user_commands)) return;
