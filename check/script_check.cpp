@@ -9,6 +9,7 @@
 #include "check/command_forms.h"
 #include "check/script_scan.h"
 #include "check/script_walk.h"
+#include "check/script_walk_inline.h"
 #include "check/sjis_rules.h"
 #include "check/view_hash.h"
 #include "commands/script_parser.h"
@@ -189,7 +190,7 @@ struct ScriptCheck::LabelTable {
 };
 
 // What one part of the walk found. Lines are counted from the part's start.
-struct ScriptCheck::Piece : public ScriptVisitor {
+struct ScriptCheck::Piece final : public ScriptVisitor {
     Piece(const char* script_, const LabelTable& labels_)
         : script(script_), labels(labels_), reached(static_cast<size_t>(labels_.source.indexedLabelCount()), 0) {}
 
@@ -839,7 +840,7 @@ void ScriptCheck::walk(int threads) {
     pieces.clear();
     for (size_t i = 0; i + 1 < bounds.size(); ++i) pieces.push_back(std::make_unique<Piece>(script, *labels));
     std::vector<int> feeds(pieces.size(), 0);
-    auto run = [&](size_t i) { feeds[i] = walkScript(script, bounds[i], bounds[i + 1], *pieces[i]); };
+    auto run = [&](size_t i) { feeds[i] = script_walk_detail::walkScriptWith(script, bounds[i], bounds[i + 1], *pieces[i]); };
     std::vector<std::thread> workers;
     for (size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(run, i);
     run(0);
