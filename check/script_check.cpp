@@ -274,30 +274,49 @@ struct ScriptCheck::Piece final : public ScriptVisitor {
     };
     static constexpr size_t RECENT_LINES = 1024;
     std::vector<RecentLine> recent_lines = std::vector<RecentLine>(RECENT_LINES, RecentLine{0, -1});
-    // The lines taken from records: their alias and resource uses are those
-    // of the record, moved by shift lines.
+    // The lines taken from records, in line order: their alias and resource
+    // uses are those of the record, moved to the line. Each is kept in four
+    // bytes: the record, and the lines from the one before (a longer step is
+    // written as steps without a record).
     struct Replay {
-        int record;
-        int shift;
+        uint16_t record;
+        uint16_t step;
     };
+    static constexpr uint16_t NO_RECORD = 0xFFFF;
+    static constexpr int MAX_STEP = 0xFFFF;
     // Appended to a block at a time: a long list is never copied to grow.
     AppendList<Replay> replays;
+    int last_replay_line = 0;
+    void addReplay(int record, int line) {
+        int step = line - last_replay_line;
+        for (; step > MAX_STEP; step -= MAX_STEP) replays.add(Replay{NO_RECORD, static_cast<uint16_t>(MAX_STEP)});
+        replays.add(Replay{static_cast<uint16_t>(record), static_cast<uint16_t>(step)});
+        last_replay_line = line;
+    }
+    // Calls fn(record, shift) for each replayed line.
+    template <class Each>
+    void eachReplay(Each fn) const {
+        int line = 0;
+        replays.each([&](const Replay& r) {
+            line += r.step;
+            if (r.record != NO_RECORD) fn(line_records[r.record], line - line_records[r.record].line);
+        });
+    }
     // Calls use(entry, line) for each alias use / resource use, those of the
     // replayed lines included; the uses of one line come in their order.
     template <class Use>
     void eachAliasUse(Use use) const {
         for (const AliasUse& a : alias_uses) use(a, a.line);
-        replays.each([&](const Replay& r) {
-            const Range range = line_records[static_cast<size_t>(r.record)].aliases;
-            for (uint32_t i = range.begin; i < range.end; ++i) use(alias_uses[i], alias_uses[i].line + r.shift);
+        eachReplay([&](const LineRecord& record, int shift) {
+            for (uint32_t i = record.aliases.begin; i < record.aliases.end; ++i) use(alias_uses[i], alias_uses[i].line + shift);
         });
     }
     template <class Use>
     void eachResourceUse(Use use) const {
         for (const ResourceUse& u : resource_uses) use(u, u.line);
-        replays.each([&](const Replay& r) {
-            const Range range = line_records[static_cast<size_t>(r.record)].resources;
-            for (uint32_t i = range.begin; i < range.end; ++i) use(resource_uses[i], resource_uses[i].line + r.shift);
+        eachReplay([&](const LineRecord& record, int shift) {
+            for (uint32_t i = record.resources.begin; i < record.resources.end; ++i)
+                use(resource_uses[i], resource_uses[i].line + shift);
         });
     }
     uint32_t line_hash = 0;
@@ -309,7 +328,7 @@ struct ScriptCheck::Piece final : public ScriptVisitor {
     // are few enough to stay in the caches.
     static constexpr int WINDOW = 4096;
     static constexpr int PAUSE = 16 * WINDOW;
-    static constexpr size_t MAX_LINE_RECORDS = 1 << 16;
+    static constexpr size_t MAX_LINE_RECORDS = NO_RECORD;  // record numbers below NO_RECORD
     int window_offers = 0;
     int window_hits = 0;
     int paused = 0;  // lines still to walk without the records
@@ -615,7 +634,7 @@ bool ScriptCheck::Piece::repeatLine(const char* text, int length, uint32_t hash,
     // alias and resource uses are read from the record at the end.
     if (record.rare) replayRare(record, shift);
     if (record.aliases.end > record.aliases.begin || record.resources.end > record.resources.begin)
-        replays.add(Replay{found, shift});
+        addReplay(found, line);
     for (uint32_t i = record.reaches.begin; i < record.reaches.end; ++i) reached[static_cast<size_t>(reach_log[i])] = 1;
     return true;
 }
