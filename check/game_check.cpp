@@ -101,12 +101,12 @@ int checkGame(const CheckOptions& options, FILE* out, FILE* err) {
         }
     }
 
+    // What the file system answers is kept for the whole check: the script's
+    // names, the archives, the resources and the font are each asked for
+    // once, and the names missed in a directory answered from one listing.
+    PlatformPathCache paths;
     // What the loader would read, screened first: it takes every name it
     // finds for a script file.
-    // What the file system answers is kept for the whole check: the script's
-    // names, the archives, the resources and the font are looked up in one
-    // listing of each directory.
-    PlatformPathCache paths;
     const ScriptFiles files = findScriptFiles(root, paths);
     if (!files.irregular.empty()) {
         std::fprintf(err, "%s: %s/%s is not a regular file; the script cannot be loaded\n", PROGRAM, game.c_str(),

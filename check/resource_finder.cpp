@@ -1,19 +1,11 @@
 #include "check/resource_finder.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "archive/nsa_reader.h"
 #include "archive/plain_reader.h"
 #include "archive/sar_reader.h"
 #include "platform/platform.h"
-
-int hostFileKind(const std::string& engine_path) {
-    struct stat st;
-    if (stat(platformHostPath(engine_path.c_str()).c_str(), &st) != 0) return 0;
-    return S_ISREG(st.st_mode) ? 1 : -1;
-}
 
 int hostFileKind(PlatformPathCache& paths, const std::string& engine_path) {
     return paths.fileKind(engine_path.c_str());

@@ -54,5 +54,4 @@ private:
 };
 
 // 1: a regular file; 0: nothing there; -1: something else (a directory, a pipe, a device).
-int hostFileKind(const std::string& engine_path);
 int hostFileKind(PlatformPathCache& paths, const std::string& engine_path);

@@ -1,5 +1,8 @@
 // korvane-check on a 16 MB script beside the engine's own loading of it:
-// the check (loading included) must stay under twice the load time.
+// the check (loading included) must stay under twice the load time. Measured
+// in this process (the walk, the whole check) and as fresh processes (the
+// program that only loads against korvane-check's whole run), on one thread
+// (the figure that counts: few cores) and on as many as the checker takes.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
