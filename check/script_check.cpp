@@ -257,13 +257,17 @@ struct ScriptCheck::Piece final : public ScriptVisitor {
         const char* text;
         int first_length;  // of its first line
         int line;          // where it was walked
-        Range findings, unknown, aliases, labels_by_alias, resources, reaches;
-        bool rare;  // findings, unknown commands or labels by alias among them
-        int length = 0;  // to the line feed where the walk came back
-        int lines = 0;   // line feeds inside it
-        bool might_go_on = false;  // an argument list might have gone on after it
+        int length;        // to the line feed where the walk came back
+        int lines;         // line feeds inside it
+        Range aliases, resources, reaches;
+        int rare;          // the findings, unknown commands and labels by alias it gave, in rare_ranges; -1: none
+        bool might_go_on;  // an argument list might have gone on after it
+    };
+    struct RareRanges {
+        Range findings, unknown, labels_by_alias;
     };
     std::vector<LineRecord> line_records;
+    std::vector<RareRanges> rare_ranges;
     view_hash::HashIndex line_index;
     // The record last found or kept under each of the low bits of a line's
     // hash: the lines a script repeats most are found in this small table,
@@ -320,7 +324,14 @@ struct ScriptCheck::Piece final : public ScriptVisitor {
         });
     }
     uint32_t line_hash = 0;
-    LineRecord walking{};   // the line being walked, its ranges begun
+    // Where the lists stood when the line being walked began.
+    struct LineMarks {
+        const char* text;
+        int first_length;
+        int line;
+        uint32_t findings, unknown, aliases, labels_by_alias, resources, reaches;
+    };
+    LineMarks walking{};
     bool repeatable = true;  // false once the line defines something or names an archive
     // Lines are kept while they are seen again often enough to pay for it: of
     // each window of offered lines, a quarter at least; else the lines of the
@@ -333,15 +344,14 @@ struct ScriptCheck::Piece final : public ScriptVisitor {
     int window_hits = 0;
     int paused = 0;  // lines still to walk without the records
 
-    LineRecord marks(const char* text, int length, int line) const {
-        auto at = [](size_t n) { return Range{static_cast<uint32_t>(n), 0}; };
-        return LineRecord{text, length, line, at(findings.findings().size()), at(unknown_commands.size()),
-                          at(alias_uses.size()), at(labels_by_alias.size()), at(resource_uses.size()), at(reach_log.size()),
-                          false};
+    LineMarks marks(const char* text, int length, int line) const {
+        auto at = [](size_t n) { return static_cast<uint32_t>(n); };
+        return LineMarks{text, length, line, at(findings.findings().size()), at(unknown_commands.size()),
+                         at(alias_uses.size()), at(labels_by_alias.size()), at(resource_uses.size()), at(reach_log.size())};
     }
     bool repeatLine(const char* text, int length, uint32_t hash, int limit, int line, int* taken, int* lines) override;
     void lineWalked(const char* text, int length, int lines, bool might_go_on) override;
-    void replayRare(const LineRecord& record, int shift);
+    void replayRare(const RareRanges& record, int shift);
 
     // The statement being looked at.
     const CommandStatement* st = nullptr;
@@ -632,14 +642,14 @@ bool ScriptCheck::Piece::repeatLine(const char* text, int length, uint32_t hash,
     const int shift = line - record.line;
     // The rare ones copied one at a time (the lists grow as they are read);
     // alias and resource uses are read from the record at the end.
-    if (record.rare) replayRare(record, shift);
+    if (record.rare >= 0) replayRare(rare_ranges[static_cast<size_t>(record.rare)], shift);
     if (record.aliases.end > record.aliases.begin || record.resources.end > record.resources.begin)
         addReplay(found, line);
     for (uint32_t i = record.reaches.begin; i < record.reaches.end; ++i) reached[static_cast<size_t>(reach_log[i])] = 1;
     return true;
 }
 
-void ScriptCheck::Piece::replayRare(const LineRecord& record, int shift) {
+void ScriptCheck::Piece::replayRare(const RareRanges& record, int shift) {
     for (uint32_t i = record.findings.begin; i < record.findings.end; ++i) {
         Finding f = findings.findings()[i];
         findings.add(f.severity, f.line + shift, std::move(f.message), std::move(f.command));
@@ -658,19 +668,15 @@ void ScriptCheck::Piece::replayRare(const LineRecord& record, int shift) {
 
 void ScriptCheck::Piece::lineWalked(const char* text, int length, int lines, bool might_go_on) {
     if (!repeatable || text != walking.text || line_records.size() >= MAX_LINE_RECORDS) return;
-    const LineRecord now = marks(text, length, 0);
-    LineRecord record = walking;
-    record.findings.end = now.findings.begin;
-    record.unknown.end = now.unknown.begin;
-    record.aliases.end = now.aliases.begin;
-    record.labels_by_alias.end = now.labels_by_alias.begin;
-    record.resources.end = now.resources.begin;
-    record.reaches.end = now.reaches.begin;
-    record.length = length;
-    record.lines = lines;
-    record.might_go_on = might_go_on;
-    record.rare = record.findings.end > record.findings.begin || record.unknown.end > record.unknown.begin ||
-                  record.labels_by_alias.end > record.labels_by_alias.begin;
+    const LineMarks now = marks(text, length, 0);
+    const LineMarks& was = walking;
+    LineRecord record{was.text, was.first_length, was.line, length, lines, Range{was.aliases, now.aliases},
+                      Range{was.resources, now.resources}, Range{was.reaches, now.reaches}, -1, might_go_on};
+    if (now.findings > was.findings || now.unknown > was.unknown || now.labels_by_alias > was.labels_by_alias) {
+        record.rare = static_cast<int>(rare_ranges.size());
+        rare_ranges.push_back(RareRanges{Range{was.findings, now.findings}, Range{was.unknown, now.unknown},
+                                         Range{was.labels_by_alias, now.labels_by_alias}});
+    }
     // Room for all the records it may keep, taken up only as they come: the
     // list is never copied to grow.
     if (line_records.empty()) line_records.reserve(MAX_LINE_RECORDS);
