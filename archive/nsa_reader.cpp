@@ -67,6 +67,11 @@ uint32_t NsaReader::getResourceLength(const char* name) {
     if (sar_mode) return SarReader::getResourceLength(name);
     uint32_t length = PlainReader::getResourceLength(name);
     if (length != 0) return length;
+    return archivedLength(name);
+}
+
+uint32_t NsaReader::archivedLength(const char* name) {
+    if (sar_mode) return SarReader::archivedLength(name);
     return lengthIn(nsaArchives(), name, false);
 }
 

@@ -20,6 +20,9 @@ public:
     ArchiveEntry getFileByIndex(uint32_t index) override;
     uint32_t getResourceLength(const char* name) override;
     uint32_t readResource(const char* name, unsigned char* buffer, int* location) override;
+    // getResourceLength without the loose file: the length the archives give
+    // for the name (0: none holds it).
+    uint32_t archivedLength(const char* name);
 
     bool sarMode() const { return sar_mode; }
     int extraCount() const { return extra_count; }

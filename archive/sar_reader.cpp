@@ -137,8 +137,10 @@ uint32_t SarReader::readIn(const std::vector<ArchiveFile*>& list, const char* na
 uint32_t SarReader::getResourceLength(const char* name) {
     uint32_t length = PlainReader::getResourceLength(name);
     if (length != 0) return length;
-    return lengthIn(sarArchives(), name, true);
+    return archivedLength(name);
 }
+
+uint32_t SarReader::archivedLength(const char* name) { return lengthIn(sarArchives(), name, true); }
 
 uint32_t SarReader::readResource(const char* name, unsigned char* buffer, int* location) {
     uint32_t loose_length;

@@ -1,6 +1,9 @@
 #include "check/game_check.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -18,26 +21,58 @@ namespace {
 
 constexpr const char* PROGRAM = "korvane-check";
 
-// Lines of the loaded script per part file: parts after the first are read
-// again to count them; one file is the whole script.
-bool buildLineMap(const std::string& root, const ScriptFiles& files, ScriptLineMap* map) {
-    if (files.form != ScriptForm::Plain || files.names.size() == 1) {
-        map->addPart(files.names.front(), 1 << 30);
-        return true;
+// A file mapped for reading, unmapped when it goes.
+struct MappedFile {
+    const uint8_t* bytes = nullptr;
+    size_t length = 0;
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    MappedFile(MappedFile&& other) noexcept : bytes(other.bytes), length(other.length) { other.bytes = nullptr; }
+    ~MappedFile() {
+        if (bytes) munmap(const_cast<uint8_t*>(bytes), length);
     }
-    // Each part read whole into one buffer, left unfilled: the sizes were
-    // checked against MAX_SCRIPT_BYTES, and a part that grew since is cut
-    // (the line counts then disagree with the walk's).
-    const size_t room = static_cast<size_t>(files.total_bytes) + 1;
-    std::unique_ptr<uint8_t[]> bytes(new uint8_t[room]);
-    for (const std::string& name : files.names) {
-        FILE* f = platformOpen((root + name).c_str(), "rb");
-        if (!f) return false;
-        size_t got = 0, n;
-        while (got < room && (n = std::fread(bytes.get() + got, 1, room - got, f)) > 0) got += n;
-        std::fclose(f);
-        map->addPart(name, loadedLineCount(bytes.get(), got));
+};
+
+bool mapFile(const std::string& host_path, MappedFile* file) {
+    const int fd = open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && st.st_size > 0) {
+        int flags = MAP_PRIVATE;
+#if defined(MAP_POPULATE)
+        flags |= MAP_POPULATE;
+#endif
+        void* at = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, flags, fd, 0);
+        ok = at != MAP_FAILED;
+        if (ok) {
+            file->bytes = static_cast<const uint8_t*>(at);
+            file->length = static_cast<size_t>(st.st_size);
+        }
     }
+    close(fd);
+    return ok;
+}
+
+// A script in several numbered parts, read once: each part mapped, its lines
+// counted, and the parts handed to the engine's loader as they lie. False
+// (nothing loaded) when a part cannot be mapped or the parts grew past the
+// bound since they were found.
+bool loadParts(PlatformPathCache& paths, const std::string& root, const ScriptFiles& files, ScriptSource& source,
+               ScriptLineMap* map) {
+    std::vector<MappedFile> mapped(files.names.size());
+    std::vector<std::pair<const uint8_t*, size_t>> parts;
+    uint64_t total = 0;
+    for (size_t i = 0; i < files.names.size(); ++i) {
+        if (!mapFile(paths.hostPath((root + files.names[i]).c_str()), &mapped[i])) return false;
+        total += mapped[i].length;
+        parts.emplace_back(mapped[i].bytes, mapped[i].length);
+    }
+    if (total + files.names.size() > MAX_SCRIPT_BYTES) return false;  // each part closed by one more line feed
+    for (size_t i = 0; i < files.names.size(); ++i)
+        map->addPart(files.names[i], loadedLineCount(mapped[i].bytes, mapped[i].length));
+    source.loadScriptFromParts(parts, ScriptForm::Plain);
     return true;
 }
 
@@ -66,9 +101,13 @@ int checkGame(const CheckOptions& options, FILE* out, FILE* err) {
         }
     }
 
+    // What the file system answers is kept for the whole check: the script's
+    // names, the archives, the resources and the font are each asked for
+    // once, and the names missed in a directory answered from one listing.
+    PlatformPathCache paths;
     // What the loader would read, screened first: it takes every name it
     // finds for a script file.
-    const ScriptFiles files = findScriptFiles(root);
+    const ScriptFiles files = findScriptFiles(root, paths);
     if (!files.irregular.empty()) {
         std::fprintf(err, "%s: %s/%s is not a regular file; the script cannot be loaded\n", PROGRAM, game.c_str(),
                      files.irregular.front().c_str());
@@ -98,23 +137,28 @@ int checkGame(const CheckOptions& options, FILE* out, FILE* err) {
         std::exit(CHECK_FAULTS);
     });
     if (has_key) source->installKeyTable(key_table);
-    if (source->loadScript(root) != 0) return CHECK_FAULTS;
+    ScriptLineMap map;
+    const bool several = files.form == ScriptForm::Plain && files.names.size() > 1;
+    if (!several || !loadParts(paths, root, files, *source, &map)) {
+        // One file is the whole script; parts that cannot be mapped are read
+        // by the loader itself, and their lines are then not known.
+        if (source->loadScript(root) != 0) return CHECK_FAULTS;
+        map.addPart(several ? "(script)" : files.names.front(), 1 << 30);
+    }
 
     ScriptCheck check(*source);
     check.walk(options.threads);
 
-    ScriptLineMap map;
-    if (!buildLineMap(root, files, &map) ||
-        (files.form == ScriptForm::Plain && files.names.size() > 1 && map.lineCount() != check.lineFeeds())) {
-        // The parts changed while being read: lines are given in the joined script.
+    if (several && map.lineCount() != check.lineFeeds()) {
+        // Lines the parts do not account for: given in the joined script.
         map = ScriptLineMap();
         map.addPart("(script)", 1 << 30);
     }
 
-    ResourceFinder finder(root, has_key ? key_table : nullptr);
+    ResourceFinder finder(root, has_key ? key_table : nullptr, &paths);
     finder.applySteps(check.archiveSteps(), check.report());
     const std::string font = options.font.empty() ? root + "default.ttf" : options.font;
-    if (hostFileKind(font) != 1) {
+    if (hostFileKind(paths, font) != 1) {
         if (options.font.empty())
             check.report().error(-1, "default.ttf is missing: the engine cannot open its font (unless --font names one)");
         else

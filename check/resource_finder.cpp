@@ -1,7 +1,5 @@
 #include "check/resource_finder.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "archive/nsa_reader.h"
@@ -9,13 +7,14 @@
 #include "archive/sar_reader.h"
 #include "platform/platform.h"
 
-int hostFileKind(const std::string& engine_path) {
-    struct stat st;
-    if (stat(platformHostPath(engine_path.c_str()).c_str(), &st) != 0) return 0;
-    return S_ISREG(st.st_mode) ? 1 : -1;
+int hostFileKind(PlatformPathCache& paths, const std::string& engine_path) {
+    return paths.fileKind(engine_path.c_str());
 }
 
-ResourceFinder::ResourceFinder(std::string resource_root, const uint8_t* key_table) : root(std::move(resource_root)) {
+ResourceFinder::ResourceFinder(std::string resource_root, const uint8_t* key_table, PlatformPathCache* shared_paths)
+    : own_paths(shared_paths ? nullptr : new PlatformPathCache),
+      paths(shared_paths ? shared_paths : own_paths.get()),
+      root(std::move(resource_root)) {
     has_key = key_table != nullptr;
     for (int i = 0; i < 256; ++i) key[i] = key_table ? key_table[i] : static_cast<uint8_t>(i);
     reader = std::make_unique<PlainReader>(root.c_str(), has_key ? key : nullptr);
@@ -27,7 +26,7 @@ ResourceFinder::~ResourceFinder() = default;
 const char* ResourceFinder::readerKind() const { return reader->getReaderKind(); }
 
 bool ResourceFinder::openable(const std::string& name, int line, const char* command, Report& report) const {
-    if (hostFileKind(root + name) >= 0) return true;
+    if (hostFileKind(*paths, root + name) >= 0) return true;
     report.error(line, std::string(command) + ": the archive \"" + name + "\" is not a regular file");
     return false;
 }
@@ -95,9 +94,24 @@ void ResourceFinder::openNsa(const ArchiveStep& step, Report& report) {
         report.error(step.line, "nsa: neither arc.sar nor " + prefix + "arc." + extension + " can be opened");
 }
 
+uint32_t ResourceFinder::resourceLength(const std::string& name, const std::string& loose) {
+    uint64_t size = 0;
+    bool readable = false;
+    if (paths->fileKind((root + loose).c_str(), &size, &readable) == 1 && readable && loose.size() >= 3) {
+        // A loose file of a decoded kind says its length in its header.
+        const CompressionKind kind = static_cast<PlainReader&>(*reader).getRegisteredCompressionType(loose.c_str());
+        if (kind == COMPRESSION_SPB || kind == COMPRESSION_NBZ) return reader->getResourceLength(name.c_str());
+        if (size != 0 && size <= UINT32_MAX) return static_cast<uint32_t>(size);
+    }
+    const char* kind = reader->getReaderKind();
+    if (std::strcmp(kind, "nsa") == 0) return static_cast<NsaReader&>(*reader).archivedLength(name.c_str());
+    if (std::strcmp(kind, "sar") == 0) return static_cast<SarReader&>(*reader).archivedLength(name.c_str());
+    return 0;
+}
+
 std::string ResourceFinder::problem(const std::string& name, ResourceKind) {
     const std::string loose = PlainReader::looseFileName(name.c_str());
-    if (hostFileKind(root + loose) < 0) return "is not a regular file";
-    if (reader->getResourceLength(name.c_str()) != 0) return std::string();
+    if (hostFileKind(*paths, root + loose) < 0) return "is not a regular file";
+    if (resourceLength(name, loose) != 0) return std::string();
     return "is not found";
 }

@@ -14,12 +14,14 @@
 #include "check/script_check.h"
 
 class ArchiveReader;
+class PlatformPathCache;
 
 class ResourceFinder : public ResourceLookup {
 public:
     // resource_root: the game directory as an engine path ending in '\';
-    // key_table: 256 bytes, or null.
-    ResourceFinder(std::string resource_root, const uint8_t* key_table);
+    // key_table: 256 bytes, or null; paths: what the file system answered
+    // so far, shared with the caller (null: the finder keeps its own).
+    ResourceFinder(std::string resource_root, const uint8_t* key_table, PlatformPathCache* paths = nullptr);
     ~ResourceFinder() override;
 
     // Replays the archive commands; archives that cannot be opened are
@@ -34,7 +36,13 @@ private:
     // regular file: opening a pipe or a device would hang or never end.
     bool openable(const std::string& name, int line, const char* command, Report& report) const;
     void openNsa(const ArchiveStep& step, Report& report);
+    // What the reader's getResourceLength gives, with the loose file looked
+    // up in the listings instead of opened (it is opened only when its
+    // length must be decoded from it).
+    uint32_t resourceLength(const std::string& name, const std::string& loose);
 
+    std::unique_ptr<PlatformPathCache> own_paths;
+    PlatformPathCache* paths;
     std::string root;
     uint8_t key[256];
     bool has_key = false;
@@ -46,4 +54,4 @@ private:
 };
 
 // 1: a regular file; 0: nothing there; -1: something else (a directory, a pipe, a device).
-int hostFileKind(const std::string& engine_path);
+int hostFileKind(PlatformPathCache& paths, const std::string& engine_path);

@@ -1,5 +1,7 @@
 #include "check/script_check.h"
 
+#include <sched.h>
+
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -7,6 +9,7 @@
 #include "check/command_forms.h"
 #include "check/script_scan.h"
 #include "check/script_walk.h"
+#include "check/script_walk_inline.h"
 #include "check/sjis_rules.h"
 #include "check/view_hash.h"
 #include "commands/script_parser.h"
@@ -139,6 +142,27 @@ private:
     std::vector<std::unique_ptr<NameInfo>> all;  // entries stay put
 };
 
+// A list appended to in blocks that stay put: a long one is never copied to
+// grow, and only the memory written to is taken up.
+template <class T>
+class AppendList {
+public:
+    void add(const T& item) {
+        if (count % BLOCK == 0) blocks.emplace_back(new T[BLOCK]);
+        blocks.back()[count % BLOCK] = item;
+        ++count;
+    }
+    template <class Each>
+    void each(Each fn) const {
+        for (size_t i = 0; i < count; ++i) fn(blocks[i / BLOCK][i % BLOCK]);
+    }
+
+private:
+    static constexpr size_t BLOCK = 8192;
+    std::vector<std::unique_ptr<T[]>> blocks;
+    size_t count = 0;
+};
+
 }  // namespace
 
 // The label index by name: the first label of each name, found from a name
@@ -166,7 +190,7 @@ struct ScriptCheck::LabelTable {
 };
 
 // What one part of the walk found. Lines are counted from the part's start.
-struct ScriptCheck::Piece : public ScriptVisitor {
+struct ScriptCheck::Piece final : public ScriptVisitor {
     Piece(const char* script_, const LabelTable& labels_)
         : script(script_), labels(labels_), reached(static_cast<size_t>(labels_.source.indexedLabelCount()), 0) {}
 
@@ -233,41 +257,81 @@ struct ScriptCheck::Piece : public ScriptVisitor {
         const char* text;
         int first_length;  // of its first line
         int line;          // where it was walked
-        Range findings, unknown, aliases, labels_by_alias, resources, reaches;
-        bool rare;  // findings, unknown commands or labels by alias among them
-        int length = 0;  // to the line feed where the walk came back
-        int lines = 0;   // line feeds inside it
-        bool might_go_on = false;  // an argument list might have gone on after it
+        int length;        // to the line feed where the walk came back
+        int lines;         // line feeds inside it
+        Range aliases, resources, reaches;
+        int rare;          // the findings, unknown commands and labels by alias it gave, in rare_ranges; -1: none
+        bool might_go_on;  // an argument list might have gone on after it
+    };
+    struct RareRanges {
+        Range findings, unknown, labels_by_alias;
     };
     std::vector<LineRecord> line_records;
+    std::vector<RareRanges> rare_ranges;
     view_hash::HashIndex line_index;
-    // The lines taken from records: their alias and resource uses are those
-    // of the record, moved by shift lines.
-    struct Replay {
-        int record;
-        int shift;
+    // The record last found or kept under each of the low bits of a line's
+    // hash: the lines a script repeats most are found in this small table,
+    // which stays in the nearest cache, instead of the whole index.
+    struct RecentLine {
+        uint32_t hash;
+        int record;  // -1: none
     };
-    std::vector<Replay> replays;
+    static constexpr size_t RECENT_LINES = 1024;
+    std::vector<RecentLine> recent_lines = std::vector<RecentLine>(RECENT_LINES, RecentLine{0, -1});
+    // The lines taken from records, in line order: their alias and resource
+    // uses are those of the record, moved to the line. Each is kept in four
+    // bytes: the record, and the lines from the one before (a longer step is
+    // written as steps without a record).
+    struct Replay {
+        uint16_t record;
+        uint16_t step;
+    };
+    static constexpr uint16_t NO_RECORD = 0xFFFF;
+    static constexpr int MAX_STEP = 0xFFFF;
+    // Appended to a block at a time: a long list is never copied to grow.
+    AppendList<Replay> replays;
+    int last_replay_line = 0;
+    void addReplay(int record, int line) {
+        int step = line - last_replay_line;
+        for (; step > MAX_STEP; step -= MAX_STEP) replays.add(Replay{NO_RECORD, static_cast<uint16_t>(MAX_STEP)});
+        replays.add(Replay{static_cast<uint16_t>(record), static_cast<uint16_t>(step)});
+        last_replay_line = line;
+    }
+    // Calls fn(record, shift) for each replayed line.
+    template <class Each>
+    void eachReplay(Each fn) const {
+        int line = 0;
+        replays.each([&](const Replay& r) {
+            line += r.step;
+            if (r.record != NO_RECORD) fn(line_records[r.record], line - line_records[r.record].line);
+        });
+    }
     // Calls use(entry, line) for each alias use / resource use, those of the
     // replayed lines included; the uses of one line come in their order.
     template <class Use>
     void eachAliasUse(Use use) const {
         for (const AliasUse& a : alias_uses) use(a, a.line);
-        for (const Replay& r : replays) {
-            const Range range = line_records[static_cast<size_t>(r.record)].aliases;
-            for (uint32_t i = range.begin; i < range.end; ++i) use(alias_uses[i], alias_uses[i].line + r.shift);
-        }
+        eachReplay([&](const LineRecord& record, int shift) {
+            for (uint32_t i = record.aliases.begin; i < record.aliases.end; ++i) use(alias_uses[i], alias_uses[i].line + shift);
+        });
     }
     template <class Use>
     void eachResourceUse(Use use) const {
         for (const ResourceUse& u : resource_uses) use(u, u.line);
-        for (const Replay& r : replays) {
-            const Range range = line_records[static_cast<size_t>(r.record)].resources;
-            for (uint32_t i = range.begin; i < range.end; ++i) use(resource_uses[i], resource_uses[i].line + r.shift);
-        }
+        eachReplay([&](const LineRecord& record, int shift) {
+            for (uint32_t i = record.resources.begin; i < record.resources.end; ++i)
+                use(resource_uses[i], resource_uses[i].line + shift);
+        });
     }
     uint32_t line_hash = 0;
-    LineRecord walking{};   // the line being walked, its ranges begun
+    // Where the lists stood when the line being walked began.
+    struct LineMarks {
+        const char* text;
+        int first_length;
+        int line;
+        uint32_t findings, unknown, aliases, labels_by_alias, resources, reaches;
+    };
+    LineMarks walking{};
     bool repeatable = true;  // false once the line defines something or names an archive
     // Lines are kept while they are seen again often enough to pay for it: of
     // each window of offered lines, a quarter at least; else the lines of the
@@ -275,20 +339,19 @@ struct ScriptCheck::Piece : public ScriptVisitor {
     // are few enough to stay in the caches.
     static constexpr int WINDOW = 4096;
     static constexpr int PAUSE = 16 * WINDOW;
-    static constexpr size_t MAX_LINE_RECORDS = 1 << 16;
+    static constexpr size_t MAX_LINE_RECORDS = NO_RECORD;  // record numbers below NO_RECORD
     int window_offers = 0;
     int window_hits = 0;
     int paused = 0;  // lines still to walk without the records
 
-    LineRecord marks(const char* text, int length, int line) const {
-        auto at = [](size_t n) { return Range{static_cast<uint32_t>(n), 0}; };
-        return LineRecord{text, length, line, at(findings.findings().size()), at(unknown_commands.size()),
-                          at(alias_uses.size()), at(labels_by_alias.size()), at(resource_uses.size()), at(reach_log.size()),
-                          false};
+    LineMarks marks(const char* text, int length, int line) const {
+        auto at = [](size_t n) { return static_cast<uint32_t>(n); };
+        return LineMarks{text, length, line, at(findings.findings().size()), at(unknown_commands.size()),
+                         at(alias_uses.size()), at(labels_by_alias.size()), at(resource_uses.size()), at(reach_log.size())};
     }
     bool repeatLine(const char* text, int length, uint32_t hash, int limit, int line, int* taken, int* lines) override;
     void lineWalked(const char* text, int length, int lines, bool might_go_on) override;
-    void replayRare(const LineRecord& record, int shift);
+    void replayRare(const RareRanges& record, int shift);
 
     // The statement being looked at.
     const CommandStatement* st = nullptr;
@@ -551,14 +614,22 @@ bool ScriptCheck::Piece::repeatLine(const char* text, int length, uint32_t hash,
         window_offers = window_hits = 0;
     }
     line_hash = hash;
-    const int found = line_index.find(line_hash, [&](int r) {
+    auto same = [&](int r) {
         const LineRecord& record = line_records[static_cast<size_t>(r)];
         if (record.first_length != length || record.length >= limit) return false;
         if (record.lines > 0 && text[record.length] != '\n') return false;  // its last line runs on here
         if (!view_hash::sameLine(record.text, text, static_cast<size_t>(record.length))) return false;
         // An argument list that stopped at the line feed would take a line that begins with a comma.
         return !record.might_go_on || text[script_scan::skipBlanks(text, record.length + 1)] != ',';
-    });
+    };
+    // No two records match one line (a record that matched would have been
+    // taken instead of walking the line again), so either table gives it.
+    RecentLine& recent = recent_lines[hash & (RECENT_LINES - 1)];
+    int found = recent.hash == hash && recent.record >= 0 && same(recent.record) ? recent.record : -1;
+    if (found < 0) {
+        found = line_index.find(line_hash, same);
+        if (found >= 0) recent = RecentLine{hash, found};
+    }
     if (found < 0) {
         walking = marks(text, length, line);
         repeatable = true;
@@ -571,14 +642,14 @@ bool ScriptCheck::Piece::repeatLine(const char* text, int length, uint32_t hash,
     const int shift = line - record.line;
     // The rare ones copied one at a time (the lists grow as they are read);
     // alias and resource uses are read from the record at the end.
-    if (record.rare) replayRare(record, shift);
+    if (record.rare >= 0) replayRare(rare_ranges[static_cast<size_t>(record.rare)], shift);
     if (record.aliases.end > record.aliases.begin || record.resources.end > record.resources.begin)
-        replays.push_back(Replay{found, shift});
+        addReplay(found, line);
     for (uint32_t i = record.reaches.begin; i < record.reaches.end; ++i) reached[static_cast<size_t>(reach_log[i])] = 1;
     return true;
 }
 
-void ScriptCheck::Piece::replayRare(const LineRecord& record, int shift) {
+void ScriptCheck::Piece::replayRare(const RareRanges& record, int shift) {
     for (uint32_t i = record.findings.begin; i < record.findings.end; ++i) {
         Finding f = findings.findings()[i];
         findings.add(f.severity, f.line + shift, std::move(f.message), std::move(f.command));
@@ -597,19 +668,19 @@ void ScriptCheck::Piece::replayRare(const LineRecord& record, int shift) {
 
 void ScriptCheck::Piece::lineWalked(const char* text, int length, int lines, bool might_go_on) {
     if (!repeatable || text != walking.text || line_records.size() >= MAX_LINE_RECORDS) return;
-    const LineRecord now = marks(text, length, 0);
-    LineRecord record = walking;
-    record.findings.end = now.findings.begin;
-    record.unknown.end = now.unknown.begin;
-    record.aliases.end = now.aliases.begin;
-    record.labels_by_alias.end = now.labels_by_alias.begin;
-    record.resources.end = now.resources.begin;
-    record.reaches.end = now.reaches.begin;
-    record.length = length;
-    record.lines = lines;
-    record.might_go_on = might_go_on;
-    record.rare = record.findings.end > record.findings.begin || record.unknown.end > record.unknown.begin ||
-                  record.labels_by_alias.end > record.labels_by_alias.begin;
+    const LineMarks now = marks(text, length, 0);
+    const LineMarks& was = walking;
+    LineRecord record{was.text, was.first_length, was.line, length, lines, Range{was.aliases, now.aliases},
+                      Range{was.resources, now.resources}, Range{was.reaches, now.reaches}, -1, might_go_on};
+    if (now.findings > was.findings || now.unknown > was.unknown || now.labels_by_alias > was.labels_by_alias) {
+        record.rare = static_cast<int>(rare_ranges.size());
+        rare_ranges.push_back(RareRanges{Range{was.findings, now.findings}, Range{was.unknown, now.unknown},
+                                         Range{was.labels_by_alias, now.labels_by_alias}});
+    }
+    // Room for all the records it may keep, taken up only as they come: the
+    // list is never copied to grow.
+    if (line_records.empty()) line_records.reserve(MAX_LINE_RECORDS);
+    recent_lines[line_hash & (RECENT_LINES - 1)] = RecentLine{line_hash, static_cast<int>(line_records.size())};
     line_index.insert(line_hash, static_cast<int>(line_records.size()));
     line_records.push_back(record);
 }
@@ -755,6 +826,20 @@ void ScriptCheck::Piece::strayByte(char c, int line) {
 
 // ---- The whole script --------------------------------------------------------
 
+namespace {
+
+// The cores this process may run on (a machine's count is more when the
+// process is held to some of them); 0 when unknown.
+unsigned usableCores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
 ScriptCheck::ScriptCheck(const ScriptSource& source_) : source(source_) {}
 ScriptCheck::~ScriptCheck() = default;
 
@@ -765,7 +850,7 @@ void ScriptCheck::walk(int threads) {
     // Pieces of a few megabytes: small scripts are walked in one.
     constexpr int PIECE_BYTES = 2 << 20;
     if (threads <= 0) {
-        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned cores = usableCores();
         threads = static_cast<int>(cores == 0 ? 1 : cores > 8 ? 8 : cores);
     }
     int count = length / PIECE_BYTES + 1;
@@ -780,7 +865,7 @@ void ScriptCheck::walk(int threads) {
     pieces.clear();
     for (size_t i = 0; i + 1 < bounds.size(); ++i) pieces.push_back(std::make_unique<Piece>(script, *labels));
     std::vector<int> feeds(pieces.size(), 0);
-    auto run = [&](size_t i) { feeds[i] = walkScript(script, bounds[i], bounds[i + 1], *pieces[i]); };
+    auto run = [&](size_t i) { feeds[i] = script_walk_detail::walkScriptWith(script, bounds[i], bounds[i + 1], *pieces[i]); };
     std::vector<std::thread> workers;
     for (size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(run, i);
     run(0);
@@ -822,15 +907,25 @@ void ScriptCheck::finish(ResourceLookup& lookup) {
         for (const Piece::Unknown& u : piece.unknown_commands)
             if (!isUserCommand(u.name)) findings.error(u.line + base, "unknown command [" + u.name + "]");
         // Each alias name is looked up once: bit 0 a number alias, bit 1 a string alias.
-        std::vector<int8_t> defined(piece.alias_names.size(), -1);
-        piece.eachAliasUse([&](const Piece::AliasUse& a, int line) {
+        std::vector<int8_t> defined(piece.alias_names.size());
+        for (size_t i = 0; i < defined.size(); ++i) {
+            const std::string& name = piece.alias_names[i];
+            defined[i] = static_cast<int8_t>((number_aliases.count(name) ? 1 : 0) | (text_aliases.count(name) ? 2 : 0));
+        }
+        auto unknown = [&](const Piece::AliasUse& a) {
+            const int8_t known = defined[static_cast<size_t>(a.name)];
+            return a.number ? !(known & 1) : !(known & 2);
+        };
+        // The replayed lines repeat uses listed once: when none of those names
+        // an unknown alias, no line does.
+        bool any_unknown = false;
+        for (const Piece::AliasUse& a : piece.alias_uses) any_unknown = any_unknown || unknown(a);
+        if (any_unknown) piece.eachAliasUse([&](const Piece::AliasUse& a, int line) {
             if (!a.underscore && takenOver(*a.command, user_commands)) return;
-            int8_t& known = defined[static_cast<size_t>(a.name)];
+            if (!unknown(a)) return;
             const std::string& name = piece.alias_names[static_cast<size_t>(a.name)];
-            if (known < 0) known = static_cast<int8_t>((number_aliases.count(name) ? 1 : 0) | (text_aliases.count(name) ? 2 : 0));
-            if (a.number && !(known & 1)) findings.error(line + base, "unknown number alias " + name + " (read as 0)");
-            if (!a.number && !(known & 2))
-                findings.error(line + base, "unknown string alias " + name + " (the engine stops there)");
+            if (a.number) findings.error(line + base, "unknown number alias " + name + " (read as 0)");
+            else findings.error(line + base, "unknown string alias " + name + " (the engine stops there)");
         });
         for (const Piece::LabelByAlias& use : piece.labels_by_alias) {
             auto it = text_aliases.find(use.alias);
@@ -909,7 +1004,9 @@ void ScriptCheck::judgeResources(ResourceLookup& lookup) {
             if (sprite.image_file && !startsWith(*sprite.image_file, '>')) judge(*sprite.image_file, res.kind);
             if (sprite.transparency == MASK && sprite.mask_file) judge(*sprite.mask_file, ResourceKind::Mask);
         }
-        piece.eachResourceUse([&](const Piece::ResourceUse& use, int line) {
+        bool any_fault = false;
+        for (const auto& f : faults) any_fault = any_fault || !f.empty();
+        if (any_fault) piece.eachResourceUse([&](const Piece::ResourceUse& use, int line) {
             if (faults[static_cast<size_t>(use.unique)].empty()) return;
             const std::string& name = use.command->name;
             if (!use.underscore && takenOver(*use.command, user_commands)) return;

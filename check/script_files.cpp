@@ -1,7 +1,5 @@
 #include "check/script_files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -57,17 +55,18 @@ SourceLine ScriptLineMap::locate(int line) const {
 namespace {
 
 // 1: a regular file, 0: nothing there, -1: something else (a directory, a device).
-int fileKind(const std::string& engine_path, uint64_t* size) {
-    struct stat st;
-    if (stat(platformHostPath(engine_path.c_str()).c_str(), &st) != 0) return 0;
-    if (!S_ISREG(st.st_mode)) return -1;
-    *size = static_cast<uint64_t>(st.st_size);
-    return 1;
+int fileKind(PlatformPathCache& paths, const std::string& engine_path, uint64_t* size) {
+    return paths.fileKind(engine_path.c_str(), size);
 }
 
 }  // namespace
 
 ScriptFiles findScriptFiles(const std::string& directory) {
+    PlatformPathCache paths;
+    return findScriptFiles(directory, paths);
+}
+
+ScriptFiles findScriptFiles(const std::string& directory, PlatformPathCache& paths) {
     namespace m = script_messages;
     ScriptFiles found;
     // Part 0 decides the form; the loader takes "0.txt" before "00.txt".
@@ -78,7 +77,7 @@ ScriptFiles findScriptFiles(const std::string& directory) {
         std::snprintf(two, sizeof two, m::PLAIN_PART_FORMAT_TWO_DIGITS, i);
         for (const char* name : {one, two}) {
             uint64_t size = 0;
-            const int kind = fileKind(directory + name, &size);
+            const int kind = fileKind(paths, directory + name, &size);
             if (kind == 0) continue;
             if (kind < 0) found.irregular.push_back(name);
             else {
@@ -97,7 +96,7 @@ ScriptFiles findScriptFiles(const std::string& directory) {
                                     {m::BYTE_XOR_FILE, ScriptForm::ByteXor}};
     for (const Candidate& c : candidates) {
         uint64_t size = 0;
-        const int kind = fileKind(directory + c.name, &size);
+        const int kind = fileKind(paths, directory + c.name, &size);
         if (kind == 0) continue;
         found.form = c.form;
         if (kind < 0) found.irregular.push_back(c.name);

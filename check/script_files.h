@@ -47,3 +47,6 @@ struct ScriptFiles {
     uint64_t total_bytes = 0;
 };
 ScriptFiles findScriptFiles(const std::string& directory);
+// The same, asking paths (which keeps what the file system answered).
+class PlatformPathCache;
+ScriptFiles findScriptFiles(const std::string& directory, PlatformPathCache& paths);

@@ -89,8 +89,12 @@ inline int hashLine(const char* p, size_t limit, uint32_t* hash) {
             v = _mm_and_si128(v, _mm_cmplt_epi8(positions, _mm_set1_epi8(static_cast<char>(at))));
             i += static_cast<size_t>(at);
         }
-        h = mix(mix(h, static_cast<uint64_t>(_mm_cvtsi128_si64(v))),
-                static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))));
+        // The two halves multiplied apart from the running value, which only
+        // rotates and adds them in: the products of one block overlap the
+        // work on the last; the final mixing below spreads every bit.
+        const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+        const uint64_t hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+        h = ((h << 31 | h >> 33) ^ lo * 0x9E3779B97F4A7C15ull) + hi * 0xC2B2AE3D27D4EB4Full;
         if (feeds != 0) break;
         if (i + 16 >= limit) return -1;
     }

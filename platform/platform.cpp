@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -84,22 +85,33 @@ bool hasHighBytes(std::string_view s) {
     return false;
 }
 
+// What a resolution asks of the file system: whether dir holds an entry of
+// exactly that name, and dir's listing by folded name (null when dir is not a
+// directory). The live source asks the system each time (the listings cached
+// against the directory's modification time); PlatformPathCache keeps what it
+// read.
+struct LiveEntries {
+    bool exists(const std::string& dir, const std::string& name) { return ::exists(joinPath(dir, name)); }
+    const DirectoryListing* list(const std::string& dir) { return listing(dir); }
+};
+
 // Finds an existing entry of dir named like component; false when none is.
-bool resolveComponent(const std::string& dir, const std::string& component, std::string* found) {
-    if (exists(joinPath(dir, component))) {
+template <class Entries>
+bool resolveComponent(Entries& entries, const std::string& dir, const std::string& component, std::string* found) {
+    if (entries.exists(dir, component)) {
         *found = component;
         return true;
     }
     std::vector<std::string> candidates{component};
     std::string utf8;
     if (hasHighBytes(component) && platformSjisToUtf8(component, &utf8) && utf8 != component) {
-        if (exists(joinPath(dir, utf8))) {
+        if (entries.exists(dir, utf8)) {
             *found = utf8;
             return true;
         }
         candidates.push_back(utf8);
     }
-    const DirectoryListing* list = listing(dir);
+    const DirectoryListing* list = entries.list(dir);
     if (!list) return false;
     for (const std::string& c : candidates) {
         auto it = list->by_folded_name.find(foldAscii(c));
@@ -186,7 +198,10 @@ std::string platformExecutablePath(const char* argv0) {
     return std::string();
 }
 
-std::string platformHostPath(const char* engine_path) {
+namespace {
+
+template <class Entries>
+std::string resolveHostPath(Entries& entries, const char* engine_path) {
     std::string path = engine_path ? engine_path : "";
     std::vector<std::string> parts;
     std::string current;
@@ -218,7 +233,7 @@ std::string platformHostPath(const char* engine_path) {
             name = part;
         } else if (!missing) {
             std::string found;
-            if (resolveComponent(resolved, part, &found)) {
+            if (resolveComponent(entries, resolved, part, &found)) {
                 name = found;
             } else {
                 missing = true;
@@ -233,6 +248,13 @@ std::string platformHostPath(const char* engine_path) {
     }
     if (!wrote_any && resolved.empty()) resolved = ".";
     return resolved;
+}
+
+}  // namespace
+
+std::string platformHostPath(const char* engine_path) {
+    LiveEntries live;
+    return resolveHostPath(live, engine_path);
 }
 
 FILE* platformOpen(const char* engine_path, const char* mode) {
@@ -454,4 +476,101 @@ bool platformMakeDirectory(const char* engine_path) {
 
 void platformForgetDirectories() {
     directoryCache().clear();
+}
+
+// ---- Listings read once ------------------------------------------------------
+
+struct PlatformPathCache::Impl {
+    struct Directory {
+        bool is_directory = false;
+        bool listed = false;  // false: it could not be read, entries are asked for
+        std::unordered_set<std::string> names;
+        DirectoryListing listing;
+    };
+    struct Kind {
+        int kind;
+        uint64_t size;
+        bool readable;
+    };
+    std::unordered_map<std::string, Directory> directories;
+    std::unordered_map<std::string, Kind> kinds;  // by engine path
+
+    const Directory& directory(const std::string& dir) {
+        auto it = directories.find(dir);
+        if (it != directories.end()) return it->second;
+        Directory fresh;
+        struct stat st;
+        const char* host = dir.empty() ? "." : dir.c_str();
+        if (stat(host, &st) == 0 && S_ISDIR(st.st_mode)) {
+            fresh.is_directory = true;
+            if (DIR* d = opendir(host)) {
+                fresh.listed = true;
+                while (struct dirent* e = readdir(d)) {
+                    std::string name = e->d_name;
+                    if (name == "." || name == "..") continue;
+                    fresh.listing.by_folded_name.emplace(foldAscii(name), name);
+                    fresh.names.insert(std::move(name));
+                }
+                closedir(d);
+            }
+        }
+        return directories.emplace(dir, std::move(fresh)).first->second;
+    }
+    // The live source's answers: from the listing once the directory has
+    // been read (a name missed there reads it), else by one lstat kept.
+    bool exists(const std::string& dir, const std::string& name) {
+        auto listed = directories.find(dir);
+        if (listed != directories.end() && listed->second.listed) return listed->second.names.count(name) != 0;
+        const std::string path = joinPath(dir, name);
+        auto it = present.find(path);
+        if (it == present.end()) {
+            Entry e{false, 0, 0};
+            struct stat st;
+            if (lstat(path.c_str(), &st) == 0) e = Entry{true, st.st_mode, static_cast<uint64_t>(st.st_size)};
+            it = present.emplace(path, e).first;
+        }
+        return it->second.exists;
+    }
+    const DirectoryListing* list(const std::string& dir) {
+        const Directory& d = directory(dir);
+        return d.is_directory ? &d.listing : nullptr;
+    }
+    struct Entry {
+        bool exists;
+        mode_t mode;
+        uint64_t size;
+    };
+    std::unordered_map<std::string, Entry> present;  // lstat answers by host path
+};
+
+PlatformPathCache::PlatformPathCache() : impl(new Impl) {}
+PlatformPathCache::~PlatformPathCache() = default;
+
+std::string PlatformPathCache::hostPath(const char* engine_path) { return resolveHostPath(*impl, engine_path); }
+
+int PlatformPathCache::fileKind(const char* engine_path, uint64_t* size, bool* readable) {
+    auto it = impl->kinds.find(engine_path);
+    if (it == impl->kinds.end()) {
+        Impl::Kind k{0, 0, false};
+        struct stat st;
+        const std::string host = hostPath(engine_path);
+        // What lstat said of it stands unless it is a symbolic link.
+        auto seen = impl->present.find(host);
+        const bool known = seen != impl->present.end() && seen->second.exists && !S_ISLNK(seen->second.mode);
+        if (known) {
+            st.st_mode = seen->second.mode;
+            st.st_size = static_cast<off_t>(seen->second.size);
+        }
+        if (known || stat(host.c_str(), &st) == 0) {
+            k.kind = S_ISREG(st.st_mode) ? 1 : -1;
+            if (k.kind == 1) {
+                k.size = static_cast<uint64_t>(st.st_size);
+                k.readable = access(host.c_str(), R_OK) == 0;
+            }
+        }
+        it = impl->kinds.emplace(engine_path, k).first;
+    }
+    if (size) *size = it->second.size;
+    if (readable) *readable = it->second.readable;
+    return it->second.kind;
 }

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // Full path of the running executable (from /proc/self/exe), falling back to
@@ -96,3 +98,29 @@ bool platformUtf8ToSjis(const std::string& utf8, std::string* sjis);
 // Forgets every cached directory listing (tests that change a directory behind
 // the engine's back within the same second use it).
 void platformForgetDirectories();
+
+// Host paths resolved as platformHostPath resolves them, with what the file
+// system answered kept: each entry asked for once, a directory's listing read
+// once (when a name is missed there; its other names are then answered from
+// it), each file's kind stat-ed once. After the first look, a name in a
+// directory already read costs no system call. For
+// tools that look up many names in a tree that does not change while they
+// run; the engine itself uses platformHostPath, which sees changes.
+class PlatformPathCache {
+public:
+    PlatformPathCache();
+    ~PlatformPathCache();
+    PlatformPathCache(const PlatformPathCache&) = delete;
+    PlatformPathCache& operator=(const PlatformPathCache&) = delete;
+
+    std::string hostPath(const char* engine_path);
+    // 1: a regular file (its size in *size, and whether this process may
+    // read it in *readable, when they are not null); 0: nothing there; -1:
+    // something else (a directory, a device, a FIFO), through symbolic links.
+    int fileKind(const char* engine_path, uint64_t* size = nullptr, bool* readable = nullptr);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl;
+};

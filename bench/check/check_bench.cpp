@@ -1,13 +1,20 @@
 // korvane-check on a 16 MB script beside the engine's own loading of it:
-// the check (loading included) must stay under twice the load time.
+// the check (loading included) must stay under twice the load time. Measured
+// in this process (the walk, the whole check) and as fresh processes (the
+// program that only loads against korvane-check's whole run), on one thread
+// (the figure that counts: few cores) and on as many as the checker takes.
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "check/game_check.h"
 #include "check/resource_finder.h"
@@ -166,4 +173,68 @@ BENCHMARK(BM_CheckGame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A fresh process each time, as a user runs it: this program started again
+// with "--child-load GAMEDIR" (the engine's load of the script and nothing
+// else) or "--child-check THREADS GAMEDIR" (korvane-check's whole run). Both
+// sides pay the same start-up, page faults and exit.
+bool runChild(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    static std::string self = [] {
+        char path[4096];
+        const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+        return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+    }();
+    argv.push_back(&self[0]);
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_ProgramLoad(benchmark::State& state) {
+    const std::string& dir = gameDirectory(static_cast<Variant>(state.range(0)));
+    for (auto _ : state)
+        if (!runChild({"--child-load", dir})) state.SkipWithError("the load failed");
+}
+// Argument: the game (see Variant).
+BENCHMARK(BM_ProgramLoad)->Arg(ONE_FILE)->Arg(TEN_PARTS)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ProgramCheck(benchmark::State& state) {
+    const std::string& dir = gameDirectory(static_cast<Variant>(state.range(1)));
+    const std::string threads = std::to_string(state.range(0));
+    for (auto _ : state)
+        if (!runChild({"--child-check", threads, dir})) state.SkipWithError("the check failed");
+}
+// Arguments: threads (0: as the checker chooses), and the game (see Variant).
+BENCHMARK(BM_ProgramCheck)
+    ->Args({1, ONE_FILE})
+    ->Args({0, ONE_FILE})
+    ->Args({1, TEN_PARTS})
+    ->Args({0, TEN_PARTS})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--child-load") == 0) {
+        ScriptSource source;
+        return source.loadScript(std::string(argv[2]) + "\\") == 0 ? 0 : 1;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--child-check") == 0) {
+        CheckOptions options;
+        options.threads = std::atoi(argv[2]);
+        options.game = argv[3];
+        FILE* null = std::fopen("/dev/null", "w");
+        return checkGame(options, null, null);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -169,6 +169,29 @@ TEST(CheckSpeed, ALineSeenAgainGivesItsFindingsAtItsOwnLine) {
     EXPECT_EQ(asked, std::vector<std::string>{"gone.bmp"});  // once for every line that names it
 }
 
+TEST(CheckSpeed, LinesSeenAgainFarApartKeepTheirOwnLines) {
+    // Repeats with more lines between them than a replay's step holds, and
+    // right after one another.
+    const std::string faulty = "lsp 1,\"gone.bmp\",0,0:wait later\n";
+    const int gaps[] = {70000, 65535, 65534, 140001, 1};
+    std::string script = "*define\ngame\n*start\n" + faulty + faulty;  // lines 4, 5
+    for (int gap : gaps) {
+        for (int i = 0; i < gap; ++i) script += "\x82\xa0\n";  // text lines between
+        script += faulty;
+    }
+    script += "end\n";
+    const std::vector<std::string> out = findings(script, 1);
+    ASSERT_EQ(out.size(), 14u);
+    EXPECT_EQ(out[0], "4: unknown number alias later (read as 0)");
+    EXPECT_EQ(out[3], "5: lsp: picture \"gone.bmp\" is not found");
+    int at = 5;
+    for (size_t k = 0; k < 5; ++k) {
+        at += gaps[k] + 1;
+        EXPECT_EQ(out[4 + 2 * k], std::to_string(at) + ": unknown number alias later (read as 0)") << k;
+        EXPECT_EQ(out[5 + 2 * k], std::to_string(at) + ": lsp: picture \"gone.bmp\" is not found") << k;
+    }
+}
+
 TEST(CheckSpeed, ArgumentListsOverSeveralLinesAreTakenWholeOrWalkedAgain) {
     const std::string select = "select \"a\",*gone,\n  \"b\",*start\n";
     const std::string script = "*define\ngame\n*start\n" + select +  // 4-5

@@ -328,3 +328,42 @@ TEST(AtomicWrite, TwoProcessesWritingOneTargetNeverMixTheirFiles) {
 }
 
 }  // namespace
+
+TEST(HostPath, ListingsReadOnceResolveAsTheLiveLookup) {
+    GameDir game;
+    game.writeFile("a.txt", "lower");
+    game.writeFile("A.txt", "upper");
+    game.writeFile("Arc.NSA", "archive");
+    game.writeFile("BGM/Track03.Mp3", "music");
+    game.writeFile("画像/背景～1.BMP", "picture");
+    game.writeFile("表/ソ.txt", "inside");
+    game.writeFile("empty.wav", "");
+    ASSERT_EQ(mkfifo(game.file("pipe.wav").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("BGM/Track03.Mp3", game.file("link.mp3").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", game.file("dangling.wav").c_str()), 0);
+    const struct {
+        std::string name;
+        int kind;  // 1 regular, 0 nothing, -1 something else
+    } cases[] = {
+        {"a.txt", 1}, {"A.txt", 1}, {"arc.nsa", 1}, {"ARC.nsa", 1}, {"bgm\\TRACK03.mp3", 1},
+        {"bgm/track03.MP3", 1}, {"bgm\\track04.mp3", 0}, {"bgm", -1}, {"BGM\\", -1},
+        {sjis("画像") + "\\" + sjis("背景～1.bmp"), 1}, {sjis("表") + "\\" + sjis("ソ.txt"), 1},
+        {"empty.wav", 1}, {"pipe.wav", -1}, {"LINK.mp3", 1}, {"dangling.wav", 0},
+        {"missing\\deeper\\x.bmp", 0}, {"a.txt\\under.bmp", 0}, {".\\a.txt", 1}, {"bgm\\..\\a.txt", 1},
+        {"", -1},
+    };
+    PlatformPathCache paths;
+    for (int round = 0; round < 2; ++round) {  // the second round answered from what the first kept
+        for (const auto& c : cases) {
+            const std::string path = enginePath(game, c.name);
+            EXPECT_EQ(paths.hostPath(path.c_str()), platformHostPath(path.c_str())) << c.name;
+            uint64_t size = 99;
+            bool readable = false;
+            EXPECT_EQ(paths.fileKind(path.c_str(), &size, &readable), c.kind) << c.name;
+            if (c.kind == 1) {
+                EXPECT_EQ(size, readVia(path).size()) << c.name;
+                EXPECT_TRUE(readable) << c.name;
+            }
+        }
+    }
+}
