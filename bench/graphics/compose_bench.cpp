@@ -81,6 +81,22 @@ void BM_ComposeScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeScreen);
 
+// Small refreshes over the row of transformed sprites (as hovers and
+// animation frames ask for): each composes every layer inside a 24 x 24
+// rectangle, so what a transformed sprite costs before its pixels counts.
+void BM_ComposeSmallRectsOverTransformed(benchmark::State& state) {
+    ComposeScene scene;
+    for (auto _ : state) {
+        for (int x = 0; x + 24 <= SW; x += 26)
+            for (int y = 100; y + 24 <= 224; y += 26) {
+                const ClipRect clip{x, y, 24, 24};
+                scene.g.composeScreen(scene.g.composite, &clip, REFRESH_SCENE);
+            }
+        benchmark::DoNotOptimize(scene.g.composite.pixels[0]);
+    }
+}
+BENCHMARK(BM_ComposeSmallRectsOverTransformed);
+
 // One fully opaque screen-size layer, against copying the same rows.
 void BM_OpaqueLayer(benchmark::State& state) {
     ComposeScene scene;
