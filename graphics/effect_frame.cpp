@@ -186,7 +186,9 @@ public:
     }
 
 private:
-    enum { BLOCK = 16, GROUP = 4 };  // GROUP: rows under one load of the mask
+    // GROUP: rows under one load of the mask; COPY_RUN: the shortest run of
+    // whole blocks copied rather than blended.
+    enum { BLOCK = 16, GROUP = 4, COPY_RUN = 4 * BLOCK };
 
     // Columns [x, x + w): blocks to blend (w a multiple of BLOCK) or pixels to copy.
     struct Segment {
@@ -221,6 +223,17 @@ private:
             for (int i = x; i < x + BLOCK; i++) covered += mask_[size_t(i)] != 0;
             if (covered > 0) add(x, BLOCK, covered < BLOCK);
         }
+        // A few whole blocks between blended ones cost less blended with them
+        // (their mask is all ones) than copied by a call of their own.
+        std::vector<Segment> merged;
+        for (Segment g : segments_) {
+            if (!g.blend && g.w < COPY_RUN) g.blend = true;
+            if (!merged.empty() && merged.back().blend && g.blend && merged.back().x + merged.back().w == g.x)
+                merged.back().w += g.w;
+            else
+                merged.push_back(g);
+        }
+        segments_.swap(merged);
         // Past the last whole block.
         if (area_.right() > blocks_end) {
             bool any = false;
