@@ -84,10 +84,16 @@ void blendSprite(const SpriteInfo& sp, const Surface16& surface, int x, int y,
 
 void blendTransformed(const SpriteInfo& sp, const Surface16& surface, int x, int y,
                       const ClipRect& clip, int opacity) {
-    if (!sp.image || !sp.alpha || sp.zoom_x == 0 || sp.zoom_y == 0) return;
+    if (!sp.image || !sp.alpha) return;
+    blendTransformed(sp, deriveTransform(sp), surface, x, y, clip, opacity);
+}
+
+void blendTransformed(const SpriteInfo& sp, const SpriteTransform& tf, const Surface16& surface, int x, int y,
+                      const ClipRect& clip, int opacity) {
+    if (!sp.image || !sp.alpha || !tf.drawable) return;
     opacity = clampOpacity(opacity);
     if (opacity == 0) return;
-    const ClipRect& b = sp.bounds;
+    const ClipRect& b = tf.bounds;
     ClipRect overlap = intersect(b, clip);
     if (overlap.empty()) return;
     const int top = std::max({b.y, clip.y, 0});
@@ -98,16 +104,16 @@ void blendTransformed(const SpriteInfo& sp, const Surface16& surface, int x, int
     const int u_limit = std::min<int>(sp.rect.w, img.w - cell_x);
     const int v_limit = std::min<int>(sp.rect.h, img.h);
     if (u_limit <= 0 || v_limit <= 0 || cell_x < 0) return;
-    const int64_t i00 = sp.inverse[0][0], i01 = sp.inverse[0][1];
-    const int64_t i10 = sp.inverse[1][0], i11 = sp.inverse[1][1];
+    const int64_t i00 = tf.inverse[0][0], i01 = tf.inverse[0][1];
+    const int64_t i10 = tf.inverse[1][0], i11 = tf.inverse[1][1];
     const int half_w = sp.rect.w / 2, half_h = sp.rect.h / 2;
     const uint32_t op = uint32_t(opacity);
 
     for (int i = top; i < bottom; i++) {
         int64_t left = overlap.x, right = int64_t(overlap.right()) - 1;
         for (int k = 0; k < 4; k++) {
-            const IntPoint& p = sp.corners[k];
-            const IntPoint& q = sp.corners[(k + 1) & 3];
+            const IntPoint& p = tf.corners[k];
+            const IntPoint& q = tf.corners[(k + 1) & 3];
             if (p.y == q.y) continue;
             int64_t cross = int64_t(p.x) + floorDiv((int64_t(i) - p.y) * (int64_t(q.x) - p.x), int64_t(q.y) - p.y);
             if (q.y > p.y)

@@ -7,6 +7,7 @@
 
 #include "graphics/pixel.h"
 #include "graphics/sprite_info.h"
+#include "graphics/sprite_transform.h"
 #include "graphics/surface.h"
 
 // Draws the current cell with its top-left corner at (x, y), within clip and the
@@ -14,7 +15,11 @@
 void blendSprite(const SpriteInfo& sprite, const Surface16& surface, int x, int y,
                  const ClipRect& clip, int opacity);
 
-// Draws a transformed record through its inverse matrix; (x, y) is the centre.
+// Draws a transformed record through the inverse of its matrix and within
+// the corners of `transform`; (x, y) is the centre.
+void blendTransformed(const SpriteInfo& sprite, const SpriteTransform& transform, const Surface16& surface, int x,
+                      int y, const ClipRect& clip, int opacity);
+// The same with the transform derived from the record as it is.
 void blendTransformed(const SpriteInfo& sprite, const Surface16& surface, int x, int y,
                       const ClipRect& clip, int opacity);
 

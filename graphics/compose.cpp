@@ -66,7 +66,15 @@ void GraphicsState::drawLayer(const Surface16& surface, const SpriteInfo& sp, co
         y += at.y;
     }
     if (sp.transformed) {
-        blendTransformed(sp, surface, x, y, clip, sp.opacity);
+        // The numbered transformed sprites keep their derived transforms here;
+        // any other record derives its own.
+        const uintptr_t at = reinterpret_cast<uintptr_t>(&sp);
+        const uintptr_t first = reinterpret_cast<uintptr_t>(transformed_sprites.get());
+        const uintptr_t index = (at - first) / sizeof(SpriteInfo);
+        if (at >= first && index < uintptr_t(TRANSFORMED_SPRITE_COUNT) && &transformed_sprites[index] == &sp)
+            blendTransformed(sp, transforms.of(int(index), sp), surface, x, y, clip, sp.opacity);
+        else
+            blendTransformed(sp, surface, x, y, clip, sp.opacity);
         return;
     }
     // A small refresh (a hover, an animation frame) meets few of the layers:

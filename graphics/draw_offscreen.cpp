@@ -96,10 +96,9 @@ HandlerResult KorvaneLabel::drawsp2Command() {
     return Continue;
 }
 
-// The sprite keeps the given matrix and its inverse. The area to draw is
-// derived from that inverse on a copy (corners, bounds and zoom are the
-// copy's), so the sprite's own zoom, angle, corners and bounds stay as they
-// were; a singular matrix draws nothing.
+// The sprite keeps the given matrix. The area to draw is derived from its
+// inverse (corners and bounds, for this drawing only), so the sprite's own
+// zoom and angle stay as they were; a singular matrix draws nothing.
 HandlerResult KorvaneLabel::drawsp3Command() {
     const int number = script_source.readNumber();
     const int cell = script_source.readNumber();
@@ -110,12 +109,13 @@ HandlerResult KorvaneLabel::drawsp3Command() {
     for (int& entry : m) entry = script_source.readNumber();
     SpriteInfo* sp = numberedSprite("drawsp3", number);
     if (!sp) return Continue;
-    const bool invertible = setGivenMatrix(*sp, m[0], m[1], m[2], m[3]);
+    SpriteTransform given;
+    const bool invertible = setGivenMatrix(*sp, given, m[0], m[1], m[2], m[3]);
     SpriteInfo copy = *sp;
     copy.selectCell(cell);
     const int cx = coordinate16(x), cy = coordinate16(y);
-    if (invertible && areaFromInverse(copy, cx, cy))
-        blendTransformed(copy, graphics.composite, cx, cy, graphics.composite.area(), opacity);
+    if (invertible && areaFromInverse(copy, given, cx, cy))
+        blendTransformed(copy, given, graphics.composite, cx, cy, graphics.composite.area(), opacity);
     return Continue;
 }
 

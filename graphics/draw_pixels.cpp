@@ -107,7 +107,7 @@ int shakeDuration(int amplitude, int duration) {
     return int(std::max<int64_t>(duration, std::min<int64_t>(int64_t(amplitude) * 4, INT_MAX)));
 }
 
-bool setGivenMatrix(SpriteInfo& sp, int m00, int m01, int m10, int m11) {
+bool setGivenMatrix(SpriteInfo& sp, SpriteTransform& t, int m00, int m01, int m10, int m11) {
     sp.matrix[0][0] = m00;
     sp.matrix[0][1] = m01;
     sp.matrix[1][0] = m10;
@@ -115,19 +115,20 @@ bool setGivenMatrix(SpriteInfo& sp, int m00, int m01, int m10, int m11) {
     // Each product is at most 2^62 in size, so the difference fits.
     const int64_t det = (int64_t(m00) * m11 - int64_t(m10) * m01) / 1000;
     if (det == 0) return false;
-    sp.inverse[0][0] = clampToInt(int64_t(m11) * 1000 / det);
-    sp.inverse[0][1] = clampToInt(-int64_t(m01) * 1000 / det);
-    sp.inverse[1][0] = clampToInt(-int64_t(m10) * 1000 / det);
-    sp.inverse[1][1] = clampToInt(int64_t(m00) * 1000 / det);
+    t.inverse[0][0] = clampToInt(int64_t(m11) * 1000 / det);
+    t.inverse[0][1] = clampToInt(-int64_t(m01) * 1000 / det);
+    t.inverse[1][0] = clampToInt(-int64_t(m10) * 1000 / det);
+    t.inverse[1][1] = clampToInt(int64_t(m00) * 1000 / det);
     return true;
 }
 
-bool areaFromInverse(SpriteInfo& sp, int x, int y) {
-    const double a = sp.inverse[0][0], b = sp.inverse[0][1];
-    const double c = sp.inverse[1][0], d = sp.inverse[1][1];
+bool areaFromInverse(const SpriteInfo& sp, SpriteTransform& t, int x, int y) {
+    const double a = t.inverse[0][0], b = t.inverse[0][1];
+    const double c = t.inverse[1][0], d = t.inverse[1][1];
     const double det = a * d - b * c;  // exact: both products are below 2^62
     if (det == 0) {
-        sp.bounds = ClipRect{};
+        t.bounds = ClipRect{};
+        t.drawable = false;
         return false;
     }
     // blendTransformed takes source column u = hw + (inverse row 0 . (dx, dy))
@@ -146,20 +147,20 @@ bool areaFromInverse(SpriteInfo& sp, int x, int y) {
     };
     for (int k = 0; k < 4; k++) {
         const double su = u[order[k][0]], sv = v[order[k][1]];
-        sp.corners[k] = {outward(1024.0 * (d * su - b * sv) / det, x), outward(1024.0 * (a * sv - c * su) / det, y)};
+        t.corners[k] = {outward(1024.0 * (d * su - b * sv) / det, x), outward(1024.0 * (a * sv - c * su) / det, y)};
     }
     // A mirroring map turns the corners the other way round; blendTransformed
     // expects the left edge going down.
-    if (det < 0) std::swap(sp.corners[1], sp.corners[3]);
+    if (det < 0) std::swap(t.corners[1], t.corners[3]);
     int min_x = INT_MAX, min_y = INT_MAX, max_x = INT_MIN, max_y = INT_MIN;
-    for (const IntPoint& p : sp.corners) {
+    for (const IntPoint& p : t.corners) {
         min_x = std::min(min_x, p.x);
         min_y = std::min(min_y, p.y);
         max_x = std::max(max_x, p.x);
         max_y = std::max(max_y, p.y);
     }
-    sp.bounds = {min_x, min_y, max_x - min_x + 1, max_y - min_y + 1};
-    sp.zoom_x = sp.zoom_y = 100;
+    t.bounds = {min_x, min_y, max_x - min_x + 1, max_y - min_y + 1};
+    t.drawable = true;
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "graphics/pixel.h"
 #include "graphics/sprite_info.h"
+#include "graphics/sprite_transform.h"
 #include "graphics/surface.h"
 
 // Fills the whole surface with one pixel value.
@@ -48,18 +49,18 @@ int64_t barWidth(int full_width, int value, int max_value);
 int shakeDuration(int amplitude, int duration);
 
 // drawsp3's matrix [m00, m01; m10, m11] into sp.matrix; with det = (m00 x m11
-// - m10 x m01) / 1000 not 0, sp.inverse = [m11, -m01; -m10, m00] x 1000 / det
-// (entries held to the int range). Returns false when det is 0 (inverse kept).
-bool setGivenMatrix(SpriteInfo& sp, int m00, int m01, int m10, int m11);
+// - m10 x m01) / 1000 not 0, t.inverse = [m11, -m01; -m10, m00] x 1000 / det
+// (entries held to the int range). Returns false when det is 0 (t.inverse
+// kept).
+bool setGivenMatrix(SpriteInfo& sp, SpriteTransform& t, int m00, int m01, int m10, int m11);
 
-// The area blendTransformed needs for a record drawn through its `inverse`
-// with its centre at (x, y): `corners` (in the order blendTransformed walks
-// them, mirrored maps included) and `bounds` of the quadrilateral that inverse
+// The area blendTransformed needs for sp drawn through t.inverse with its
+// centre at (x, y): t.corners (in the order blendTransformed walks them,
+// mirrored maps included) and t.bounds of the quadrilateral that the inverse
 // maps onto the current cell, widened by a margin of two source pixels and
-// one destination pixel so that no pixel of the cell is cut off; zoom_x and
-// zoom_y become 100 so that the record is drawn at all. Returns false, with
-// empty bounds, when inverse is singular.
-bool areaFromInverse(SpriteInfo& sp, int x, int y);
+// one destination pixel so that no pixel of the cell is cut off. Returns
+// false, with empty bounds, when the inverse is singular.
+bool areaFromInverse(const SpriteInfo& sp, SpriteTransform& t, int x, int y);
 
 // The working-format copy of a 16-bit screen: each component shifted up by
 // what RGB565 lost (R << 3, G << 2, B << 3), alpha 255. False when the memory

@@ -105,17 +105,39 @@ int clampOffset(int64_t o) { return int(std::max<int64_t>(-1000000000, std::min<
 #define KORVANE_WIDER_VECTORS
 #endif
 
-// d = t where mask is all ones, d kept where it is 0, for n pixels (a
-// multiple of 16) in 32-byte steps.
-KORVANE_WIDER_VECTORS void blendMasked(uint16_t* d, const uint16_t* t, const uint16_t* mask, int n) {
+// Rows of a frame that take the same columns of the target: d = t where the
+// mask row is all ones, d kept where it is 0.
+struct MaskedRows {
+    uint16_t* d[4];
+    const uint16_t* t[4];
+};
+
+// Pixels [from, to) (a multiple of 16 apart) of `rows` rows (1..4) under one
+// mask row, in 32-byte steps: the mask is read once for the four rows, and
+// each row costs a load of each surface, a select and a store.
+KORVANE_WIDER_VECTORS void blendMasked(const MaskedRows& r, int rows, const uint16_t* mask, int from, int to) {
     typedef uint16_t U16x16 __attribute__((vector_size(32)));
-    for (int x = 0; x < n; x += 16) {
-        U16x16 m, a, b;
+    typedef int16_t I16x16 __attribute__((vector_size(32)));
+    // The row pointers in locals (the stores could otherwise change them);
+    // missing rows repeat the last one, which blends it again to the same
+    // values. Everything stays in this function: a vector handed to another
+    // would cross from the wide build to the plain one.
+    uint16_t* d[4];
+    const uint16_t* t[4];
+    for (int k = 0; k < 4; k++) {
+        d[k] = r.d[std::min(k, rows - 1)];
+        t[k] = r.t[std::min(k, rows - 1)];
+    }
+    for (int x = from; x < to; x += 16) {
+        I16x16 m;
         std::memcpy(&m, mask + x, 32);
-        std::memcpy(&a, t + x, 32);
-        std::memcpy(&b, d + x, 32);
-        const U16x16 v = (a & m) | (b & ~m);
-        std::memcpy(d + x, &v, 32);
+        for (int k = 0; k < 4; k++) {
+            U16x16 a, b;
+            std::memcpy(&a, t[k] + x, 32);
+            std::memcpy(&b, d[k] + x, 32);
+            const U16x16 v = m < 0 ? a : b;
+            std::memcpy(d[k] + x, &v, 32);
+        }
     }
 }
 
@@ -124,12 +146,15 @@ struct ColumnSpan {
     int x, w;
 };
 
-// Vertical stripes of the target, each the height of the screen, copied row
-// by row in one pass however many there are. The row is cut into blocks of
-// 16 pixels: blocks the stripes cover whole are copied in runs, blocks
-// they cover in part are blended with a mask row (the composite's own pixels
-// written back where no stripe is), blocks they miss are left alone. Pixels
-// past the last whole block are copied span by span.
+// Vertical stripes of the target, each the height of the screen, copied in
+// one pass however many there are; every row takes the same columns, so the
+// plan of a row is made once per frame and rows go four at a time. The row is
+// cut into blocks of 16 pixels: blocks the stripes cover whole are copied in
+// runs, blocks they cover in part are blended with a mask row (the
+// composite's own pixels kept where no stripe is), blocks they miss are left
+// alone. A row whose width is not a multiple of 16 ends with one block
+// blended over the last 16 pixels, overlapping the block before it: a pixel
+// blended twice takes the same value both times.
 class ColumnStripes {
 public:
     ColumnStripes(const EffectSurfaces& s, const ClipRect& clip)
@@ -143,20 +168,27 @@ public:
     void copy() {
         if (spans_.empty() || area_.empty() || s_.composite.pixels == s_.target.pixels) return;
         plan();
-        for (int y = area_.y; y < area_.bottom(); y++) {
-            uint16_t* d = s_.composite.row(y);
-            const uint16_t* t = s_.target.row(y);
+        for (int y = area_.y; y < area_.bottom(); y += GROUP) {
+            const int rows = std::min(int(GROUP), area_.bottom() - y);
+            MaskedRows r;
+            for (int k = 0; k < rows; k++) {
+                r.d[k] = s_.composite.row(y + k);
+                r.t[k] = s_.target.row(y + k);
+            }
             for (const Segment& g : segments_) {
-                if (g.blend)
-                    blendBlocks(d, t, g.x, g.x + g.w);
-                else
-                    copyRun(d + g.x, t + g.x, g.w);
+                if (g.blend) {
+                    blendMasked(r, rows, mask_.data(), g.x, g.x + g.w);
+                } else {
+                    for (int k = 0; k < rows; k++) copyRun(r.d[k] + g.x, r.t[k] + g.x, g.w);
+                }
             }
         }
     }
 
 private:
-    enum { BLOCK = 16 };
+    // GROUP: rows under one load of the mask; COPY_RUN: the shortest run of
+    // whole blocks copied rather than blended.
+    enum { BLOCK = 16, GROUP = 4, COPY_RUN = 4 * BLOCK };
 
     // Columns [x, x + w): blocks to blend (w a multiple of BLOCK) or pixels to copy.
     struct Segment {
@@ -173,14 +205,11 @@ private:
         }
     }
 
-    void blendBlocks(uint16_t* d, const uint16_t* t, int from, int to) const {
-        blendMasked(d + from, t + from, mask_.data() + from, to - from);
-    }
-
     void plan() {
-        // The mask row: all ones under a stripe.
-        const int blocks_end = std::min(s_.composite.w, s_.target.w) / BLOCK * BLOCK;
-        mask_.assign(size_t(area_.right()) + BLOCK, 0);
+        // The mask row: all ones under a stripe, by screen column.
+        const int width = std::min(s_.composite.w, s_.target.w);
+        const int blocks_end = width / BLOCK * BLOCK;
+        mask_.assign(size_t(std::max(width, area_.right())) + BLOCK, 0);
         for (const ColumnSpan& span : spans_)
             std::fill(mask_.begin() + span.x, mask_.begin() + span.x + span.w, uint16_t(0xFFFF));
         auto add = [&](int x, int w, bool blend) {
@@ -189,15 +218,33 @@ private:
             else
                 segments_.push_back({x, w, blend});
         };
-        for (int x = area_.x / BLOCK * BLOCK; x < area_.right(); x += BLOCK) {
-            if (x + BLOCK > blocks_end) {
-                for (int i = std::max(x, area_.x); i < area_.right(); i++)
-                    if (mask_[size_t(i)]) add(i, 1, false);
-                continue;
-            }
+        for (int x = area_.x / BLOCK * BLOCK; x < std::min(area_.right(), blocks_end); x += BLOCK) {
             int covered = 0;
             for (int i = x; i < x + BLOCK; i++) covered += mask_[size_t(i)] != 0;
             if (covered > 0) add(x, BLOCK, covered < BLOCK);
+        }
+        // A few whole blocks between blended ones cost less blended with them
+        // (their mask is all ones) than copied by a call of their own.
+        std::vector<Segment> merged;
+        for (Segment g : segments_) {
+            if (!g.blend && g.w < COPY_RUN) g.blend = true;
+            if (!merged.empty() && merged.back().blend && g.blend && merged.back().x + merged.back().w == g.x)
+                merged.back().w += g.w;
+            else
+                merged.push_back(g);
+        }
+        segments_.swap(merged);
+        // Past the last whole block.
+        if (area_.right() > blocks_end) {
+            bool any = false;
+            for (int i = std::max(blocks_end, area_.x); i < area_.right(); i++) any = any || mask_[size_t(i)] != 0;
+            if (!any) return;
+            if (width >= BLOCK) {
+                segments_.push_back({width - BLOCK, BLOCK, true});
+            } else {
+                for (int i = area_.x; i < area_.right(); i++)
+                    if (mask_[size_t(i)]) add(i, 1, false);
+            }
         }
     }
 
@@ -205,7 +252,7 @@ private:
     const ClipRect area_;
     std::vector<ColumnSpan> spans_;
     std::vector<uint16_t> mask_;     // by screen column
-    std::vector<Segment> segments_;  // by ascending x
+    std::vector<Segment> segments_;  // by ascending x, but for the closing overlap
 };
 
 void shutters(const EffectSurfaces& s, const EffectFrame& f, int W, int H) {

@@ -11,6 +11,7 @@
 #include "graphics/image_import.h"
 #include "graphics/picture_loader.h"
 #include "graphics/sprite_info.h"
+#include "graphics/sprite_transform.h"
 #include "graphics/surface.h"
 #include "graphics/update_region.h"
 
@@ -72,6 +73,8 @@ struct GraphicsState {
     SpriteInfo figures[3];
     std::unique_ptr<SpriteInfo[]> sprites;              // SPRITE_COUNT
     std::unique_ptr<SpriteInfo[]> transformed_sprites;  // TRANSFORMED_SPRITE_COUNT
+    // What drawing each transformed sprite derives from its fields, by number.
+    TransformCache transforms{TRANSFORMED_SPRITE_COUNT};
     SpriteInfo cursors[2];
     SpriteInfo log_arrows[4];
     SpriteInfo text_layer;

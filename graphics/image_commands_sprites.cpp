@@ -6,6 +6,7 @@
 #include <climits>
 #include <string>
 
+#include "graphics/sprite_transform.h"
 #include "startup/korvane_label.h"
 
 namespace {
@@ -18,6 +19,9 @@ int addSaturated(int a, int32_t b) {
 }
 
 void addRect(UpdateRegion& dirty, const ClipRect& r) { dirty.addRect(r.x, r.y, r.w, r.h); }
+
+// The screen area a transformed sprite covers as its fields stand.
+ClipRect drawnArea(const SpriteInfo& sp) { return deriveTransform(sp).bounds; }
 
 }  // namespace
 
@@ -57,7 +61,7 @@ HandlerResult KorvaneLabel::lsphCommand() { return loadSprite(false); }
 HandlerResult KorvaneLabel::loadTransformedSprite(bool shown) {
     leaveText();
     SpriteInfo* sp = transformedSpriteAt(script_source.readNumber());
-    if (sp && sp->shown) addRect(graphics.dirty, sp->bounds);
+    if (sp && sp->shown) addRect(graphics.dirty, drawnArea(*sp));
     const std::string tag = script_source.readStr();
     const int x = geometry.toDevice(script_source.readNumber());
     const int y = geometry.toDevice(script_source.readNumber());
@@ -76,7 +80,7 @@ HandlerResult KorvaneLabel::loadTransformedSprite(bool shown) {
     sp->opacity = opacity;
     loadPicture(*sp);
     sp->computeTransform();
-    if (sp->shown) addRect(graphics.dirty, sp->bounds);
+    if (sp->shown) addRect(graphics.dirty, drawnArea(*sp));
     return Continue;
 }
 
@@ -92,7 +96,7 @@ HandlerResult KorvaneLabel::clearSprites(bool transformed) {
         SpriteInfo& sp = transformed ? graphics.transformed_sprites[i] : graphics.sprites[i];
         if (sp.shown) {
             if (transformed)
-                addRect(graphics.dirty, sp.bounds);
+                addRect(graphics.dirty, drawnArea(sp));
             else
                 graphics.dirty.addRect(sp.rect);
         }
@@ -145,14 +149,14 @@ HandlerResult KorvaneLabel::moveTransformedSprite(bool relative) {
     const bool has_opacity = script_source.commaFollows();
     const int32_t opacity = has_opacity ? script_source.readNumber() : 0;
     if (!sp) return Continue;
-    addRect(graphics.dirty, sp->bounds);
+    addRect(graphics.dirty, drawnArea(*sp));
     sp->rect.x = int16_t(relative ? sp->rect.x + x : x);
     sp->rect.y = int16_t(relative ? sp->rect.y + y : y);
     sp->zoom_x = relative ? addSaturated(sp->zoom_x, zoom_x) : zoom_x;
     sp->zoom_y = relative ? addSaturated(sp->zoom_y, zoom_y) : zoom_y;
     sp->angle = relative ? addSaturated(sp->angle, angle) : angle;
     sp->computeTransform();
-    addRect(graphics.dirty, sp->bounds);
+    addRect(graphics.dirty, drawnArea(*sp));
     if (has_opacity) sp->opacity = clampOpacity(relative ? int64_t(sp->opacity) + opacity : opacity);
     return Continue;
 }
@@ -169,7 +173,7 @@ HandlerResult KorvaneLabel::showSprite(bool transformed) {
     if (!sp) return Continue;
     sp->shown = shown;
     if (transformed)
-        addRect(graphics.dirty, sp->bounds);
+        addRect(graphics.dirty, drawnArea(*sp));
     else
         graphics.dirty.addRect(sp->rect);
     return Continue;
@@ -193,7 +197,7 @@ HandlerResult KorvaneLabel::hideAllSprites(bool transformed, bool hidden) {
     (transformed ? graphics.transformed_sprites_hidden : graphics.sprites_hidden) = hidden;
     if (transformed) {
         for (int i = 0; i < TRANSFORMED_SPRITE_COUNT; i++)
-            if (graphics.transformed_sprites[i].shown) addRect(graphics.dirty, graphics.transformed_sprites[i].bounds);
+            if (graphics.transformed_sprites[i].shown) addRect(graphics.dirty, drawnArea(graphics.transformed_sprites[i]));
     } else {
         for (int i = 0; i < SPRITE_COUNT; i++)
             if (graphics.sprites[i].shown) graphics.dirty.addRect(graphics.sprites[i].rect);

@@ -132,33 +132,6 @@ void SpriteInfo::computeTransform() {
     matrix[0][1] = clampToInt(-s * zoom_y / 100);
     matrix[1][0] = clampToInt(s * zoom_x / 100);
     matrix[1][1] = clampToInt(c * zoom_y / 100);
-
-    int64_t hw = rect.w / 2, hh = rect.h / 2;
-    const int64_t offsets[4][2] = {{-hw, -hh}, {-hw, hh}, {hw, hh}, {hw, -hh}};
-    int64_t min_x = INT64_MAX, min_y = INT64_MAX, max_x = INT64_MIN, max_y = INT64_MIN;
-    for (int k = 0; k < 4; k++) {
-        int64_t dx = offsets[k][0], dy = offsets[k][1];
-        int64_t x = rect.x + (int64_t(matrix[0][0]) * dx + int64_t(matrix[0][1]) * dy) / 1024;
-        int64_t y = rect.y + (int64_t(matrix[1][0]) * dx + int64_t(matrix[1][1]) * dy) / 1024;
-        // Corners far outside any surface are only ever compared and
-        // interpolated; a quarter of the int range keeps that arithmetic exact.
-        x = std::max<int64_t>(std::min<int64_t>(x, INT_MAX / 4), INT_MIN / 4);
-        y = std::max<int64_t>(std::min<int64_t>(y, INT_MAX / 4), INT_MIN / 4);
-        corners[k] = {int(x), int(y)};
-        min_x = std::min(min_x, x);
-        min_y = std::min(min_y, y);
-        max_x = std::max(max_x, x);
-        max_y = std::max(max_y, y);
-    }
-    bounds = {int(min_x), int(min_y), int(max_x - min_x + 1), int(max_y - min_y + 1)};
-
-    int64_t d = int64_t(zoom_x) * int64_t(zoom_y);
-    if (d != 0) {
-        inverse[0][0] = clampToInt(int64_t(matrix[1][1]) * 10000 / d);
-        inverse[0][1] = clampToInt(-int64_t(matrix[0][1]) * 10000 / d);
-        inverse[1][0] = clampToInt(-int64_t(matrix[1][0]) * 10000 / d);
-        inverse[1][1] = clampToInt(int64_t(matrix[0][0]) * 10000 / d);
-    }
 }
 
 void SpriteInfo::copyInto(const Surface16& surface, const ClipRect* source, const IntPoint* dest) {

@@ -73,9 +73,6 @@ public:
     int zoom_y = 0;
     int angle = 0;
     int matrix[2][2] = {{1024, 0}, {0, 1024}};
-    int inverse[2][2] = {{1024, 0}, {0, 1024}};
-    IntPoint corners[4];
-    ClipRect bounds;
     int blend_kind = 0;
     int glyph_width = -1;
     int glyph_height = -1;
@@ -96,6 +93,9 @@ public:
     void fillImage(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
     void selectCell(int n);
     bool advanceCell();
+    // `matrix` from `zoom_x`, `zoom_y` and `angle`. What drawing derives from
+    // the matrix (its inverse, the corners) is a SpriteTransform
+    // (graphics/sprite_transform.h), never part of the record.
     void computeTransform();
     // source: region of `surface` or none for all of it; dest: where it goes in
     // `image`, none for (0, 0).

@@ -81,6 +81,22 @@ void BM_ComposeScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeScreen);
 
+// Small refreshes over the row of transformed sprites (as hovers and
+// animation frames ask for): each composes every layer inside a 24 x 24
+// rectangle, so what a transformed sprite costs before its pixels counts.
+void BM_ComposeSmallRectsOverTransformed(benchmark::State& state) {
+    ComposeScene scene;
+    for (auto _ : state) {
+        for (int x = 0; x + 24 <= SW; x += 26)
+            for (int y = 100; y + 24 <= 224; y += 26) {
+                const ClipRect clip{x, y, 24, 24};
+                scene.g.composeScreen(scene.g.composite, &clip, REFRESH_SCENE);
+            }
+        benchmark::DoNotOptimize(scene.g.composite.pixels[0]);
+    }
+}
+BENCHMARK(BM_ComposeSmallRectsOverTransformed);
+
 // One fully opaque screen-size layer, against copying the same rows.
 void BM_OpaqueLayer(benchmark::State& state) {
     ComposeScene scene;
@@ -144,11 +160,11 @@ void BM_PixmanComposeScreen(benchmark::State& state) {
     }
     for (int i = TURNED - 1; i >= 0; i--) {
         const SpriteInfo& sp = g.transformed_sprites[i];
-        PixmanLayer l{wrap565(*sp.image), wrapAlpha(sp, alpha_copies), sp.bounds.x, sp.bounds.y, sp.bounds.w,
-                      sp.bounds.h, true};
+        const ClipRect bounds = deriveTransform(sp).bounds;
+        PixmanLayer l{wrap565(*sp.image), wrapAlpha(sp, alpha_copies), bounds.x, bounds.y, bounds.w, bounds.h, true};
         // Destination to source: rotate back by 30 degrees about the centre.
         double a = 30 * M_PI / 180, c = std::cos(a), s = std::sin(a);
-        double cx = sp.rect.x - sp.bounds.x, cy = sp.rect.y - sp.bounds.y;
+        double cx = sp.rect.x - bounds.x, cy = sp.rect.y - bounds.y;
         pixman_transform_t t;
         pixman_transform_init_identity(&t);
         t.matrix[0][0] = pixman_double_to_fixed(c);

@@ -62,6 +62,7 @@ void BM_ShutterTop(benchmark::State& state) { frame(state, EFFECT_SHUTTER_TOP, 5
 // Half way the curtain's stripes hold about half the screen, in stripes
 // narrowing from 15 pixels to 1.
 void BM_CurtainLeft(benchmark::State& state) { frame(state, EFFECT_CURTAIN_LEFT, 500, false); }
+void BM_CurtainRight(benchmark::State& state) { frame(state, EFFECT_CURTAIN_RIGHT, 500, false); }
 void BM_CurtainTop(benchmark::State& state) { frame(state, EFFECT_CURTAIN_TOP, 500, false); }
 void BM_ScrollRight(benchmark::State& state) { frame(state, EFFECT_SCROLL_RIGHT, 500, false); }
 void BM_ScrollUp(benchmark::State& state) { frame(state, EFFECT_SCROLL_UP, 500, false); }
@@ -74,6 +75,7 @@ BENCHMARK(BM_ShutterLeft);
 BENCHMARK(BM_ShutterRight);
 BENCHMARK(BM_ShutterTop);
 BENCHMARK(BM_CurtainLeft);
+BENCHMARK(BM_CurtainRight);
 BENCHMARK(BM_CurtainTop);
 BENCHMARK(BM_ScrollRight);
 BENCHMARK(BM_ScrollUp);
@@ -89,6 +91,35 @@ void BM_MemcpyRows(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * SW * SH);
 }
 BENCHMARK(BM_MemcpyRows)->Arg(50)->Arg(100);
+
+// Copying as many pixels of each row as the half-way frame of a column kind
+// changes (range: the kind), in one run per row: the least a frame of that
+// kind could cost.
+void BM_MemcpyChangedArea(benchmark::State& state) {
+    Screens s;
+    EffectFrame f;
+    f.kind = int(state.range(0));
+    f.elapsed = 500;
+    f.duration = 1000;
+    f.scale_num = 424;
+    f.scale_den = 640;
+    f.clip = {0, 0, SW, SH};
+    for (int y = 0; y < SH; y++) std::memcpy(s.composite.row(y), s.source.row(y), size_t(SW) * 2);
+    drawEffectFrame(s.surfaces(), f);
+    size_t n = 0;  // columns whose pixel became the target's
+    for (int x = 0; x < SW; x++) n += s.composite.row(0)[x] != s.source.row(0)[x];
+    for (auto _ : state) {
+        for (int y = 0; y < SH; y++) std::memcpy(s.source.row(y), s.target.row(y), n * 2);
+        benchmark::DoNotOptimize(s.source.pixels[0]);
+    }
+    state.counters["pixels_per_row"] = double(n);
+    state.SetItemsProcessed(int64_t(state.iterations()) * SW * SH);
+}
+BENCHMARK(BM_MemcpyChangedArea)
+    ->Arg(EFFECT_SHUTTER_LEFT)
+    ->Arg(EFFECT_SHUTTER_RIGHT)
+    ->Arg(EFFECT_CURTAIN_LEFT)
+    ->Arg(EFFECT_CURTAIN_RIGHT);
 
 #ifdef KORVANE_HAVE_PIXMAN
 

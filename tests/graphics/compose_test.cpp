@@ -421,3 +421,39 @@ TEST(ComposeScreen, RelativeLayersFollowTheWritingPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// A transformed sprite is drawn where its fields put it at each composition:
+// moved, zoomed or given another cell size, it leaves its old place and
+// covers its new one (u = dx x 100 / zoom_x + w / 2 on the cell, rounded down).
+TEST(ComposeScreen, TransformedSpritesFollowTheirFieldsFromOneCompositionToTheNext) {
+    Scene s;
+    s.patternBackground();
+    SpriteInfo& sp = s.g.transformed_sprites[7];
+    solid(sp, 0xF800, 8, 4, 6, 4);
+    sp.shown = true;
+    sp.zoom_x = sp.zoom_y = 100;
+    sp.computeTransform();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        ClipRect covered;
+    } steps[] = {
+        {"placed", [] {}, {5, 2, 6, 4}},
+        {"moved left", [&] { sp.rect.x = 4; }, {1, 2, 6, 4}},
+        {"zoomed across", [&] { sp.zoom_x = 200; }, {-2, 2, 12, 4}},
+        {"moved down", [&] { sp.rect.y = 6; }, {-2, 4, 12, 4}},
+        {"cell made narrower", [&] { sp.rect.w = 4; }, {0, 4, 8, 4}},
+        {"zoomed to nothing", [&] { sp.zoom_y = 0; }, {0, 0, 0, 0}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        sp.computeTransform();
+        Picture expected;
+        expected.pattern().fill(0xF800, step.covered);
+        EXPECT_TRUE(sameScreen(expected, s.compose())) << step.what;
+    }
+}
+
+}  // namespace

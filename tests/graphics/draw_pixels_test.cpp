@@ -263,36 +263,37 @@ TEST(WorkingCopy, ComponentsAreShiftedUpByWhatRgb565Lost) {
 
 TEST(GivenMatrix, InverseIsTheAdjugateOverTheDeterminantInThousandths) {
     SpriteInfo sp;
-    EXPECT_TRUE(setGivenMatrix(sp, 2000, 0, 0, 500));
+    SpriteTransform t;
+    EXPECT_TRUE(setGivenMatrix(sp, t, 2000, 0, 0, 500));
     EXPECT_EQ(sp.matrix[0][0], 2000);
     EXPECT_EQ(sp.matrix[1][1], 500);
-    EXPECT_EQ(sp.inverse[0][0], 500 * 1000 / 1000);  // det = 1000
-    EXPECT_EQ(sp.inverse[1][1], 2000);
-    EXPECT_EQ(sp.inverse[0][1], 0);
+    EXPECT_EQ(t.inverse[0][0], 500 * 1000 / 1000);  // det = 1000
+    EXPECT_EQ(t.inverse[1][1], 2000);
+    EXPECT_EQ(t.inverse[0][1], 0);
 
     // Singular (det rounds to 0): the matrix changes, the inverse stays.
-    EXPECT_FALSE(setGivenMatrix(sp, 30, 20, 15, 10));
+    EXPECT_FALSE(setGivenMatrix(sp, t, 30, 20, 15, 10));
     EXPECT_EQ(sp.matrix[0][1], 20);
-    EXPECT_EQ(sp.inverse[0][0], 500);
+    EXPECT_EQ(t.inverse[0][0], 500);
 
     // Entries at the ends of the int range: defined results, held to int.
-    EXPECT_TRUE(setGivenMatrix(sp, INT_MAX, INT_MIN, INT_MIN, INT_MAX));
-    EXPECT_TRUE(setGivenMatrix(sp, 1, 0, INT_MIN, 1000));  // det 1
-    EXPECT_EQ(sp.inverse[1][0], INT_MAX);                 // 2^31 x 1000 held to int
-    EXPECT_EQ(sp.inverse[0][0], 1000000);
-    EXPECT_FALSE(setGivenMatrix(sp, INT_MIN, INT_MIN, INT_MIN, INT_MIN));
+    EXPECT_TRUE(setGivenMatrix(sp, t, INT_MAX, INT_MIN, INT_MIN, INT_MAX));
+    EXPECT_TRUE(setGivenMatrix(sp, t, 1, 0, INT_MIN, 1000));  // det 1
+    EXPECT_EQ(t.inverse[1][0], INT_MAX);                    // 2^31 x 1000 held to int
+    EXPECT_EQ(t.inverse[0][0], 1000000);
+    EXPECT_FALSE(setGivenMatrix(sp, t, INT_MIN, INT_MIN, INT_MIN, INT_MIN));
 }
 
 // Reference: every surface pixel whose source position (the inverse as
 // blendTransformed applies it) lies inside the cell takes that cell pixel.
-std::vector<uint16_t> throughInverse(const SpriteInfo& sp, int sw, int sh, int x, int y) {
+std::vector<uint16_t> throughInverse(const SpriteInfo& sp, const SpriteTransform& t, int sw, int sh, int x, int y) {
     std::vector<uint16_t> out(size_t(sw) * sh, 0x0001);
     const int w = sp.rect.w, h = sp.rect.h;
     for (int i = 0; i < sh; i++)
         for (int j = 0; j < sw; j++) {
             const int64_t dx = j - x, dy = i - y;
-            const int64_t u = ((sp.inverse[0][1] * dy) >> 10) + w / 2 + ((sp.inverse[0][0] * dx) >> 10);
-            const int64_t v = ((sp.inverse[1][1] * dy) >> 10) + h / 2 + ((sp.inverse[1][0] * dx) >> 10);
+            const int64_t u = ((t.inverse[0][1] * dy) >> 10) + w / 2 + ((t.inverse[0][0] * dx) >> 10);
+            const int64_t v = ((t.inverse[1][1] * dy) >> 10) + h / 2 + ((t.inverse[1][0] * dx) >> 10);
             if (u >= 0 && u < w && v >= 0 && v < h) out[size_t(i) * sw + j] = sp.image->row(int(v))[w * sp.cell + u];
         }
     return out;
@@ -316,14 +317,15 @@ TEST(AreaFromInverse, NoPixelTheInverseReachesIsCutOff) {
     };
     for (const Case& c : cases) {
         SpriteInfo sp;
+        SpriteTransform t;
         patternSprite(sp, 26, 13, 2);
         sp.selectCell(1);
-        ASSERT_TRUE(setGivenMatrix(sp, c.m[0], c.m[1], c.m[2], c.m[3])) << c.what;
+        ASSERT_TRUE(setGivenMatrix(sp, t, c.m[0], c.m[1], c.m[2], c.m[3])) << c.what;
         const int cx = 31, cy = 22;
-        ASSERT_TRUE(areaFromInverse(sp, cx, cy)) << c.what;
+        ASSERT_TRUE(areaFromInverse(sp, t, cx, cy)) << c.what;
         Pixels surface(64, 48, 0x0001);
-        blendTransformed(sp, surface.s, cx, cy, surface.s.area(), 256);
-        const std::vector<uint16_t> expected = throughInverse(sp, 64, 48, cx, cy);
+        blendTransformed(sp, t, surface.s, cx, cy, surface.s.area(), 256);
+        const std::vector<uint16_t> expected = throughInverse(sp, t, 64, 48, cx, cy);
         int differing = 0, drawn = 0;
         for (int i = 0; i < 48; i++)
             for (int j = 0; j < 64; j++) {
@@ -337,19 +339,21 @@ TEST(AreaFromInverse, NoPixelTheInverseReachesIsCutOff) {
 
 TEST(AreaFromInverse, SingularAndExtremeInversesStayDefined) {
     SpriteInfo sp;
+    SpriteTransform t;
     patternSprite(sp, 8, 8);
-    sp.inverse[0][0] = sp.inverse[0][1] = 5;
-    sp.inverse[1][0] = sp.inverse[1][1] = 10;
-    EXPECT_FALSE(areaFromInverse(sp, 0, 0));
-    EXPECT_TRUE(sp.bounds.empty());
+    t.inverse[0][0] = t.inverse[0][1] = 5;
+    t.inverse[1][0] = t.inverse[1][1] = 10;
+    EXPECT_FALSE(areaFromInverse(sp, t, 0, 0));
+    EXPECT_TRUE(t.bounds.empty());
+    EXPECT_FALSE(t.drawable);
 
     const int extremes[][4] = {{1, 0, 0, 1}, {INT_MAX, INT_MIN, INT_MAX, INT_MAX}, {1, INT_MAX, -1, 1}};
     for (const auto& m : extremes) {
-        for (int k = 0; k < 4; k++) sp.inverse[k / 2][k % 2] = m[k];
-        ASSERT_TRUE(areaFromInverse(sp, 100, 100));
+        for (int k = 0; k < 4; k++) t.inverse[k / 2][k % 2] = m[k];
+        ASSERT_TRUE(areaFromInverse(sp, t, 100, 100));
         Pixels surface(32, 32, 0);
-        blendTransformed(sp, surface.s, 100, 100, surface.s.area(), 256);
-        EXPECT_GT(sp.bounds.w, 0);
+        blendTransformed(sp, t, surface.s, 100, 100, surface.s.area(), 256);
+        EXPECT_GT(t.bounds.w, 0);
     }
 }
 

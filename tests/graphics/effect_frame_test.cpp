@@ -2,6 +2,7 @@
 // out pixel by pixel from the formulas of its kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -70,22 +71,9 @@ struct StripeCase {
     ClipRect clip;
 };
 
-// Shutters and curtains: the target shows inside the rectangles of the kind.
-class StripeFrames : public ::testing::TestWithParam<StripeCase> {};
-
-TEST_P(StripeFrames, TargetShowsInsideTheKindsRectangles) {
-    const StripeCase c = GetParam();
-    const int W = 100, H = 60;
-    Scene s(W, H);
-    EffectFrame f;
-    f.kind = c.kind;
-    f.elapsed = c.t;
-    f.duration = c.duration;
-    f.scale_num = c.num;
-    f.scale_den = c.den;
-    f.clip = c.clip;
-    drawEffectFrame(s.surfaces(), f);
-
+// The rectangles of the target a shutter or curtain frame shows, straight
+// from the formulas of its kind.
+std::vector<ClipRect> stripeRects(const StripeCase& c, int W, int H) {
     std::vector<ClipRect> rects;
     auto div = [](long long a, long long b) { return b == 0 ? 0 : a / b; };
     if (c.kind >= 2 && c.kind <= 5) {
@@ -110,12 +98,36 @@ TEST_P(StripeFrames, TargetShowsInsideTheKindsRectangles) {
             if (c.kind == 9) rects.push_back({0, int(H - i * st - w), W, int(w)});
         }
     }
-    Screen e = expectFrame(s, c.clip, [&](int x, int y) {
-        for (const ClipRect& r : rects)
-            if (inside(r, x, y)) return int(s.target.at(x, y));
-        return -1;
-    });
-    EXPECT_TRUE(sameScreen(e, s.composite));
+    return rects;
+}
+
+// Draws the frame of c into the scene, its composite as it was before, and
+// compares it with the frame worked out pixel by pixel.
+::testing::AssertionResult stripeFrameMatches(Scene& s, const StripeCase& c) {
+    const int W = s.composite.w, H = s.composite.h;
+    s.composite = s.before;
+    EffectFrame f;
+    f.kind = c.kind;
+    f.elapsed = c.t;
+    f.duration = c.duration;
+    f.scale_num = c.num;
+    f.scale_den = c.den;
+    f.clip = c.clip;
+    drawEffectFrame(s.surfaces(), f);
+    std::vector<bool> shows(size_t(W) * H, false);  // pixels inside a rectangle
+    for (const ClipRect& r : stripeRects(c, W, H))
+        for (int y = std::max(r.y, 0); y < std::min(r.bottom(), H); y++)
+            for (int x = std::max(r.x, 0); x < std::min(r.right(), W); x++) shows[size_t(y) * W + x] = true;
+    Screen e = expectFrame(s, c.clip, [&](int x, int y) { return shows[size_t(y) * W + x] ? int(s.target.at(x, y)) : -1; });
+    return sameScreen(e, s.composite);
+}
+
+// Shutters and curtains: the target shows inside the rectangles of the kind.
+class StripeFrames : public ::testing::TestWithParam<StripeCase> {};
+
+TEST_P(StripeFrames, TargetShowsInsideTheKindsRectangles) {
+    Scene s(100, 60);
+    EXPECT_TRUE(stripeFrameMatches(s, GetParam()));
 }
 
 const ClipRect WHOLE{0, 0, 100, 60};
@@ -140,6 +152,38 @@ INSTANTIATE_TEST_SUITE_P(
                       // overlap; the curtains' stripes overlap from the start.
                       StripeCase{2, 2500, 1000, 1, 1, {3, 0, 90, 60}}, StripeCase{3, 1700, 1000, 1, 1, WHOLE},
                       StripeCase{6, 300, 800, 3, 1, {2, 4, 91, 40}}, StripeCase{7, 799, 800, 2, 1, {11, 0, 80, 60}}));
+
+// Every shutter and curtain kind on the handheld's screen, from scripts of
+// 640 and 320 pixels, at many times through the transition (odd ones among
+// them, and past the end), whole and through clips that cut blocks of 16 and
+// the last columns: each frame as the formulas give it.
+TEST(StripeFrames, HandheldScreenAtManyTimesMatchesTheFormulas) {
+    const int W = 424, H = 318;
+    const ClipRect clips[] = {{0, 0, W, H}, {3, 7, 401, 300}, {17, 0, 15, H}, {409, 20, 15, 40}};
+    const int scales[][2] = {{424, 640}, {424, 320}};
+    Scene s(W, H);
+    for (int kind = EFFECT_SHUTTER_LEFT; kind <= EFFECT_CURTAIN_BOTTOM; kind++)
+        for (const auto& scale : scales)
+            for (int t : {0, 1, 99, 250, 333, 499, 500, 501, 777, 998, 999, 1000, 1234})
+                for (const ClipRect& clip : clips) {
+                    const StripeCase c{kind, t, 1000, scale[0], scale[1], clip};
+                    ASSERT_TRUE(stripeFrameMatches(s, c))
+                        << "kind " << kind << " t " << t << " scale " << scale[0] << "/" << scale[1] << " clip "
+                        << clip.x << "," << clip.y << " " << clip.w << "x" << clip.h;
+                }
+}
+
+// Widths that are no multiple of 16, and narrower than one block.
+TEST(StripeFrames, NarrowAndOddWidthScreensMatchTheFormulas) {
+    for (int W : {5, 15, 16, 17, 33, 47}) {
+        Scene s(W, 9);
+        for (int kind : {EFFECT_SHUTTER_LEFT, EFFECT_SHUTTER_RIGHT, EFFECT_CURTAIN_LEFT, EFFECT_CURTAIN_RIGHT})
+            for (int t : {0, 130, 499, 800, 999}) {
+                const StripeCase c{kind, t, 1000, 1, 2, {0, 0, W, 9}};
+                ASSERT_TRUE(stripeFrameMatches(s, c)) << "width " << W << " kind " << kind << " t " << t;
+            }
+    }
+}
 
 TEST(ShutterFrames, RightShutterAtTheHandheldScaleStopsShortOfTheLastColumns) {
     const int W = 424, H = 4;

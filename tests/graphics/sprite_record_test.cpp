@@ -2,8 +2,11 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
+#include "graphics/blend.h"
 #include "graphics/sprite_info.h"
+#include "graphics/sprite_transform.h"
 
 namespace {
 
@@ -31,13 +34,11 @@ TEST(SpriteRecord, ConstructionGivesDocumentedDefaults) {
     EXPECT_EQ(sp.image, nullptr);
 }
 
-TEST(SpriteRecord, ResetKeepsSizeAndTransformResultsButClearsTheRest) {
+TEST(SpriteRecord, ResetKeepsSizeButClearsTheRest) {
     SpriteInfo sp;
     sp.setTag(":a;x.png");
     sp.cell_count = 2;
     sp.rect = {10, 20, 30, 40};
-    sp.inverse[0][0] = 7;
-    sp.bounds = {1, 2, 3, 4};
     sp.opacity = 12;
     sp.shown = true;
     sp.absolute = false;
@@ -53,8 +54,6 @@ TEST(SpriteRecord, ResetKeepsSizeAndTransformResultsButClearsTheRest) {
     EXPECT_EQ(sp.rect.y, 0);
     EXPECT_EQ(sp.rect.w, 2);  // from allocateImage(4, 4) with two cells
     EXPECT_EQ(sp.rect.h, 4);
-    EXPECT_EQ(sp.inverse[0][0], 7);
-    EXPECT_EQ(sp.bounds.w, 3);
     EXPECT_EQ(sp.opacity, 256);
     EXPECT_FALSE(sp.shown);
     EXPECT_TRUE(sp.absolute);
@@ -205,19 +204,21 @@ TEST(SpriteRecord, ComputeTransformOfAPlainZoom) {
     EXPECT_EQ(sp.matrix[0][0], 2048);
     EXPECT_EQ(sp.matrix[0][1], 0);
     EXPECT_EQ(sp.matrix[1][1], 1024);
+    const SpriteTransform t = deriveTransform(sp);
     // Corners: top-left, bottom-left, bottom-right, top-right around the centre.
-    EXPECT_EQ(sp.corners[0].x, 60);
-    EXPECT_EQ(sp.corners[0].y, 40);
-    EXPECT_EQ(sp.corners[1].y, 60);
-    EXPECT_EQ(sp.corners[2].x, 140);
-    EXPECT_EQ(sp.corners[3].y, 40);
-    EXPECT_EQ(sp.bounds.x, 60);
-    EXPECT_EQ(sp.bounds.y, 40);
-    EXPECT_EQ(sp.bounds.w, 81);
-    EXPECT_EQ(sp.bounds.h, 21);
+    EXPECT_EQ(t.corners[0].x, 60);
+    EXPECT_EQ(t.corners[0].y, 40);
+    EXPECT_EQ(t.corners[1].y, 60);
+    EXPECT_EQ(t.corners[2].x, 140);
+    EXPECT_EQ(t.corners[3].y, 40);
+    EXPECT_EQ(t.bounds.x, 60);
+    EXPECT_EQ(t.bounds.y, 40);
+    EXPECT_EQ(t.bounds.w, 81);
+    EXPECT_EQ(t.bounds.h, 21);
     // inverse = [m11, -m01; -m10, m00] x 10000 / (zoom_x x zoom_y)
-    EXPECT_EQ(sp.inverse[0][0], 1024 * 10000 / 20000);
-    EXPECT_EQ(sp.inverse[1][1], 2048 * 10000 / 20000);
+    EXPECT_EQ(t.inverse[0][0], 1024 * 10000 / 20000);
+    EXPECT_EQ(t.inverse[1][1], 2048 * 10000 / 20000);
+    EXPECT_TRUE(t.drawable);
 }
 
 TEST(SpriteRecord, ComputeTransformRotatesWithTruncatedSineAndCosine) {
@@ -233,20 +234,84 @@ TEST(SpriteRecord, ComputeTransformRotatesWithTruncatedSineAndCosine) {
     EXPECT_EQ(sp.matrix[1][0], s);
     EXPECT_EQ(sp.matrix[1][1], c);
     // Corner 0 = (-5, -5) mapped, truncated toward zero.
-    EXPECT_EQ(sp.corners[0].x, (c * -5 + -s * -5) / 1024);
-    EXPECT_EQ(sp.corners[0].y, (s * -5 + c * -5) / 1024);
+    const SpriteTransform t = deriveTransform(sp);
+    EXPECT_EQ(t.corners[0].x, (c * -5 + -s * -5) / 1024);
+    EXPECT_EQ(t.corners[0].y, (s * -5 + c * -5) / 1024);
 }
 
-TEST(SpriteRecord, ComputeTransformWithZeroZoomKeepsInverse) {
+// Without a zoom there is no inverse: the sprite is not drawn at all.
+TEST(SpriteRecord, ZeroZoomDrawsNothing) {
+    for (int zoom_x : {0, 100}) {
+        SpriteInfo sp;
+        sp.cell_count = 1;
+        ASSERT_TRUE(sp.allocateImage(10, 10));
+        sp.fillImage(255, 255, 255, 255);
+        sp.rect.x = sp.rect.y = 10;
+        sp.zoom_x = zoom_x;
+        sp.zoom_y = 100 - zoom_x;
+        sp.computeTransform();
+        EXPECT_FALSE(deriveTransform(sp).drawable);
+        OwnedSurface16 surface;
+        ASSERT_TRUE(surface.create(20, 20));
+        for (int y = 0; y < 20; y++)
+            for (int x = 0; x < 20; x++) surface.row(y)[x] = 0x1234;
+        blendTransformed(sp, surface, 10, 10, surface.area(), 256);
+        for (int y = 0; y < 20; y++)
+            for (int x = 0; x < 20; x++) ASSERT_EQ(surface.row(y)[x], 0x1234) << x << "," << y;
+    }
+}
+
+// The cache hands out what the record's fields give now: after each change
+// of a field a transform comes from, the same as deriving it afresh.
+TEST(TransformCache, FollowsEveryFieldATransformComesFrom) {
+    TransformCache cache(4);
     SpriteInfo sp;
-    sp.rect = {0, 0, 10, 10};
-    sp.inverse[0][0] = 11;
-    sp.inverse[1][1] = 22;
-    sp.zoom_x = 0;
-    sp.zoom_y = 100;
+    sp.rect = {100, 80, 40, 20};
+    sp.zoom_x = sp.zoom_y = 100;
+    sp.angle = 30;
     sp.computeTransform();
-    EXPECT_EQ(sp.inverse[0][0], 11);
-    EXPECT_EQ(sp.inverse[1][1], 22);
+    auto same = [&](const char* what) {
+        const SpriteTransform& c = cache.of(2, sp);
+        const SpriteTransform d = deriveTransform(sp);
+        EXPECT_EQ(std::memcmp(c.inverse, d.inverse, sizeof d.inverse), 0) << what;
+        for (int k = 0; k < 4; k++) {
+            EXPECT_EQ(c.corners[k].x, d.corners[k].x) << what << " corner " << k;
+            EXPECT_EQ(c.corners[k].y, d.corners[k].y) << what << " corner " << k;
+        }
+        EXPECT_EQ(c.bounds.x, d.bounds.x) << what;
+        EXPECT_EQ(c.bounds.y, d.bounds.y) << what;
+        EXPECT_EQ(c.bounds.w, d.bounds.w) << what;
+        EXPECT_EQ(c.bounds.h, d.bounds.h) << what;
+        EXPECT_EQ(c.drawable, d.drawable) << what;
+    };
+    same("first use");
+    sp.rect.x = 7;
+    same("moved across");
+    sp.rect.y = -3;
+    same("moved down");
+    sp.rect.w = 64;
+    same("wider cell");
+    sp.rect.h = 9;
+    same("lower cell");
+    sp.zoom_x = 250;
+    sp.computeTransform();
+    same("zoomed across");
+    sp.zoom_y = 0;
+    sp.computeTransform();
+    same("zoomed to nothing");
+    sp.zoom_y = 50;
+    sp.angle = 200;
+    sp.computeTransform();
+    same("turned");
+    sp.matrix[0][1] = 99;  // a matrix given outright
+    same("matrix given");
+    // Another record under another number does not disturb this one.
+    SpriteInfo other;
+    other.rect = {1, 1, 2, 2};
+    other.zoom_x = other.zoom_y = 100;
+    other.computeTransform();
+    cache.of(3, other);
+    same("after another record");
 }
 
 TEST(SpriteRecord, ComputeTransformWithHugeZoomStaysDefined) {
@@ -256,8 +321,9 @@ TEST(SpriteRecord, ComputeTransformWithHugeZoomStaysDefined) {
     sp.zoom_y = INT_MAX;
     sp.angle = INT_MAX;
     sp.computeTransform();  // UBSan reports any overflow
-    EXPECT_GT(sp.bounds.w, 0);
-    EXPECT_GT(sp.bounds.h, 0);
+    const SpriteTransform t = deriveTransform(sp);
+    EXPECT_GT(t.bounds.w, 0);
+    EXPECT_GT(t.bounds.h, 0);
 }
 
 TEST(SpriteRecord, CopyIntoClipsToBothAndMarksOpaque) {
