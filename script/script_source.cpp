@@ -59,11 +59,9 @@ void ScriptSource::parseError(const char* message, const char* detail) {
     fatalExit();
 }
 
-void ScriptSource::textReplaced() {
-    reported_labels.clear();
-    invalidateReadings();
-}
+void ScriptSource::textReplaced() { reported_labels.clear(); }
 
+// Attaching the text moves the reading store on: every reading is made again.
 void ScriptSource::textLoaded() {
     tokens.attach(script_text.data(), script_text.length());
     evaluator.setScript(script_text.data());

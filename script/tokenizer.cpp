@@ -46,6 +46,7 @@ Tokenizer::Tokenizer(ReadingStore& store) : names(store), text(NO_TEXT) {
 void Tokenizer::attach(const char* script, int length) {
     text = script;
     script_length = length;
+    names.bump();  // what was read at a position of the old text means nothing here
     token_name = nullptr;
     read_marks.assign(static_cast<size_t>(length) / 8 + 1, 0);
     token_start = read_position = 0;

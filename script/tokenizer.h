@@ -47,7 +47,8 @@ public:
     void setFailure(const ScriptFailure& to) { failure = to; }
     void setTextExpansion(const TextExpansion& expansion) { text_expansion = expansion; }
     // A new text to read (length bytes, then NUL padding): positions at its
-    // start, no read marks, no name kept from an older text.
+    // start, no read marks; the reading store moves on (nothing read at a
+    // position of an older text is kept).
     void attach(const char* text, int length);
 
     // Reads one token at read_position into token_buffer.
