@@ -154,9 +154,15 @@ void LabelScan::noteLineStart(const char* s, int p, int line, int upto, LabelInd
         // written; otherwise keep its place and read it when the index is finished.
         // Its body may lie past what is written too, after blanks that run to the end.
         index->addLabelAt(s, upto, q, line);
+        ++labels_added;
         if (!std::memchr(s + q, '\n', static_cast<size_t>(upto - q)) || index->entries.back().body >= upto)
             unfinished_labels.push_back(index->entries.size() - 1);
     }
+}
+
+void LabelScan::rollBack(const LabelScan& earlier, LabelIndex* index) {
+    index->entries.resize(index->entries.size() - (labels_added - earlier.labels_added));
+    *this = earlier;
 }
 
 // The label entries from the noted line starts, then each entry's line count.

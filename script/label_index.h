@@ -39,6 +39,8 @@ public:
         index_scan = scanned_to;
         index_lines = lines_to;
     }
+    // Back to an earlier copy of this scan: the labels found since are dropped.
+    void rollBack(const LabelScan& earlier, LabelIndex* index);
     // The first line has no line feed before it: true the first time only.
     bool takeFirstLine() {
         if (first_line_noted) return false;
@@ -50,6 +52,7 @@ private:
     int index_scan = 0;
     int index_lines = 0;
     bool first_line_noted = false;
+    size_t labels_added = 0;
     std::vector<std::pair<int, int>> line_candidates;  // {position, line} whose blanks ran to the end written
     std::vector<size_t> unfinished_labels;  // entries whose line was not all written yet
 };

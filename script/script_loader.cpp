@@ -14,6 +14,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #if defined(__unix__) || defined(__APPLE__)
+#include <csetjmp>
+#include <csignal>
 #include <sys/mman.h>
 #define KORVANE_MAPPED_SCRIPTS 1
 #endif
@@ -106,6 +108,41 @@ void listPlainParts(const std::string& directory, std::string names[100]) {
     }
     closedir(d);
 }
+
+#if defined(KORVANE_MAPPED_SCRIPTS)
+// A mapped file that another process shrinks raises SIGBUS at the first page
+// past its new end. While a mapped file is read, the signal jumps back to the
+// reader, which then reads the file the ordinary way.
+thread_local sigjmp_buf* mapped_read_jump = nullptr;
+struct sigaction previous_bus_action;
+
+void onMappedReadFault(int, siginfo_t*, void*) {
+    if (mapped_read_jump) siglongjmp(*mapped_read_jump, 1);
+    // Not a read of ours (another thread): the fault happens again on return,
+    // under the handler there was before.
+    sigaction(SIGBUS, &previous_bus_action, nullptr);
+}
+
+// The handler is in place for the life of the guard.
+class MappedReadGuard {
+public:
+    explicit MappedReadGuard(sigjmp_buf* jump) {
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_sigaction = onMappedReadFault;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGBUS, &action, &previous_bus_action);
+        mapped_read_jump = jump;
+    }
+    ~MappedReadGuard() {
+        mapped_read_jump = nullptr;
+        sigaction(SIGBUS, &previous_bus_action, nullptr);
+    }
+    MappedReadGuard(const MappedReadGuard&) = delete;
+    MappedReadGuard& operator=(const MappedReadGuard&) = delete;
+};
+#endif
 
 }  // namespace
 
@@ -231,6 +268,7 @@ void ScriptText::readPart(FILE* file, ScriptForm form) {
     if (form == ScriptForm::KeyTable && !key_table_present) failure.error(script_messages::KEY_TABLE_MISSING);
 #if defined(KORVANE_MAPPED_SCRIPTS)
     if (loadMappedPart(file, form)) return;
+    std::rewind(file);  // a mapped read given up leaves the file where it was opened
 #endif
     loadPart(form, [file](char* to, size_t room) { return std::fread(to, 1, room, file); });
 }
@@ -250,13 +288,28 @@ bool ScriptText::loadMappedPart(FILE* file, ScriptForm form) {
 #if defined(MAP_POPULATE)
     flags |= MAP_POPULATE;
 #endif
-    void* mapped = mmap(nullptr, size, PROT_READ, flags, fd, 0);
+    void* const mapped = mmap(nullptr, size, PROT_READ, flags, fd, 0);
     if (mapped == MAP_FAILED) return false;
     const char* const bytes = static_cast<const char*>(mapped);
     loading->key_pairs.clear();
     loading->cr_pending = false;
     const size_t needed = static_cast<size_t>(script_length) + size + READ_BLOCK + BLOCK_SLACK + SCRIPT_PADDING;
     if (buffer.capacity() < needed) buffer.reserve(needed, static_cast<size_t>(script_length));
+    // Where this file began: a file that shrinks while it is read is read
+    // again from there the ordinary way.
+    const int start_length = script_length;
+    const LabelScan start_scan = loading->scan;
+    sigjmp_buf jump;
+    MappedReadGuard guard(&jump);
+    if (sigsetjmp(jump, 1) != 0) {
+        munmap(mapped, size);
+        script_length = start_length;
+        loading->scan.rollBack(start_scan, &index);
+        loading->line_starts.clear();
+        loading->cr_pending = false;
+        return false;
+    }
+    if (after_mapping) after_mapping();
     for (size_t at = 0; at < size;) {
         const size_t length = std::min(READ_BLOCK, size - at);
         const bool last = at + length == size;

@@ -65,6 +65,10 @@ public:
     const LabelIndex& labels() const { return index; }
     int labelCount() const { return label_count; }  // label lines counted while loading
 
+    // Called once a large file is mapped, before any of it is read (tests
+    // shrink the file there, as another process could).
+    void setAfterMappingHook(std::function<void()> hook) { after_mapping = std::move(hook); }
+
     // Copies a 256-byte table and marks it present; nullptr installs the identity.
     void installKeyTable(const uint8_t* table);
     const uint8_t* keyTable() const { return key_table; }
@@ -89,6 +93,7 @@ private:
     void readHeader();
 
     ScriptFailure failure;
+    std::function<void()> after_mapping;
     ScriptBuffer buffer;  // script_length bytes, then NUL padding
     int script_length = 0;
     uint32_t load_generation = 0;
