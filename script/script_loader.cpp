@@ -291,7 +291,8 @@ bool ScriptText::loadMappedPart(FILE* file, ScriptForm form) {
     void* const mapped = mmap(nullptr, size, PROT_READ, flags, fd, 0);
     if (mapped == MAP_FAILED) return false;
     const char* const bytes = static_cast<const char*>(mapped);
-    loading->key_pairs.clear();
+    loading->key_pairs.clear();  // made again from the table installed now
+    loading->shuffle_rows_made = false;
     loading->cr_pending = false;
     const size_t needed = static_cast<size_t>(script_length) + size + READ_BLOCK + BLOCK_SLACK + SCRIPT_PADDING;
     if (buffer.capacity() < needed) buffer.reserve(needed, static_cast<size_t>(script_length));
@@ -345,6 +346,7 @@ bool ScriptText::loadMappedPart(FILE* file, ScriptForm form) {
 void ScriptText::loadPart(ScriptForm form, const std::function<size_t(char* to, size_t room)>& read) {
     if (form == ScriptForm::KeyTable && !key_table_present) failure.error(script_messages::KEY_TABLE_MISSING);
     loading->key_pairs.clear();  // made again from the table installed now
+    loading->shuffle_rows_made = false;
     loading->cr_pending = false;
     uint32_t key_index = 0;
     size_t carry = 0;  // decoded bytes at the end not converted yet (a CR waiting for what follows)
@@ -425,6 +427,66 @@ void substitute(const uint8_t* in, uint8_t* out, size_t length, const uint16_t* 
     for (; i < length; ++i) out[i] = table[in[i]];
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KORVANE_SHUFFLE_SUBSTITUTION 1
+// Byte substitution 32 bytes a step with byte shuffles, which look up 16
+// entries at once: row h of the table holds entries 16h .. 16h + 15. A shuffle
+// gives 0 where the index byte has its top bit set, else the entry its low
+// four bits name. Bytes below 0x80 go through rows 0 to 7: at step k the index
+// is x - 16k, whose top bit is clear exactly for the rows k <= h of x's row h,
+// so XORing the rows' differences (row k XOR row k - 1) over the steps leaves
+// row h. Bytes from 0x80 on do the same with rows 8 to 15 and the top bit of
+// x flipped; the top bit of x then picks one of the two results.
+// The rows as the steps take them: for step k, 32 bytes at 32k (row k XOR
+// row k - 1, for rows 0 .. 7, in both 16-byte lanes), then the same for rows
+// 8 .. 15 at 256 + 32k.
+void buildShuffleRows(const uint8_t table[256], uint8_t rows[512]) {
+    for (int k = 0; k < 8; ++k) {
+        for (int lo = 0; lo < 16; ++lo) {
+            const uint8_t low = static_cast<uint8_t>(table[16 * k + lo] ^ (k > 0 ? table[16 * (k - 1) + lo] : 0));
+            const uint8_t high = static_cast<uint8_t>(table[16 * (k + 8) + lo] ^ (k > 0 ? table[16 * (k + 7) + lo] : 0));
+            rows[32 * k + lo] = rows[32 * k + lo + 16] = low;
+            rows[256 + 32 * k + lo] = rows[256 + 32 * k + lo + 16] = high;
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void substituteShuffled(const uint8_t* in, uint8_t* out, size_t length,
+                                                        const uint8_t rows[512], const uint8_t table[256]) {
+#define KORVANE_ROW(at) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + (at)))
+    const __m256i step = _mm256_set1_epi8(0x10);
+    const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+    size_t i = 0;
+    // Two steps at once: each row is loaded once for both.
+    for (; i + 64 <= length; i += 64) {
+        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 32));
+        __m256i a0 = x0, a1 = x1;
+        __m256i low0 = _mm256_setzero_si256(), low1 = _mm256_setzero_si256();
+        for (int k = 0; k < 8; ++k) {
+            const __m256i r = KORVANE_ROW(32 * k);
+            low0 = _mm256_xor_si256(low0, _mm256_shuffle_epi8(r, a0));
+            low1 = _mm256_xor_si256(low1, _mm256_shuffle_epi8(r, a1));
+            a0 = _mm256_sub_epi8(a0, step);
+            a1 = _mm256_sub_epi8(a1, step);
+        }
+        __m256i b0 = _mm256_xor_si256(x0, flip), b1 = _mm256_xor_si256(x1, flip);
+        __m256i high0 = _mm256_setzero_si256(), high1 = _mm256_setzero_si256();
+        for (int k = 0; k < 8; ++k) {
+            const __m256i r = KORVANE_ROW(256 + 32 * k);
+            high0 = _mm256_xor_si256(high0, _mm256_shuffle_epi8(r, b0));
+            high1 = _mm256_xor_si256(high1, _mm256_shuffle_epi8(r, b1));
+            b0 = _mm256_sub_epi8(b0, step);
+            b1 = _mm256_sub_epi8(b1, step);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_blendv_epi8(low0, high0, x0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32), _mm256_blendv_epi8(low1, high1, x1));
+    }
+#undef KORVANE_ROW
+    for (; i < length; ++i) out[i] = table[in[i]];
+}
+#endif
+
 // Line ends of decoded bytes: a chunk without CR is stored as it is; in one with
 // CRs the runs between them are stored whole. The input has BLOCK_SLACK readable
 // bytes after n and the output room for 16 bytes more than it receives.
@@ -500,6 +562,17 @@ void ScriptText::decodeBlock(const uint8_t* in, uint8_t* out, size_t length, Scr
     case ScriptForm::KeyTable: {
         uint8_t table[256];
         for (int b = 0; b < 256; ++b) table[b] = key_table[b] ^ SCRIPT_BYTE_KEY;
+#if defined(KORVANE_SHUFFLE_SUBSTITUTION)
+        static const bool shuffles = __builtin_cpu_supports("avx2");
+        if (shuffles) {
+            if (!loading->shuffle_rows_made) {
+                buildShuffleRows(table, loading->shuffle_rows);
+                loading->shuffle_rows_made = true;
+            }
+            substituteShuffled(in, out, length, loading->shuffle_rows, table);
+            return;
+        }
+#endif
         if (loading->key_pairs.empty()) buildPairTable(table, &loading->key_pairs);
         substitute(in, out, length, loading->key_pairs.data(), table);
         return;

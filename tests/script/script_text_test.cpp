@@ -96,3 +96,29 @@ TEST(ScriptTextPart, ALargeFileIsReadWholeAndIndexed) {
     expectSameIndex(script.labels(), fresh);
     EXPECT_EQ(script.labels().find("label7"), 7);
 }
+
+// The key table form, with every byte value in every place of the vectorised
+// steps and their tails, read from memory and through a mapped file.
+TEST(ScriptTextPart, KeyTableFormGivesEveryByteValueBack) {
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(v * 167 + 29);  // odd factor: a permutation
+    std::string plain;
+    for (int i = 0; i < 3000; ++i) plain += static_cast<char>((i * 131 + i / 256) & 0xFF);
+    ScriptText script;
+    script.installKeyTable(table);
+    for (size_t length : {size_t(1), size_t(31), size_t(32), size_t(63), size_t(64), size_t(65), size_t(200), plain.size()}) {
+        const std::string part = plain.substr(0, length);
+        const std::string stored = scrambleScript(part, ScriptForm::KeyTable, table);
+        script.loadFromParts({{reinterpret_cast<const uint8_t*>(stored.data()), stored.size()}}, ScriptForm::KeyTable);
+        EXPECT_TRUE(std::string(script.data(), static_cast<size_t>(script.length())) == converted(part)) << length;
+    }
+    std::string large;
+    while (large.size() < (1u << 20) + 77) large += plain;
+    GameDir dir;
+    dir.writeFile("nscript.___", scrambleScript(large, ScriptForm::KeyTable, table));
+    int mapped = 0;
+    script.setAfterMappingHook([&] { ++mapped; });
+    ASSERT_EQ(script.load(enginePath(dir)), 0);
+    EXPECT_EQ(mapped, 1);
+    EXPECT_TRUE(std::string(script.data(), static_cast<size_t>(script.length())) == converted(large));
+}
