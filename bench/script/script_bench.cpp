@@ -2,7 +2,7 @@
 // the same file into memory; and the cost of the two common argument readers.
 // Instructions per byte of loading come from callgrind, which repeats exactly:
 //   valgrind --tool=callgrind --callgrind-out-file=cg bench_script
-//       --benchmark_filter='BM_LoadScript/3' --benchmark_min_time=1x
+//       --benchmark_filter='BM_LoadScript/3' --benchmark_min_time=0.000001
 //   callgrind_annotate --inclusive=yes cg | grep 'ScriptText::load('
 // and the count divided by the calls times 16 MiB.
 #include <benchmark/benchmark.h>
