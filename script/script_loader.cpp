@@ -432,55 +432,65 @@ void substitute(const uint8_t* in, uint8_t* out, size_t length, const uint16_t* 
 // Byte substitution 32 bytes a step with byte shuffles, which look up 16
 // entries at once: row h of the table holds entries 16h .. 16h + 15. A shuffle
 // gives 0 where the index byte has its top bit set, else the entry its low
-// four bits name. Bytes below 0x80 go through rows 0 to 7: at step k the index
-// is x - 16k, whose top bit is clear exactly for the rows k <= h of x's row h,
-// so XORing the rows' differences (row k XOR row k - 1) over the steps leaves
-// row h. Bytes from 0x80 on do the same with rows 8 to 15 and the top bit of
-// x flipped; the top bit of x then picks one of the two results.
-// The rows as the steps take them: for step k, 32 bytes at 32k (row k XOR
-// row k - 1, for rows 0 .. 7, in both 16-byte lanes), then the same for rows
-// 8 .. 15 at 256 + 32k.
-void buildShuffleRows(const uint8_t table[256], uint8_t rows[512]) {
+// four bits name. At step k (0 .. 7) the index is x - 16k: for x in row h
+// below 0x80 its top bit is clear exactly at the steps k <= h, for x from
+// 0x80 on at the steps h - 7 <= k <= 7. Two sets of rows are XORed over the
+// same steps. With every row first XORed with row 15 (so that row 15 is 0):
+//   low step k:  row k ^ row k-1; below 0x80 its steps leave row h, from 0x80
+//                on row 7 ^ row h-8;
+//   high step k: P(k) ^ P(k-1) with P(j) = row j ^ row j+8; from 0x80 on its
+//                steps leave P(7) ^ P(h-8) = row 7 ^ row h-8 ^ row h;
+// so low XOR high (the high part kept only from 0x80 on) is row h, and row 15
+// looked up by the low four bits puts back what was taken out.
+// Rows as the steps take them, in both 16-byte lanes: low step k at 32k, high
+// step k at 256 + 32k, row 15 at 512.
+constexpr size_t SHUFFLE_ROWS = 544;
+
+void buildShuffleRows(const uint8_t table[256], uint8_t rows[SHUFFLE_ROWS]) {
+    auto row = [table](int h, int lo) { return static_cast<uint8_t>(table[16 * h + lo] ^ table[16 * 15 + lo]); };
+    auto pair = [&row](int j, int lo) { return static_cast<uint8_t>(row(j, lo) ^ row(j + 8, lo)); };
     for (int k = 0; k < 8; ++k) {
         for (int lo = 0; lo < 16; ++lo) {
-            const uint8_t low = static_cast<uint8_t>(table[16 * k + lo] ^ (k > 0 ? table[16 * (k - 1) + lo] : 0));
-            const uint8_t high = static_cast<uint8_t>(table[16 * (k + 8) + lo] ^ (k > 0 ? table[16 * (k + 7) + lo] : 0));
+            const uint8_t low = static_cast<uint8_t>(row(k, lo) ^ (k > 0 ? row(k - 1, lo) : 0));
+            const uint8_t high = static_cast<uint8_t>(pair(k, lo) ^ (k > 0 ? pair(k - 1, lo) : 0));
             rows[32 * k + lo] = rows[32 * k + lo + 16] = low;
             rows[256 + 32 * k + lo] = rows[256 + 32 * k + lo + 16] = high;
         }
     }
+    for (int lo = 0; lo < 16; ++lo) rows[512 + lo] = rows[512 + lo + 16] = table[16 * 15 + lo];
 }
 
 __attribute__((target("avx2"))) void substituteShuffled(const uint8_t* in, uint8_t* out, size_t length,
-                                                        const uint8_t rows[512], const uint8_t table[256]) {
+                                                        const uint8_t rows[SHUFFLE_ROWS], const uint8_t table[256]) {
 #define KORVANE_ROW(at) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + (at)))
     const __m256i step = _mm256_set1_epi8(0x10);
-    const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i zero = _mm256_setzero_si256();
     size_t i = 0;
     // Two steps at once: each row is loaded once for both.
     for (; i + 64 <= length; i += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(in + i + 1024), _MM_HINT_T0);  // a mapped file: its pages come from memory
         const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
         const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 32));
         __m256i a0 = x0, a1 = x1;
-        __m256i low0 = _mm256_setzero_si256(), low1 = _mm256_setzero_si256();
+        __m256i low0 = zero, low1 = zero, high0 = zero, high1 = zero;
         for (int k = 0; k < 8; ++k) {
-            const __m256i r = KORVANE_ROW(32 * k);
-            low0 = _mm256_xor_si256(low0, _mm256_shuffle_epi8(r, a0));
-            low1 = _mm256_xor_si256(low1, _mm256_shuffle_epi8(r, a1));
+            const __m256i l = KORVANE_ROW(32 * k);
+            const __m256i h = KORVANE_ROW(256 + 32 * k);
+            low0 = _mm256_xor_si256(low0, _mm256_shuffle_epi8(l, a0));
+            low1 = _mm256_xor_si256(low1, _mm256_shuffle_epi8(l, a1));
+            high0 = _mm256_xor_si256(high0, _mm256_shuffle_epi8(h, a0));
+            high1 = _mm256_xor_si256(high1, _mm256_shuffle_epi8(h, a1));
             a0 = _mm256_sub_epi8(a0, step);
             a1 = _mm256_sub_epi8(a1, step);
         }
-        __m256i b0 = _mm256_xor_si256(x0, flip), b1 = _mm256_xor_si256(x1, flip);
-        __m256i high0 = _mm256_setzero_si256(), high1 = _mm256_setzero_si256();
-        for (int k = 0; k < 8; ++k) {
-            const __m256i r = KORVANE_ROW(256 + 32 * k);
-            high0 = _mm256_xor_si256(high0, _mm256_shuffle_epi8(r, b0));
-            high1 = _mm256_xor_si256(high1, _mm256_shuffle_epi8(r, b1));
-            b0 = _mm256_sub_epi8(b0, step);
-            b1 = _mm256_sub_epi8(b1, step);
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_blendv_epi8(low0, high0, x0));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32), _mm256_blendv_epi8(low1, high1, x1));
+        const __m256i last = KORVANE_ROW(512);
+        const __m256i put0 = _mm256_shuffle_epi8(last, _mm256_and_si256(x0, nibble));
+        const __m256i put1 = _mm256_shuffle_epi8(last, _mm256_and_si256(x1, nibble));
+        const __m256i y0 = _mm256_xor_si256(_mm256_xor_si256(low0, put0), _mm256_blendv_epi8(zero, high0, x0));
+        const __m256i y1 = _mm256_xor_si256(_mm256_xor_si256(low1, put1), _mm256_blendv_epi8(zero, high1, x1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), y0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32), y1);
     }
 #undef KORVANE_ROW
     for (; i < length; ++i) out[i] = table[in[i]];

@@ -114,7 +114,7 @@ private:
         std::vector<uint8_t> rest_copy;  // the bytes of a block converted the general way
         std::vector<uint8_t> block_copy;  // a mapped block that is decoded, or the last one
         std::vector<uint16_t> key_pairs;  // while a KeyTable file is read
-        uint8_t shuffle_rows[512];  // the same, for the vectorised substitution
+        uint8_t shuffle_rows[544];  // the same, for the vectorised substitution
         bool shuffle_rows_made = false;
         bool cr_pending = false;
     };
