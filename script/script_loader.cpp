@@ -14,6 +14,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #if defined(__unix__) || defined(__APPLE__)
+#include <csetjmp>
+#include <csignal>
 #include <sys/mman.h>
 #define KORVANE_MAPPED_SCRIPTS 1
 #endif
@@ -21,7 +23,7 @@
 #include "platform/platform.h"
 #include "script/char_class.h"
 #include "script/script_messages.h"
-#include "script/script_source.h"
+#include "script/script_text.h"
 
 namespace {
 
@@ -107,64 +109,61 @@ void listPlainParts(const std::string& directory, std::string names[100]) {
     closedir(d);
 }
 
+#if defined(KORVANE_MAPPED_SCRIPTS)
+// A mapped file that another process shrinks raises SIGBUS at the first page
+// past its new end. While a mapped file is read, the signal jumps back to the
+// reader, which then reads the file the ordinary way.
+thread_local sigjmp_buf* mapped_read_jump = nullptr;
+struct sigaction previous_bus_action;
+
+void onMappedReadFault(int, siginfo_t*, void*) {
+    if (mapped_read_jump) siglongjmp(*mapped_read_jump, 1);
+    // Not a read of ours (another thread): the fault happens again on return,
+    // under the handler there was before.
+    sigaction(SIGBUS, &previous_bus_action, nullptr);
+}
+
+// The handler is in place for the life of the guard.
+class MappedReadGuard {
+public:
+    explicit MappedReadGuard(sigjmp_buf* jump) {
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_sigaction = onMappedReadFault;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGBUS, &action, &previous_bus_action);
+        mapped_read_jump = jump;
+    }
+    ~MappedReadGuard() {
+        mapped_read_jump = nullptr;
+        sigaction(SIGBUS, &previous_bus_action, nullptr);
+    }
+    MappedReadGuard(const MappedReadGuard&) = delete;
+    MappedReadGuard& operator=(const MappedReadGuard&) = delete;
+};
+#endif
+
 }  // namespace
 
-ScriptSource::ScriptSource() {
-    failure.context = this;
-    failure.script_error = [](void* self, const char* message) { static_cast<ScriptSource*>(self)->scriptError(message); };
-    failure.fatal_exit = [](void* self) { static_cast<ScriptSource*>(self)->fatalExit(); };
-    vars.setFailure(failure);
-    evaluator.setFailure(failure);
-    evaluator.setJoined(token_buffer, &token_length);
+ScriptText::ScriptText() {
     installKeyTable(nullptr);
-    resetText();
+    clear();
     loading.reset();
-    labels.resize(1);  // the sentinel alone
-    // Zeroed whole: the command lookup reads a few bytes past a short name's end.
-    std::memset(token_buffer, 0, sizeof token_buffer);
-    token_copy[0] = held_text[0] = operand_buffer[0] = '\0';
-    read_marks.assign(1, 0);
+    index = LabelIndex();  // the sentinel alone
 }
 
-void ScriptSource::setFatalExit(FatalExit exit_function) { fatal_exit = std::move(exit_function); }
-void ScriptSource::setErrorPosition(ErrorPosition position) { error_position = std::move(position); }
-void ScriptSource::setLabelLogHook(LabelLogHook hook) { label_log_hook = std::move(hook); }
-void ScriptSource::setFileLogQuery(FileLogQuery query) { evaluator.setFileLogQuery(std::move(query)); }
-
-void ScriptSource::fatalExit() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    if (fatal_exit) fatal_exit();
-    std::exit(-1);
-}
-
-void ScriptSource::scriptError(const char* message) {
-    std::fprintf(stderr, script_messages::SCRIPT_ERROR_FORMAT, message, token_buffer);
-    fatalExit();
-}
-
-void ScriptSource::parseError(const char* message, const char* detail) {
-    std::string label;
-    int line = 0;
-    if (error_position) error_position(&label, &line);
-    if (detail)
-        std::fprintf(stderr, script_messages::PARSE_ERROR_DETAIL_FORMAT, label.c_str(), line, message, detail);
-    else
-        std::fprintf(stderr, script_messages::PARSE_ERROR_FORMAT, label.c_str(), line, message);
-    fatalExit();
-}
-
-void ScriptSource::installKeyTable(const uint8_t* table) {
+void ScriptText::installKeyTable(const uint8_t* table) {
     for (int i = 0; i < 256; ++i) key_table[i] = table ? table[i] : static_cast<uint8_t>(i);
     key_table_present = table != nullptr;
 }
 
 // ---- Reading ---------------------------------------------------------------
 
-int ScriptSource::loadScript(const std::string& directory) {
+int ScriptText::load(const std::string& directory) {
     namespace m = script_messages;
     script_directory = directory;
-    resetText();
+    clear();
     ScriptForm single_form = ScriptForm::Plain;
 
     // Plain parts first: numbers 0 to 99, each "%d.txt" or else "%02d.txt",
@@ -218,17 +217,17 @@ int ScriptSource::loadScript(const std::string& directory) {
         std::fputs(m::SCRIPT_TOO_LARGE, stderr);
         return -1;
     }
-    script_text.reserve(static_cast<size_t>(total) + READ_BLOCK + BLOCK_SLACK + SCRIPT_PADDING, 0);
+    buffer.reserve(static_cast<size_t>(total) + READ_BLOCK + BLOCK_SLACK + SCRIPT_PADDING, 0);
     bool too_large = false;
     for (ScriptFile& part : parts) {
         if (!part.file) continue;
         // A file that grew after its size was taken still stops at the limit.
-        if (!too_large) readScriptSub(part.file, single_form);
+        if (!too_large) readPart(part.file, single_form);
         too_large = too_large || static_cast<uint64_t>(script_length) > MAX_SCRIPT_BYTES;
         std::fclose(part.file);
     }
     if (too_large) {
-        resetText();
+        clear();
         loading.reset();
         std::fputs(m::SCRIPT_TOO_LARGE, stderr);
         return -1;
@@ -237,27 +236,21 @@ int ScriptSource::loadScript(const std::string& directory) {
     return 0;
 }
 
-void ScriptSource::resetText() {
-    script_text.reserve(SCRIPT_PADDING, 0);
-    std::memset(script_text.data(), 0, SCRIPT_PADDING);
+void ScriptText::clear() {
+    buffer.reserve(SCRIPT_PADDING, 0);
+    std::memset(buffer.data(), 0, SCRIPT_PADDING);
     script_length = 0;
     loading = std::make_unique<LoadingState>();
-    labels.clear();
-    label_slots.clear();
-    reported_labels.clear();
-    line_feeds_built = false;
-    token_name = nullptr;
-    invalidateReadings();
-    evaluator.setScript(script_text.data());
+    index.clear();
     ++load_generation;
 }
 
-void ScriptSource::loadScriptFromParts(const std::vector<std::pair<const uint8_t*, size_t>>& parts,
+void ScriptText::loadFromParts(const std::vector<std::pair<const uint8_t*, size_t>>& parts,
                                        ScriptForm form) {
-    resetText();
+    clear();
     size_t total = 0;
     for (const auto& part : parts) total += part.second + 1;
-    script_text.reserve(total + READ_BLOCK + BLOCK_SLACK + SCRIPT_PADDING, 0);
+    buffer.reserve(total + READ_BLOCK + BLOCK_SLACK + SCRIPT_PADDING, 0);
     for (const auto& part : parts) {
         size_t done = 0;
         loadPart(form, [&](char* to, size_t room) {
@@ -270,20 +263,21 @@ void ScriptSource::loadScriptFromParts(const std::vector<std::pair<const uint8_t
     finishLoading();
 }
 
-void ScriptSource::readScriptSub(FILE* file, ScriptForm form) {
+void ScriptText::readPart(FILE* file, ScriptForm form) {
     if (!loading) loading = std::make_unique<LoadingState>();  // read on its own, after a load
-    if (form == ScriptForm::KeyTable && !key_table_present) scriptError(script_messages::KEY_TABLE_MISSING);
+    if (form == ScriptForm::KeyTable && !key_table_present) failure.error(script_messages::KEY_TABLE_MISSING);
 #if defined(KORVANE_MAPPED_SCRIPTS)
     if (loadMappedPart(file, form)) return;
+    std::rewind(file);  // a mapped read given up leaves the file where it was opened
 #endif
     loadPart(form, [file](char* to, size_t room) { return std::fread(to, 1, room, file); });
 }
 
 #if defined(KORVANE_MAPPED_SCRIPTS)
-// A large file is converted straight from the page cache into script_text,
+// A large file is converted straight from the page cache into buffer,
 // block by block: no copy of it is made on the way. False (nothing done) when
 // it is small or cannot be mapped.
-bool ScriptSource::loadMappedPart(FILE* file, ScriptForm form) {
+bool ScriptText::loadMappedPart(FILE* file, ScriptForm form) {
     constexpr size_t MAPPED_MIN = 1u << 20;
     struct stat st;
     const int fd = fileno(file);
@@ -294,13 +288,29 @@ bool ScriptSource::loadMappedPart(FILE* file, ScriptForm form) {
 #if defined(MAP_POPULATE)
     flags |= MAP_POPULATE;
 #endif
-    void* mapped = mmap(nullptr, size, PROT_READ, flags, fd, 0);
+    void* const mapped = mmap(nullptr, size, PROT_READ, flags, fd, 0);
     if (mapped == MAP_FAILED) return false;
     const char* const bytes = static_cast<const char*>(mapped);
-    loading->key_pairs.clear();
+    loading->key_pairs.clear();  // made again from the table installed now
+    loading->shuffle_rows_made = false;
     loading->cr_pending = false;
     const size_t needed = static_cast<size_t>(script_length) + size + READ_BLOCK + BLOCK_SLACK + SCRIPT_PADDING;
-    if (script_text.capacity() < needed) script_text.reserve(needed, static_cast<size_t>(script_length));
+    if (buffer.capacity() < needed) buffer.reserve(needed, static_cast<size_t>(script_length));
+    // Where this file began: a file that shrinks while it is read is read
+    // again from there the ordinary way.
+    const int start_length = script_length;
+    const LabelScan start_scan = loading->scan;
+    sigjmp_buf jump;
+    MappedReadGuard guard(&jump);
+    if (sigsetjmp(jump, 1) != 0) {
+        munmap(mapped, size);
+        script_length = start_length;
+        loading->scan.rollBack(start_scan, &index);
+        loading->line_starts.clear();
+        loading->cr_pending = false;
+        return false;
+    }
+    if (after_mapping) after_mapping();
     for (size_t at = 0; at < size;) {
         const size_t length = std::min(READ_BLOCK, size - at);
         const bool last = at + length == size;
@@ -330,20 +340,21 @@ bool ScriptSource::loadMappedPart(FILE* file, ScriptForm form) {
 }
 #endif
 
-// One file: blocks read straight onto the end of script_text, decoded there
+// One file: blocks read straight onto the end of buffer, decoded there
 // and converted in place (the converted text is never longer), while they are
 // still in the cache.
-void ScriptSource::loadPart(ScriptForm form, const std::function<size_t(char* to, size_t room)>& read) {
-    if (form == ScriptForm::KeyTable && !key_table_present) scriptError(script_messages::KEY_TABLE_MISSING);
+void ScriptText::loadPart(ScriptForm form, const std::function<size_t(char* to, size_t room)>& read) {
+    if (form == ScriptForm::KeyTable && !key_table_present) failure.error(script_messages::KEY_TABLE_MISSING);
     loading->key_pairs.clear();  // made again from the table installed now
+    loading->shuffle_rows_made = false;
     loading->cr_pending = false;
     uint32_t key_index = 0;
     size_t carry = 0;  // decoded bytes at the end not converted yet (a CR waiting for what follows)
     for (;;) {
         const size_t needed = static_cast<size_t>(script_length) + carry + READ_BLOCK + BLOCK_SLACK + SCRIPT_PADDING;
-        if (script_text.capacity() < needed)
-            script_text.reserve(std::max(needed, script_text.capacity() * 2), static_cast<size_t>(script_length) + carry);
-        char* const block = script_text.data() + script_length;
+        if (buffer.capacity() < needed)
+            buffer.reserve(std::max(needed, buffer.capacity() * 2), static_cast<size_t>(script_length) + carry);
+        char* const block = buffer.data() + script_length;
         const size_t n = read(block + carry, READ_BLOCK);
         uint8_t* const fresh = reinterpret_cast<uint8_t*>(block + carry);
         if (n > 0) decodeBlock(fresh, fresh, n, form, &key_index);
@@ -351,7 +362,7 @@ void ScriptSource::loadPart(ScriptForm form, const std::function<size_t(char* to
         const size_t used = convertBlock(block, length, n == 0, BlockKey());
         carry = length - used;
         // The waiting byte is a CR (the conversion may have written over its old place).
-        if (carry > 0) script_text[static_cast<size_t>(script_length)] = '\r';
+        if (carry > 0) buffer[static_cast<size_t>(script_length)] = '\r';
         if (n == 0) break;
     }
     finishPart();
@@ -416,6 +427,76 @@ void substitute(const uint8_t* in, uint8_t* out, size_t length, const uint16_t* 
     for (; i < length; ++i) out[i] = table[in[i]];
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KORVANE_SHUFFLE_SUBSTITUTION 1
+// Byte substitution 32 bytes a step with byte shuffles, which look up 16
+// entries at once: row h of the table holds entries 16h .. 16h + 15. A shuffle
+// gives 0 where the index byte has its top bit set, else the entry its low
+// four bits name. At step k (0 .. 7) the index is x - 16k: for x in row h
+// below 0x80 its top bit is clear exactly at the steps k <= h, for x from
+// 0x80 on at the steps h - 7 <= k <= 7. Two sets of rows are XORed over the
+// same steps. With every row first XORed with row 15 (so that row 15 is 0):
+//   low step k:  row k ^ row k-1; below 0x80 its steps leave row h, from 0x80
+//                on row 7 ^ row h-8;
+//   high step k: P(k) ^ P(k-1) with P(j) = row j ^ row j+8; from 0x80 on its
+//                steps leave P(7) ^ P(h-8) = row 7 ^ row h-8 ^ row h;
+// so low XOR high (the high part kept only from 0x80 on) is row h, and row 15
+// looked up by the low four bits puts back what was taken out.
+// Rows as the steps take them, in both 16-byte lanes: low step k at 32k, high
+// step k at 256 + 32k, row 15 at 512.
+constexpr size_t SHUFFLE_ROWS = 544;
+
+void buildShuffleRows(const uint8_t table[256], uint8_t rows[SHUFFLE_ROWS]) {
+    auto row = [table](int h, int lo) { return static_cast<uint8_t>(table[16 * h + lo] ^ table[16 * 15 + lo]); };
+    auto pair = [&row](int j, int lo) { return static_cast<uint8_t>(row(j, lo) ^ row(j + 8, lo)); };
+    for (int k = 0; k < 8; ++k) {
+        for (int lo = 0; lo < 16; ++lo) {
+            const uint8_t low = static_cast<uint8_t>(row(k, lo) ^ (k > 0 ? row(k - 1, lo) : 0));
+            const uint8_t high = static_cast<uint8_t>(pair(k, lo) ^ (k > 0 ? pair(k - 1, lo) : 0));
+            rows[32 * k + lo] = rows[32 * k + lo + 16] = low;
+            rows[256 + 32 * k + lo] = rows[256 + 32 * k + lo + 16] = high;
+        }
+    }
+    for (int lo = 0; lo < 16; ++lo) rows[512 + lo] = rows[512 + lo + 16] = table[16 * 15 + lo];
+}
+
+__attribute__((target("avx2"))) void substituteShuffled(const uint8_t* in, uint8_t* out, size_t length,
+                                                        const uint8_t rows[SHUFFLE_ROWS], const uint8_t table[256]) {
+#define KORVANE_ROW(at) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + (at)))
+    const __m256i step = _mm256_set1_epi8(0x10);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i zero = _mm256_setzero_si256();
+    size_t i = 0;
+    // Two steps at once: each row is loaded once for both.
+    for (; i + 64 <= length; i += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(in + i + 1024), _MM_HINT_T0);  // a mapped file: its pages come from memory
+        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 32));
+        __m256i a0 = x0, a1 = x1;
+        __m256i low0 = zero, low1 = zero, high0 = zero, high1 = zero;
+        for (int k = 0; k < 8; ++k) {
+            const __m256i l = KORVANE_ROW(32 * k);
+            const __m256i h = KORVANE_ROW(256 + 32 * k);
+            low0 = _mm256_xor_si256(low0, _mm256_shuffle_epi8(l, a0));
+            low1 = _mm256_xor_si256(low1, _mm256_shuffle_epi8(l, a1));
+            high0 = _mm256_xor_si256(high0, _mm256_shuffle_epi8(h, a0));
+            high1 = _mm256_xor_si256(high1, _mm256_shuffle_epi8(h, a1));
+            a0 = _mm256_sub_epi8(a0, step);
+            a1 = _mm256_sub_epi8(a1, step);
+        }
+        const __m256i last = KORVANE_ROW(512);
+        const __m256i put0 = _mm256_shuffle_epi8(last, _mm256_and_si256(x0, nibble));
+        const __m256i put1 = _mm256_shuffle_epi8(last, _mm256_and_si256(x1, nibble));
+        const __m256i y0 = _mm256_xor_si256(_mm256_xor_si256(low0, put0), _mm256_blendv_epi8(zero, high0, x0));
+        const __m256i y1 = _mm256_xor_si256(_mm256_xor_si256(low1, put1), _mm256_blendv_epi8(zero, high1, x1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), y0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32), y1);
+    }
+#undef KORVANE_ROW
+    for (; i < length; ++i) out[i] = table[in[i]];
+}
+#endif
+
 // Line ends of decoded bytes: a chunk without CR is stored as it is; in one with
 // CRs the runs between them are stored whole. The input has BLOCK_SLACK readable
 // bytes after n and the output room for 16 bytes more than it receives.
@@ -471,7 +552,7 @@ inline int countBits32(uint32_t mask) { return countBits16(mask & 0xFFFF) + coun
 }  // namespace
 
 // Descrambles a block from in to out (the same place or apart).
-void ScriptSource::decodeBlock(const uint8_t* in, uint8_t* out, size_t length, ScriptForm form, uint32_t* key_index) {
+void ScriptText::decodeBlock(const uint8_t* in, uint8_t* out, size_t length, ScriptForm form, uint32_t* key_index) {
     static const uint8_t no_key[32] = {};
     uint8_t byte_key[32];
     const uint8_t* key = no_key;
@@ -491,6 +572,17 @@ void ScriptSource::decodeBlock(const uint8_t* in, uint8_t* out, size_t length, S
     case ScriptForm::KeyTable: {
         uint8_t table[256];
         for (int b = 0; b < 256; ++b) table[b] = key_table[b] ^ SCRIPT_BYTE_KEY;
+#if defined(KORVANE_SHUFFLE_SUBSTITUTION)
+        static const bool shuffles = __builtin_cpu_supports("avx2");
+        if (shuffles) {
+            if (!loading->shuffle_rows_made) {
+                buildShuffleRows(table, loading->shuffle_rows);
+                loading->shuffle_rows_made = true;
+            }
+            substituteShuffled(in, out, length, loading->shuffle_rows, table);
+            return;
+        }
+#endif
         if (loading->key_pairs.empty()) buildPairTable(table, &loading->key_pairs);
         substitute(in, out, length, loading->key_pairs.data(), table);
         return;
@@ -500,19 +592,18 @@ void ScriptSource::decodeBlock(const uint8_t* in, uint8_t* out, size_t length, S
     if (rotating) *key_index = static_cast<uint32_t>((*key_index + length) % 5);
 }
 
-// Converts the line ends of length bytes onto the end of script_text (CR LF
+// Converts the line ends of length bytes onto the end of buffer (CR LF
 // and a lone CR both become one LF), undoing key on the way, numbering the
 // lines. in may be that end itself: the text never grows. Unless this is the
 // file's last block, a CR at the end waits for the next block: returns the
 // bytes used.
-size_t ScriptSource::convertBlock(const char* in, size_t length, bool last_block, const BlockKey& key) {
-    char* const base = script_text.data() + script_length;
+size_t ScriptText::convertBlock(const char* in, size_t length, bool last_block, const BlockKey& key) {
+    char* const base = buffer.data() + script_length;
     auto byteAt = [&](size_t k) {
         if (!key.pattern) return in[k];
         return static_cast<char>(in[k] ^ key.pattern[key.rotating ? (key.phase + k) % 5 : 0]);
     };
-    if (length > 0 && script_length == 0 && !loading->first_line_noted) {  // the first line has no line feed before it
-        loading->first_line_noted = true;
+    if (length > 0 && script_length == 0 && loading->scan.takeFirstLine()) {  // the first line has no line feed before it
         const char c = byteAt(0);
         if (c == '*' || c == ' ' || c == '\t') loading->line_starts.push_back({0, 0});
     }
@@ -533,10 +624,11 @@ size_t ScriptSource::convertBlock(const char* in, size_t length, bool last_block
         else std::memcpy(loading->rest_copy.data(), from, rest);
         out = convertLineEnds(loading->rest_copy.data(), rest, out, &loading->cr_pending);
     }
-    script_length = static_cast<int>(out - script_text.data());
-    for (const auto& start : loading->line_starts) noteLineStart(start.first, start.second, script_length);
+    script_length = static_cast<int>(out - buffer.data());
+    const char* const text = buffer.data();
+    for (const auto& start : loading->line_starts) loading->scan.noteLineStart(text, start.first, start.second, script_length, &index);
     loading->line_starts.clear();
-    scanLines(script_length);
+    loading->scan.scanLines(text, script_length, &index);
     return length - waiting;
 }
 
@@ -623,30 +715,33 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
 }  // namespace
 #endif
 
-size_t ScriptSource::convertAndNumber(const char* in, size_t length, char* out, size_t* done, const BlockKey& key,
+size_t ScriptText::convertAndNumber(const char* in, size_t length, char* out, size_t* done, const BlockKey& key,
                                       char first_byte) {
     *done = 0;
 #if defined(KORVANE_VECTOR_LOADER)
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
     // Numbering goes on from where scanLines stopped: only when it stopped at the block.
     if (avx2 && length > 0) {
-        scanLines(script_length);  // what was written before the block
-        if (loading->index_scan == script_length - 1) {  // its last byte: the byte after it is in the block
-            if (script_text[static_cast<size_t>(loading->index_scan)] == '\n') {
-                ++loading->index_lines;
+        LabelScan& scan = loading->scan;
+        scan.scanLines(buffer.data(), script_length, &index);  // what was written before the block
+        if (scan.scanned() == script_length - 1) {  // its last byte: the byte after it is in the block
+            int lines = scan.lines();
+            if (buffer[static_cast<size_t>(scan.scanned())] == '\n') {
+                ++lines;
                 const char c = first_byte;  // a CR here becomes a line feed: no line start either way
-                if (c == '*' || c == ' ' || c == '\t') loading->line_starts.push_back({script_length, loading->index_lines});
+                if (c == '*' || c == ' ' || c == '\t') loading->line_starts.push_back({script_length, lines});
             }
-            loading->index_scan = script_length;
+            scan.advance(script_length, lines);
         }
     }
-    if (avx2 && length > 0 && loading->index_scan == script_length) {
+    if (avx2 && length > 0 && loading->scan.scanned() == script_length) {
+        int lines = loading->scan.lines();
         const size_t written =
-            key.pattern ? convertAndNumberAvx2<true>(in, length, out, done, script_length, &loading->index_lines, &loading->line_starts,
+            key.pattern ? convertAndNumberAvx2<true>(in, length, out, done, script_length, &lines, &loading->line_starts,
                                                      key.pattern, key.rotating, key.phase)
-                        : convertAndNumberAvx2<false>(in, length, out, done, script_length, &loading->index_lines, &loading->line_starts,
+                        : convertAndNumberAvx2<false>(in, length, out, done, script_length, &lines, &loading->line_starts,
                                                       key_patterns.bytes, false, 0);
-        loading->index_scan = script_length + static_cast<int>(written);
+        loading->scan.advance(script_length + static_cast<int>(written), lines);
         return written;
     }
 #endif
@@ -659,35 +754,31 @@ size_t ScriptSource::convertAndNumber(const char* in, size_t length, char* out, 
 }
 
 // End of one file: close a pending CR, then the extra line feed every part gets.
-void ScriptSource::finishPart() {
+void ScriptText::finishPart() {
     const size_t needed = static_cast<size_t>(script_length) + 2 + SCRIPT_PADDING;
-    if (script_text.capacity() < needed) script_text.reserve(needed, static_cast<size_t>(script_length));
-    if (loading->cr_pending) script_text[script_length++] = '\n';
+    if (buffer.capacity() < needed) buffer.reserve(needed, static_cast<size_t>(script_length));
+    if (loading->cr_pending) buffer[script_length++] = '\n';
     loading->cr_pending = false;
-    script_text[script_length++] = '\n';
+    buffer[script_length++] = '\n';
 }
 
-void ScriptSource::finishLoading() {
-    script_text.reserve(static_cast<size_t>(script_length) + SCRIPT_PADDING, static_cast<size_t>(script_length));
-    std::memset(script_text.data() + script_length, 0, SCRIPT_PADDING);
-    read_marks.assign(static_cast<size_t>(script_length) / 8 + 1, 0);
-    line_feeds_built = false;
-    evaluator.setScript(script_text.data());
+void ScriptText::finishLoading() {
+    buffer.reserve(static_cast<size_t>(script_length) + SCRIPT_PADDING, static_cast<size_t>(script_length));
+    std::memset(buffer.data() + script_length, 0, SCRIPT_PADDING);
     readHeader();
-    scanLines(script_length + 1);
-    resolveLabels();
-    label_count = indexedLabelCount();  // the label lines: those whose first non-blank byte is '*'
-    token_start = read_position = 0;
+    loading->scan.scanLines(buffer.data(), script_length + 1, &index);  // the padding byte after the end is there to look at
+    loading->scan.finish(buffer.data(), script_length, &index);
+    label_count = index.count();  // the label lines: those whose first non-blank byte is '*'
     loading.reset();
 }
 
 // ";mode800,value500": the items of a leading ';' line.
-void ScriptSource::readHeader() {
+void ScriptText::readHeader() {
     script_resolution = 0;
     global_border = 200;
-    if (script_length == 0 || script_text[0] != ';') return;
-    const char* p = script_text.data() + 1;  // padding makes the fixed-width looks safe
-    const char* end = script_text.data() + script_length;
+    if (script_length == 0 || buffer[0] != ';') return;
+    const char* p = buffer.data() + 1;  // padding makes the fixed-width looks safe
+    const char* end = buffer.data() + script_length;
     while (p < end) {
         if (std::strncmp(p, "mode", 4) == 0) {
             if (std::strncmp(p + 4, "800", 3) == 0) script_resolution = 1;
@@ -709,7 +800,7 @@ void ScriptSource::readHeader() {
     }
 }
 
-// ---- Label index -----------------------------------------------------------
+// ---- Buffer ----------------------------------------------------------------
 
 void ScriptBuffer::reserve(size_t n, size_t keep) {
     if (n <= room) return;
@@ -717,281 +808,4 @@ void ScriptBuffer::reserve(size_t n, size_t keep) {
     if (keep > 0) std::memcpy(grown.get(), bytes.get(), keep);
     bytes = std::move(grown);
     room = n;
-}
-
-// A label line: its entry with the name, where its body starts, and whether the
-// rest of the label line counts as one more line (text after the name).
-void ScriptSource::addLabelAt(ScriptPosition star, int line) {
-    LabelEntry entry;
-    entry.header = star;
-    entry.first_line = line;
-    labels.push_back(std::move(entry));
-    readLabelLine(&labels.back());
-}
-
-// Name and body of a label from its header, as far as the script is written.
-void ScriptSource::readLabelLine(LabelEntry* entry) const {
-    const char* s = script_text.data();
-    const int end = script_length;
-    entry->name.clear();
-    entry->line_count = 1;
-    entry->body_line = 0;
-    int p = entry->header + 1;
-    while (p < end && isBlank(s[p])) ++p;
-    const int name_start = p;
-    while (p < end && isNameChar(s[p])) ++p;
-    entry->name.assign(s + name_start, static_cast<size_t>(p - name_start));
-    for (char& c : entry->name) c = lowerAscii(c);
-    while (p < end && isBlank(s[p])) ++p;
-    if (p >= end || s[p] == '\n') {
-        if (p < end) {
-            ++p;
-            entry->body_line = 1;
-        }
-        while (p < end && isBlank(s[p])) ++p;
-    } else {
-        if (s[p] == ',') {
-            ++p;
-            while (p < end && isBlank(s[p])) ++p;
-        }
-        entry->line_count = 2;  // the rest of the label line is walked as a line of its own
-    }
-    entry->body = p;
-}
-
-// Numbers the lines of script_text[index_scan, upto) and notes every line start
-// that begins with a blank or '*' (only those can be label lines). A line feed
-// is taken only once the byte after it has been written, so loading can run this
-// after every block while the block is still in the cache.
-void ScriptSource::scanLines(int upto) {
-    const char* s = script_text.data();
-    int i = loading->index_scan;
-    if (i == 0 && !loading->first_line_noted && upto > 0) {  // the first line has no line feed before it
-        loading->first_line_noted = true;
-        if (s[0] == '*' || s[0] == ' ' || s[0] == '\t') noteLineStart(0, 0, upto);
-    }
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n'), star = _mm_set1_epi8('*'), space = _mm_set1_epi8(' '),
-                  tab = _mm_set1_epi8('\t');
-    auto special = [&](const char* at) {  // '*', ' ' or '\t' at each of 16 bytes
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(
-            _mm_cmpeq_epi8(v, star), _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)))));
-    };
-    for (; i + 32 < upto; i += 32) {
-        const uint32_t feeds =
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), lf))) |
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16)), lf))) << 16;
-        if (feeds == 0) continue;
-        // The byte after each line feed (inside the padding at the end).
-        uint32_t look = feeds & (special(s + i + 1) | special(s + i + 17) << 16);
-        while (look != 0) {
-            const int bit = __builtin_ctz(look);
-            noteLineStart(i + bit + 1, loading->index_lines + countBits32(feeds & ((2u << bit) - 1)), upto);
-            look &= look - 1;
-        }
-        loading->index_lines += countBits32(feeds);
-    }
-#endif
-    for (; i + 1 < upto; ++i) {
-        if (s[i] != '\n') continue;
-        ++loading->index_lines;
-        const char c = s[i + 1];
-        if (c == '*' || c == ' ' || c == '\t') noteLineStart(i + 1, loading->index_lines, upto);
-    }
-    loading->index_scan = i;
-}
-
-// A line start that begins with a blank or '*': a label line when its first
-// non-blank byte is '*'. Blanks that run up to the end of what is written are
-// looked at again when the index is finished.
-void ScriptSource::noteLineStart(int p, int line, int upto) {
-    const char* s = script_text.data();
-    int q = p;
-    while (q < upto && isBlank(s[q])) ++q;
-    if (q == upto) {
-        loading->line_candidates.push_back({p, line});
-    } else if (s[q] == '*') {
-        // Read the label while its line is still in the cache when all of it is
-        // written; otherwise keep its place and read it when the index is finished.
-        // Its body may lie past what is written too, after blanks that run to the end.
-        addLabelAt(q, line);
-        if (!std::memchr(s + q, '\n', static_cast<size_t>(upto - q)) || labels.back().body >= upto)
-            loading->unfinished_labels.push_back(labels.size() - 1);
-    }
-}
-
-// The label entries from the noted line starts, then each entry's line count.
-void ScriptSource::resolveLabels() {
-    const char* s = script_text.data();
-    const int end = script_length;
-    for (size_t k : loading->unfinished_labels) readLabelLine(&labels[k]);
-    // Line starts whose blanks ran to the end of a block.
-    const size_t found_in_order = labels.size();
-    auto consider = [&](int p, int line) {
-        while (p < end && isBlank(s[p])) ++p;
-        if (p < end && s[p] == '*') addLabelAt(p, line);
-    };
-    for (const auto& start : loading->line_candidates)
-        if (start.first < end) consider(start.first, start.second);
-    if (labels.size() != found_in_order)
-        std::sort(labels.begin(), labels.end(),
-                  [](const LabelEntry& a, const LabelEntry& b) { return a.header < b.header; });
-    const int total_lines = loading->index_lines + ((end > 0 && s[end - 1] != '\n') ? 1 : 0);
-    for (size_t k = 0; k < labels.size(); ++k) {
-        const int next_line = k + 1 < labels.size() ? labels[k + 1].first_line : total_lines;
-        labels[k].line_count += next_line - labels[k].first_line - 1;
-    }
-    labels.emplace_back();  // sentinel: body NO_POSITION
-    label_slots.clear();  // built by the first lookup: loading stays one pass over the script
-}
-
-void ScriptSource::indexLabels() {
-    labels.clear();
-    reported_labels.clear();
-    line_feeds_built = false;
-    loading = std::make_unique<LoadingState>();
-    scanLines(script_length + 1);  // the padding byte after the end is there to look at
-    resolveLabels();
-    loading.reset();
-}
-
-namespace {
-
-// FNV-1a over the bytes as they are compared: ASCII capitals lowered.
-uint32_t labelHash(const char* name, size_t* length) {
-    uint32_t hash = 2166136261u;
-    size_t k = 0;
-    for (; name[k] != '\0'; ++k) hash = (hash ^ static_cast<unsigned char>(lowerAscii(name[k]))) * 16777619u;
-    *length = k;
-    return hash;
-}
-
-// True when name, capitals ignored, is the (lower-case) label.
-bool sameLabelName(const std::string& label, const char* name, size_t length) {
-    if (label.size() != length) return false;
-    for (size_t k = 0; k < length; ++k)
-        if (lowerAscii(name[k]) != label[k]) return false;
-    return true;
-}
-
-}  // namespace
-
-// Slots for every label; a name already there keeps its earlier label, as the
-// search in script order finds that one first.
-void ScriptSource::buildLabelSlots() {
-    const int count = indexedLabelCount();
-    size_t size = 16;
-    while (size < static_cast<size_t>(count) * 2) size *= 2;
-    label_slots.assign(size, -1);
-    for (int i = 0; i < count; ++i) {
-        size_t length;
-        size_t slot = labelHash(labels[i].name.c_str(), &length) & (size - 1);
-        while (label_slots[slot] >= 0 && labels[label_slots[slot]].name != labels[i].name) slot = (slot + 1) & (size - 1);
-        if (label_slots[slot] < 0) label_slots[slot] = i;
-    }
-}
-
-int ScriptSource::findLabel(const char* name) {
-    if (label_slots.empty()) buildLabelSlots();
-    size_t length;
-    const size_t mask = label_slots.size() - 1;
-    for (size_t slot = labelHash(name, &length) & mask; label_slots[slot] >= 0; slot = (slot + 1) & mask)
-        if (sameLabelName(labels[label_slots[slot]].name, name, length)) return label_slots[slot];
-    std::vector<char> message(std::strlen(name) + sizeof script_messages::LABEL_NOT_FOUND_FORMAT);
-    std::snprintf(message.data(), message.size(), script_messages::LABEL_NOT_FOUND_FORMAT, name);
-    scriptError(message.data());
-}
-
-const LabelEntry& ScriptSource::lookupLabel(const char* name) { return reachLabel(findLabel(name)); }
-
-// The hook hears of each label once until forgetReportedLabels.
-void ScriptSource::reportLabel(int index) {
-    const size_t i = static_cast<size_t>(index);
-    if (i >= reported_labels.size()) reported_labels.resize(std::max(labels.size(), i + 1), 0);
-    if (reported_labels[i]) return;
-    reported_labels[i] = 1;
-    if (label_log_hook) label_log_hook(index);
-}
-
-void ScriptSource::forgetReportedLabels() { reported_labels.clear(); }
-
-const LabelEntry& ScriptSource::nextLabel(const char* name) {
-    int index = findLabel(name) + 1;
-    if (index < indexedLabelCount()) reportLabel(index);
-    return labels[index];
-}
-
-void ScriptSource::locateFirstTime(ScriptPosition pos, int* label_index, int* line) {
-    *label_index = labelIndexContaining(pos);
-    *line = lineInLabel(pos);
-    Reading& r = claimReading(pos, ReadingKind::Place);
-    r.place.label_index = *label_index;
-    r.place.line = *line;
-}
-
-int ScriptSource::labelIndexContaining(ScriptPosition pos) const {
-    const int count = indexedLabelCount();
-    if (count < 2) return 0;
-    // Bodies rise in script order: the last one not after pos.
-    auto after = std::upper_bound(labels.begin(), labels.begin() + count, pos,
-                                  [](ScriptPosition p, const LabelEntry& e) { return p < e.body; });
-    int index = static_cast<int>(after - labels.begin()) - 1;
-    return index < 0 ? 0 : index;
-}
-
-const std::vector<ScriptPosition>& ScriptSource::lineFeeds() const {
-    if (!line_feeds_built) {
-        line_feeds.clear();
-        const char* s = script_text.data();
-        for (int p = 0; p < script_length;) {
-            const void* lf = std::memchr(s + p, '\n', static_cast<size_t>(script_length - p));
-            if (!lf) break;
-            p = static_cast<int>(static_cast<const char*>(lf) - s);
-            line_feeds.push_back(p++);
-        }
-        line_feeds_built = true;
-    }
-    return line_feeds;
-}
-
-int ScriptSource::lineFeedsBefore(ScriptPosition pos) const {
-    const std::vector<ScriptPosition>& feeds = lineFeeds();
-    return static_cast<int>(std::lower_bound(feeds.begin(), feeds.end(), pos) - feeds.begin());
-}
-
-int ScriptSource::lineInLabel(ScriptPosition pos) const {
-    const LabelEntry& entry = labelContaining(pos);
-    if (entry.header == NO_POSITION || pos <= entry.header) return 0;
-    // The header's line number is the count of line feeds before it. Positions
-    // asked for lie mostly a few lines after it: search outwards from there in
-    // growing steps, then halve the last step.
-    const std::vector<ScriptPosition>& feeds = lineFeeds();
-    const ScriptPosition stop = std::min(pos, script_length);
-    const size_t first = std::min(static_cast<size_t>(entry.first_line), feeds.size());
-    size_t low = first, step = 1;
-    while (low + step < feeds.size() && feeds[low + step - 1] < stop) {
-        low += step;
-        step *= 2;
-    }
-    const size_t high = std::min(low + step, feeds.size());
-    const auto found = std::lower_bound(feeds.begin() + static_cast<std::ptrdiff_t>(low),
-                                        feeds.begin() + static_cast<std::ptrdiff_t>(high), stop);
-    return static_cast<int>(static_cast<size_t>(found - feeds.begin()) - first);
-}
-
-ScriptPosition ScriptSource::addressOfLine(int line) const {
-    const int count = indexedLabelCount();
-    // The last label from entry 1 on whose line is not after line; first_line rises with the index.
-    auto after = std::upper_bound(labels.begin() + std::min(1, count), labels.begin() + count, line,
-                                  [](int l, const LabelEntry& e) { return l < e.first_line; });
-    const int index = std::max(0, static_cast<int>(after - labels.begin()) - 1);
-    const LabelEntry& entry = labels[index];
-    if (entry.header == NO_POSITION) return 0;
-    const int n = line - entry.first_line;
-    if (n <= 0) return entry.header;
-    // The line starts after the n-th line feed from the header on; too few: the end.
-    const std::vector<ScriptPosition>& feeds = lineFeeds();
-    const size_t k = static_cast<size_t>(lineFeedsBefore(entry.header)) + static_cast<size_t>(n) - 1;
-    return k < feeds.size() ? feeds[k] + 1 : script_length;
 }

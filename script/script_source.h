@@ -1,9 +1,9 @@
-// ScriptSource: the script buffer, its label index, the tokenizer and the
-// variable store with the argument readers. Every position kept elsewhere
-// (call frames, the '~' mark, saved games) is an offset into its one buffer.
-//
-// Reading never goes outside the buffer: the script is followed by NUL padding
-// and every scan also stops at script_length.
+// ScriptSource: the front of the script source. It owns the parts and ties
+// them together: the script text with its label index (ScriptText), the
+// tokenizer, the variable store, the reading store and the argument compiler
+// and evaluator; it keeps the hooks to the rest of the engine and reports the
+// fatal errors with the token buffer. Every position kept elsewhere (call
+// frames, the '~' mark, saved games) is an offset into the script text.
 #pragma once
 
 #include <cstddef>
@@ -19,28 +19,10 @@
 
 #include "script/argument_evaluator.h"
 #include "script/reading_store.h"
-#include "script/variable_store.h"
+#include "script/script_text.h"
 #include "script/script_types.h"
-
-constexpr int TOKEN_BUFFER_SIZE = 2048;  // token_buffer, token_copy, held_text
-constexpr int WIDE_DIGITS_MAX_WIDTH = 128;  // wider requests are written this wide
-constexpr int WIDE_DIGITS_BUFFER = 2 * WIDE_DIGITS_MAX_WIDTH + 1;
-
-// The script bytes: grown without zero-filling (the whole script passes through
-// it once), content kept on growth.
-class ScriptBuffer {
-public:
-    char* data() { return bytes.get(); }
-    const char* data() const { return bytes.get(); }
-    char& operator[](size_t i) { return bytes[i]; }
-    char operator[](size_t i) const { return bytes[i]; }
-    size_t capacity() const { return room; }
-    void reserve(size_t n, size_t keep);  // at least n bytes; the first keep survive
-
-private:
-    std::unique_ptr<char[]> bytes;
-    size_t room = 0;
-};
+#include "script/tokenizer.h"
+#include "script/variable_store.h"
 
 class ScriptSource {
 public:
@@ -77,53 +59,65 @@ public:
     // Finds, reads and decodes the script of a directory (an engine path ending in
     // '\'), reads the header, builds the label index. 0, or -1 with the
     // missing-script message when no script file exists.
-    int loadScript(const std::string& directory);
+    int loadScript(const std::string& directory) {
+        textReplaced();
+        const int status = script_text.load(directory);
+        textLoaded();
+        return status;
+    }
     // Decodes one open file onto the end of script_text.
-    void readScriptSub(FILE* file, ScriptForm form);
+    void readScriptSub(FILE* file, ScriptForm form) { script_text.readPart(file, form); }
     // Loads a script from bytes already in memory, one entry per file, as
     // loadScript would after reading them (tools, fuzzing, benchmarks).
-    void loadScriptFromParts(const std::vector<std::pair<const uint8_t*, size_t>>& parts, ScriptForm form);
+    void loadScriptFromParts(const std::vector<std::pair<const uint8_t*, size_t>>& parts, ScriptForm form) {
+        textReplaced();
+        script_text.loadFromParts(parts, form);
+        textLoaded();
+    }
     // Builds the label index from script_text.
-    void indexLabels();
+    void indexLabels() {
+        script_text.indexLabels();
+        reported_labels.clear();
+    }
 
     const char* scriptText() const { return script_text.data(); }
     // Counts the scripts loaded: what was found in an earlier one means nothing now.
-    uint32_t loadGeneration() const { return load_generation; }
-    int scriptLength() const { return script_length; }
-    const std::string& scriptDirectory() const { return script_directory; }
-    int labelCount() const { return label_count; }  // label lines counted while reading
-    int scriptResolution() const { return script_resolution; }  // 0..3
-    int32_t globalBorder() const { return global_border; }
+    uint32_t loadGeneration() const { return script_text.generation(); }
+    int scriptLength() const { return script_text.length(); }
+    const std::string& scriptDirectory() const { return script_text.directory(); }
+    int labelCount() const { return script_text.labelCount(); }  // label lines counted while reading
+    int scriptResolution() const { return script_text.scriptResolution(); }  // 0..3
+    int32_t globalBorder() const { return script_text.globalBorder(); }
 
     // ---- Key table ------------------------------------------------------------
     // Copies a 256-byte table and marks it present; nullptr installs the identity.
-    void installKeyTable(const uint8_t* table);
-    const uint8_t* keyTable() const { return key_table; }
-    bool keyTablePresent() const { return key_table_present; }
+    void installKeyTable(const uint8_t* table) { script_text.installKeyTable(table); }
+    const uint8_t* keyTable() const { return script_text.keyTable(); }
+    bool keyTablePresent() const { return script_text.keyTablePresent(); }
 
     // ---- Label index ----------------------------------------------------------
     // Entries 0 .. indexedLabelCount()-1 are labels, entry indexedLabelCount() the sentinel.
-    int indexedLabelCount() const { return static_cast<int>(labels.size()) - 1; }
-    const LabelEntry& labelAt(int index) const { return labels[index]; }
+    int indexedLabelCount() const { return labels().count(); }
+    const LabelEntry& labelAt(int index) const { return labels().at(index); }
     // Index of the label named so (ASCII capitals ignored); missing: script error.
     int findLabel(const char* name);
     // Jump by name: findLabel, record in the label log, the entry.
-    const LabelEntry& lookupLabel(const char* name);
+    const LabelEntry& lookupLabel(const char* name) { return reachLabel(findLabel(name)); }
     // Jump to a label already found: record in the label log, the entry.
     const LabelEntry& reachLabel(int index) {
         const size_t i = static_cast<size_t>(index);
         if (i >= reported_labels.size() || !reported_labels[i]) reportLabel(index);
-        return labels[i];
+        return labels().at(index);
     }
     // The label log hook hears of each label once; after this, of each again.
-    void forgetReportedLabels();
+    void forgetReportedLabels() { reported_labels.clear(); }
     // The entry after the named one (recorded in the label log); the sentinel after the last.
     const LabelEntry& nextLabel(const char* name);
     // The last entry whose body is not after pos (entry 0 before entry 1, or with fewer than two labels).
-    int labelIndexContaining(ScriptPosition pos) const;
-    const LabelEntry& labelContaining(ScriptPosition pos) const { return labels[labelIndexContaining(pos)]; }
+    int labelIndexContaining(ScriptPosition pos) const { return labels().containing(pos); }
+    const LabelEntry& labelContaining(ScriptPosition pos) const { return labels().at(labels().containing(pos)); }
     // Line feeds from the containing entry's header to pos: the label line is 0.
-    int lineInLabel(ScriptPosition pos) const;
+    int lineInLabel(ScriptPosition pos) const { return labels().lineInLabel(pos); }
     // labelIndexContaining and lineInLabel together (kept by position).
     void locate(ScriptPosition pos, int* label_index, int* line) {
         if (const Reading* r = readings.find(pos, ReadingKind::Place)) {
@@ -134,111 +128,74 @@ public:
         locateFirstTime(pos, label_index, line);
     }
     // Start of a script line given its number from the top of the script.
-    ScriptPosition addressOfLine(int line) const;
+    ScriptPosition addressOfLine(int line) const { return labels().addressOfLine(line); }
 
     // ---- Tokenizer ------------------------------------------------------------
     // Reads one token at read_position into token_buffer.
     const char* readToken() {
-        // A command name read here before: as it was, without looking at the text.
-        if (Reading* known = readings.find(read_position, ReadingKind::Name)) {
-            token_start = read_position;
-            token_name = known;
-            text_token = false;
-            current_target.kind = VAR_NONE;
-            token_was_read = false;
-            if (read_history_on) markRead(known->shape.start);
-            std::memcpy(token_buffer, known->token.name, Reading::NAME_BYTES);
-            token_length = known->count;
-            token_flags = known->shape.flags;
-            read_position = known->shape.end;
-            return token_buffer;
-        }
-        return readTokenFirstTime();
+        current_target.kind = VAR_NONE;
+        return tokens.readToken();
     }
     // When the next token is a line feed: moves past it as readToken would (its
     // read mark included) and gives true. Only the next readToken may follow:
     // the token buffer and fields still describe the token before.
-    bool passLineFeed() {
-        const char* s = script_text.data();
-        ScriptPosition pos = read_position;
-        while (s[pos] == ' ' || s[pos] == '\t') ++pos;
-        if (s[pos] != '\n') return false;
-        if (read_history_on) markRead(pos);
-        read_position = pos + 1;
-        const char next = s[pos + 1];
-        if (next == ' ' || next == '\t' || next == ',') finishArgument();
-        return true;
-    }
+    bool passLineFeed() { return tokens.passLineFeed(); }
     // Reads a name or label argument into token_buffer.
-    const char* readName();
-    bool tokenStartsWith(const char* word) const;
+    const char* readName() {
+        current_target.kind = VAR_NONE;
+        return tokens.readName();
+    }
+    bool tokenStartsWith(const char* word) const { return tokens.tokenStartsWith(word); }
     // Skips blanks at read_position; true when the next characters, lower-cased, equal word.
-    bool nextWordIs(const char* word) {
-        skipBlanks(&read_position);
-        const char* p = script_text.data() + read_position;
-        // A mismatch at the NUL padding ends the comparison inside the buffer.
-        for (size_t i = 0; word[i] != '\0'; ++i) {
-            const char c = p[i] >= 'A' && p[i] <= 'Z' ? static_cast<char>(p[i] + ('a' - 'A')) : p[i];
-            if (c != word[i]) return false;
-        }
-        return true;
-    }
+    bool nextWordIs(const char* word) { return tokens.nextWordIs(word); }
     // The byte after the blanks at read_position (read_position stays).
-    char nextByte() const {
-        const char* s = script_text.data();
-        ScriptPosition p = read_position;
-        while (s[p] == ' ' || s[p] == '\t') ++p;
-        return s[p];
-    }
+    char nextByte() const { return tokens.nextByte(); }
     // read_position past the current command and its arguments.
     // True when it stepped over the line feed too (after unquoted two-byte
     // text): the caller then counts that line, which no line-feed token will.
-    bool skipCommandRest();
+    bool skipCommandRest() { return tokens.skipCommandRest(); }
     // token_start and read_position past n line feeds.
-    void skipLines(int n);
-    void setPosition(ScriptPosition pos) {
-        if (pos < 0 || pos > script_length) pos = script_length;  // a bad saved position reads as the end
-        token_start = read_position = pos;
-    }
+    void skipLines(int n) { tokens.skipLines(n); }
+    void setPosition(ScriptPosition pos) { tokens.setPosition(pos); }
     // One level: save token_start/read_position and move to pos; restore.
-    void pushPosition(ScriptPosition pos);
-    void popPosition();
-    const char* copyToken();
-    const char* tokenCopy() const { return token_copy; }
-    void holdText(int offset);
-    int restoreText();
+    void pushPosition(ScriptPosition pos) { tokens.pushPosition(pos); }
+    void popPosition() { tokens.popPosition(); }
+    const char* copyToken() { return tokens.copyToken(); }
+    const char* tokenCopy() const { return tokens.tokenCopy(); }
+    void holdText(int offset) { tokens.holdText(offset); }
+    int restoreText() { return tokens.restoreText(); }
     // Appends one byte, NUL-terminated; a full buffer (2047 bytes) is a script error.
-    void addStringBuffer(char byte);
+    void addStringBuffer(char byte) { tokens.addStringBuffer(byte); }
     // Appends the page-per-line wait character, before a final line feed if there is one.
-    void appendPageWait(char wait_character);
+    void appendPageWait(char wait_character) { tokens.appendPageWait(wait_character); }
     // Removes the first n bytes of token_buffer (the dispatch drops a leading '_').
-    void eraseTokenPrefix(int n);
+    void eraseTokenPrefix(int n) { tokens.eraseTokenPrefix(n); }
     // Replaces token_buffer (commands that hand a text to the text display).
-    void setTokenBuffer(const char* text);
+    void setTokenBuffer(const char* bytes) { tokens.setTokenBuffer(bytes); }
 
     // Two-byte characters after which text waits for a click; nullptr or "" clears.
-    void setClickstr(const char* characters);
+    void setClickstr(const char* characters) { tokens.setClickstr(characters); }
     // At p (NUL-terminated text): 1 at '@' or '\', 0 when no wait here, 2 when it waits after this character.
-    int clickstrMatch(const char* p, bool nested) const;
+    int clickstrMatch(const char* p, bool nested) const { return tokens.clickstrMatch(p, nested); }
 
-    const char* tokenBuffer() const { return token_buffer; }
+    const char* tokenBuffer() const { return tokens.tokenBuffer(); }
     // The dispatch note of the command name in the token buffer, while the
     // buffer holds it exactly as read at its position; null otherwise.
-    NameDispatch* tokenNameDispatch() { return token_name ? &token_name->token.dispatch : nullptr; }
-    int tokenLength() const { return token_length; }
-    bool isTextToken() const { return text_token; }
-    int tokenFlags() const { return token_flags; }
-    bool commaFollows() const { return (token_flags & COMMA_FOLLOWS) != 0; }
-    ScriptPosition tokenStart() const { return token_start; }
-    ScriptPosition readPosition() const { return read_position; }
+    NameDispatch* tokenNameDispatch() { return tokens.tokenNameDispatch(); }
+    int tokenLength() const { return tokens.tokenLength(); }
+    bool isTextToken() const { return tokens.isTextToken(); }
+    int tokenFlags() const { return tokens.tokenFlags(); }
+    bool commaFollows() const { return tokens.commaFollows(); }
+    ScriptPosition tokenStart() const { return tokens.tokenStart(); }
+    ScriptPosition readPosition() const { return tokens.readPosition(); }
     // True when read_position is at the end of the script (tokens there are empty).
-    bool atEnd() const { return read_position >= script_length; }
+    bool atEnd() const { return tokens.atEnd(); }
 
     // Read history: one bit per byte of the script.
-    void setReadHistoryOn(bool on) { read_history_on = on; }
-    bool readHistoryOn() const { return read_history_on; }
-    bool tokenWasRead() const { return token_was_read; }
-    std::vector<uint8_t>& readMarks() { return read_marks; }
+    void setReadHistoryOn(bool on) { tokens.setReadHistoryOn(on); }
+    bool readHistoryOn() const { return tokens.readHistoryOn(); }
+    bool tokenWasRead() const { return tokens.tokenWasRead(); }
+    std::vector<uint8_t>& readMarks() { return tokens.readMarks(); }
 
     // ---- Variables ------------------------------------------------------------
     VariableStore& variables() { return vars; }
@@ -249,11 +206,11 @@ public:
     // position is compiled once (argument_compiler.h) and kept in the reading
     // store; every reading runs the compiled argument.
     int32_t readNumber() {
-        if (const Reading* r = readings.find(read_position, ReadingKind::Number)) {
-            token_flags = r->shape.flags;
-            token_start = r->shape.start;
-            read_position = r->shape.end;
-            clearToken();
+        if (const Reading* r = readings.find(tokens.read_position, ReadingKind::Number)) {
+            tokens.token_flags = r->shape.flags;
+            tokens.token_start = r->shape.start;
+            tokens.read_position = r->shape.end;
+            tokens.clearToken();
             if (r->count == 1 && r->code[0].op <= ArgOp::Var) return runSingleNumber(r->code[0]);
             return runNumber(*r);
         }
@@ -265,27 +222,27 @@ public:
     // the same every time is kept with the reading: the text is then the
     // script's own bytes, put into token_buffer as readStr would.
     int readLabelJump() {
-        if (const Reading* r = readings.find(read_position, ReadingKind::Str)) {
+        if (const Reading* r = readings.find(tokens.read_position, ReadingKind::Str)) {
             // The usual label text, the script's own "*name" alone (never longer
             // than the token buffer: the compiler refuses longer label operands).
             if (r->label >= 0 && r->count == 1 && r->code[0].op == ArgOp::AppendText) {
                 const ArgInstr& in = r->code[0];
-                token_flags = r->shape.flags;
-                token_start = r->shape.start;
-                read_position = r->shape.end;
-                token_name = nullptr;
+                tokens.token_flags = r->shape.flags;
+                tokens.token_start = r->shape.start;
+                tokens.read_position = r->shape.end;
+                tokens.token_name = nullptr;
                 current_target.kind = in.arg;
-                copyScriptBytes(in.value, in.aux);
+                tokens.copyScriptBytes(in.value, in.aux);
                 return r->label;
             }
         }
         return readLabelJumpFirstTime();
     }
     void readVariableRef() {
-        if (const Reading* r = readings.find(read_position, ReadingKind::VariableRef)) {
-            token_flags = r->shape.flags;
-            token_start = r->shape.start;
-            read_position = r->shape.end;
+        if (const Reading* r = readings.find(tokens.read_position, ReadingKind::VariableRef)) {
+            tokens.token_flags = r->shape.flags;
+            tokens.token_start = r->shape.start;
+            tokens.read_position = r->shape.end;
             if (r->count == 1 && r->code[0].op == ArgOp::TargetConst) return runSingleTarget(r->code[0]);
             return runTarget(*r);
         }
@@ -339,73 +296,12 @@ public:
     void resetGameVariables();
 
 private:
-    // helpers defined in the .cpp files
-    void loadPart(ScriptForm form, const std::function<size_t(char* to, size_t room)>& read);
-    bool loadMappedPart(FILE* file, ScriptForm form);
-    void decodeBlock(const uint8_t* in, uint8_t* out, size_t length, ScriptForm form, uint32_t* key_index);
-    // How the bytes of a block are still scrambled: a key pattern for the XOR
-    // forms (none: as they are), for the rotating key from the block's phase.
-    struct BlockKey {
-        const uint8_t* pattern = nullptr;
-        bool rotating = false;
-        uint32_t phase = 0;
-    };
-    size_t convertBlock(const char* in, size_t length, bool last_block, const BlockKey& key);
-    size_t convertAndNumber(const char* in, size_t length, char* out, size_t* done, const BlockKey& key, char first_byte);
-    void finishPart();
-    void resetText();
-    void addLabelAt(ScriptPosition star, int line);
-    void readLabelLine(LabelEntry* entry) const;
-    void scanLines(int upto);
-    void noteLineStart(int p, int line, int upto);
-    void resolveLabels();
-    void buildLabelSlots();
-    void readHeader();
-    void finishLoading();
-    // The line feed offsets, counted once: the script does not change after loading.
-    const std::vector<ScriptPosition>& lineFeeds() const;
-    // Line feeds before pos (pos clamped to the script).
-    int lineFeedsBefore(ScriptPosition pos) const;
-    // The NUL padding after the script stops these at the end.
-    void skipBlanks(ScriptPosition* pos) const {
-        const char* s = script_text.data();
-        ScriptPosition p = *pos;
-        while (s[p] == ' ' || s[p] == '\t') ++p;
-        *pos = p;
-    }
-    // Blanks, then an optional ',' (recorded) and the blanks after it.
-    void finishArgument() {
-        skipBlanks(&read_position);
-        if (script_text[static_cast<size_t>(read_position)] == ',') {
-            token_flags |= COMMA_FOLLOWS;
-            ++read_position;
-            skipBlanks(&read_position);
-        }
-    }
-    [[gnu::noinline]] const char* readTokenFirstTime();
-    void readTextToken(ScriptPosition pos);
-    void readCommandName(ScriptPosition pos);
-    const char* readOtherToken(ScriptPosition pos);
-    [[gnu::always_inline]] inline const char* readCommandNameFirstTime(ScriptPosition pos);
-    void appendToken(const char* bytes, int length);
-    // token_buffer = script bytes [from, from + length) (at most TOKEN_BUFFER_SIZE - 2).
-    // A short text goes in one fixed-size copy: the NUL padding after the
-    // script is longer than the copy can read past its end.
-    void copyScriptBytes(ScriptPosition from, size_t length) {
-        token_name = nullptr;
-        const char* src = script_text.data() + from;
-        if (length <= 16) std::memcpy(token_buffer, src, 16);
-        else std::memcpy(token_buffer, src, length);
-        token_length = static_cast<int>(length);
-        token_buffer[length] = '\0';
-    }
-    void clearToken() {
-        token_name = nullptr;
-        token_length = 0;
-        token_buffer[0] = '\0';
-    }
-    void markRead(ScriptPosition pos);
-    bool inClickstr(const char* p) const;
+    // A new script is being loaded: nothing found in the old one holds.
+    void textReplaced();
+    // Connects the parts to the text loaded (or left empty).
+    void textLoaded();
+    void reportLabel(int index);
+    const LabelIndex& labels() const { return script_text.labels(); }
     // '$' and a numeric operand at read_position: that slot (current_target = String, n).
     const VariableSlot& readStringVariable();
     void beginArgument();
@@ -451,11 +347,11 @@ private:
     enum class Fragment { Operand, Expression, StrOperand };
     int32_t runFragment(Fragment fragment, TextRange* text = nullptr);
 
-    // The entry whose name the token buffer holds, until anything else is written there.
-    Reading* token_name = nullptr;
     ScriptFailure failure;
     VariableStore vars;
     ReadingStore readings;
+    ScriptText script_text;
+    Tokenizer tokens{readings};
     ArgumentEvaluator evaluator{vars, current_target};
     std::vector<ArgInstr> scratch_code;  // code too long for a slot
     static constexpr size_t FRAGMENT_OPS = 32;
@@ -467,62 +363,6 @@ private:
     ErrorPosition error_position;
     LabelLogHook label_log_hook;
     std::vector<uint8_t> reported_labels;  // by label index: the hook was told
-    void reportLabel(int index);
-
-    // Script buffer.
-    ScriptBuffer script_text;  // script_length bytes, then NUL padding
-    int script_length = 0;
-    uint32_t load_generation = 0;
-    std::string script_directory;
-    int label_count = 0;
-    std::vector<LabelEntry> labels;
-    // Offsets of the script's line feeds, in order; built on first use by the
-    // line lookups (loading stays a single pass), dropped when the script is replaced.
-    mutable std::vector<ScriptPosition> line_feeds;
-    mutable bool line_feeds_built = false;
-    // Open-addressing hash of the label names: each slot holds a label index
-    // or -1; a name's slot holds its first label in script order. Empty until
-    // the first lookup after loading.
-    std::vector<int> label_slots;
-    int script_resolution = 0;
-    int32_t global_border = 200;
-    uint8_t key_table[256];
-    bool key_table_present = false;
-    // What only loading needs, made when a load starts and dropped when it
-    // ends: the label indexing as it goes (scanned up to index_scan, line
-    // feeds so far, line starts that begin with a blank or '*' {position,
-    // line}), the copies of blocks, the key table for byte pairs and the
-    // line-end state carried across the blocks of one file.
-    struct LoadingState {
-        int index_scan = 0;
-        int index_lines = 0;
-        bool first_line_noted = false;
-        std::vector<std::pair<int, int>> line_candidates;
-        std::vector<size_t> unfinished_labels;  // entries whose line was not all written yet
-        std::vector<std::pair<int, int>> line_starts;  // found by the vectorised pass, noted once written
-        std::vector<uint8_t> rest_copy;  // the bytes of a block converted the general way
-        std::vector<uint8_t> block_copy;  // a mapped block that is decoded, or the last one
-        std::vector<uint16_t> key_pairs;  // while a KeyTable file is read
-        bool cr_pending = false;
-    };
-    std::unique_ptr<LoadingState> loading;
-
-    // Tokenizer.
-    char token_buffer[TOKEN_BUFFER_SIZE];
-    int token_length = 0;
-    char token_copy[TOKEN_BUFFER_SIZE];
-    char held_text[TOKEN_BUFFER_SIZE];
-    int held_offset = 0;
-    ScriptPosition token_start = 0;
-    ScriptPosition read_position = 0;
-    ScriptPosition saved_token_start = 0;
-    ScriptPosition saved_read_position = 0;
-    bool text_token = false;
-    int token_flags = 0;
-    bool read_history_on = false;
-    std::vector<uint8_t> read_marks;
-    bool token_was_read = false;
-    std::string clickstr_chars;
 
     // Variables.
     VariableRef current_target;
@@ -530,9 +370,3 @@ private:
     char operand_buffer[TOKEN_BUFFER_SIZE];
     int operand_length = 0;
 };
-
-// Writes value as full-width Shift_JIS digits (fill, minus sign, digits), NUL-terminated.
-// width -1: as many characters as needed; a smaller width drops the lowest digits;
-// a larger one puts fill characters (full-width space, or full-width 0 with zero_fill) first.
-// Returns the bytes written (2 per character). out must hold WIDE_DIGITS_BUFFER bytes.
-int formatWideDigits(int32_t value, int width, bool zero_fill, char* out);

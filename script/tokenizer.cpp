@@ -1,11 +1,12 @@
 // Cutting tokens out of the script buffer, positions, the token buffer and the
 // click-wait characters.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "script/char_class.h"
 #include "script/script_messages.h"
-#include "script/script_source.h"
+#include "script/tokenizer.h"
 
 using namespace script_chars;
 
@@ -25,23 +26,54 @@ bool startsText(char c) {
 
 }  // namespace
 
-void ScriptSource::addStringBuffer(char byte) {
+namespace {
+const char NO_TEXT[64] = {};  // what is read before a text is attached: the end at once
+}  // namespace
+
+Tokenizer::Tokenizer(ReadingStore& store) : names(store), text(NO_TEXT) {
+    failure.context = this;
+    failure.script_error = [](void* self, const char* message) {
+        std::fprintf(stderr, script_messages::SCRIPT_ERROR_FORMAT, message, static_cast<Tokenizer*>(self)->token_buffer);
+        std::fflush(stderr);
+        std::exit(-1);
+    };
+    // Zeroed whole: the command lookup reads a few bytes past a short name's end.
+    std::memset(token_buffer, 0, sizeof token_buffer);
+    token_copy[0] = held_text[0] = '\0';
+    read_marks.assign(1, 0);
+}
+
+void Tokenizer::attach(const char* script, int length) {
+    text = script;
+    script_length = length;
+    names.bump();  // what was read at a position of the old text means nothing here
     token_name = nullptr;
-    if (token_length >= TOKEN_BUFFER_SIZE - 1) scriptError(script_messages::STRING_BUFFER_FULL);
+    read_marks.assign(static_cast<size_t>(length) / 8 + 1, 0);
+    token_start = read_position = 0;
+}
+
+void Tokenizer::appendStringVariable() {
+    const std::string& value = text_expansion.text(text_expansion.context);
+    appendToken(value.data(), static_cast<int>(value.size()));
+}
+
+void Tokenizer::addStringBuffer(char byte) {
+    token_name = nullptr;
+    if (token_length >= TOKEN_BUFFER_SIZE - 1) fail(script_messages::STRING_BUFFER_FULL);
     token_buffer[token_length++] = byte;
     token_buffer[token_length] = '\0';
 }
 
-void ScriptSource::appendToken(const char* bytes, int length) {
+void Tokenizer::appendToken(const char* bytes, int length) {
     token_name = nullptr;
-    if (length > TOKEN_BUFFER_SIZE - 1 - token_length) scriptError(script_messages::STRING_BUFFER_FULL);
+    if (length > TOKEN_BUFFER_SIZE - 1 - token_length) fail(script_messages::STRING_BUFFER_FULL);
     std::memcpy(token_buffer + token_length, bytes, static_cast<size_t>(length));
     token_length += length;
     token_buffer[token_length] = '\0';
 }
 
 
-void ScriptSource::markRead(ScriptPosition pos) {
+void Tokenizer::markRead(ScriptPosition pos) {
     size_t byte = static_cast<size_t>(pos) / 8;
     if (byte >= read_marks.size()) return;
     uint8_t bit = static_cast<uint8_t>(1u << (pos % 8));
@@ -49,13 +81,12 @@ void ScriptSource::markRead(ScriptPosition pos) {
     read_marks[byte] |= bit;
 }
 
-const char* ScriptSource::readTokenFirstTime() {
-    const char* s = script_text.data();
+const char* Tokenizer::readTokenFirstTime() {
+    const char* s = text;
     token_start = read_position;
     token_name = nullptr;
     text_token = false;
     token_flags = 0;
-    current_target.kind = VAR_NONE;
     ScriptPosition pos = read_position;
     skipBlanks(&pos);
     token_was_read = false;
@@ -79,11 +110,11 @@ const char* ScriptSource::readTokenFirstTime() {
     return token_buffer;
 }
 
-const char* ScriptSource::readCommandNameFirstTime(ScriptPosition pos) {
+const char* Tokenizer::readCommandNameFirstTime(ScriptPosition pos) {
     readCommandName(pos);
     finishArgument();
     if (token_length < Reading::NAME_BYTES) {
-        Reading& known = readings.claim(token_start, ReadingKind::Name);
+        Reading& known = names.claim(token_start, ReadingKind::Name);
         known.shape = CompiledArgument();
         known.shape.start = pos;  // after the blanks: where its read mark goes
         known.shape.end = read_position;
@@ -97,14 +128,14 @@ const char* ScriptSource::readCommandNameFirstTime(ScriptPosition pos) {
 }
 
 // A command name, lower-cased as it is copied.
-void ScriptSource::readCommandName(ScriptPosition pos) {
-    const char* s = script_text.data();
+void Tokenizer::readCommandName(ScriptPosition pos) {
+    const char* s = text;
     ScriptPosition stop = pos;
     char* out = token_buffer;
     while (isNameChar(s[stop])) {
         if (stop - pos == TOKEN_BUFFER_SIZE - 1) {  // the message shows the token as still empty
             clearToken();
-            scriptError(script_messages::STRING_BUFFER_FULL);
+            fail(script_messages::STRING_BUFFER_FULL);
         }
         *out++ = lowerAscii(s[stop++]);
     }
@@ -114,8 +145,8 @@ void ScriptSource::readCommandName(ScriptPosition pos) {
 }
 
 // Every token but a line feed or a command name, from pos (after the blanks).
-const char* ScriptSource::readOtherToken(ScriptPosition pos) {
-    const char* s = script_text.data();
+const char* Tokenizer::readOtherToken(ScriptPosition pos) {
+    const char* s = text;
     clearToken();
     for (;;) {
         const char c = s[pos];
@@ -156,8 +187,8 @@ const char* ScriptSource::readOtherToken(ScriptPosition pos) {
 }
 
 // The rest of the line, with %n / ?n[..] shown as full-width digits and $n as its text.
-void ScriptSource::readTextToken(ScriptPosition pos) {
-    const char* s = script_text.data();
+void Tokenizer::readTextToken(ScriptPosition pos) {
+    const char* s = text;
     text_token = true;
     while (pos < script_length) {
         const char c = s[pos];
@@ -172,9 +203,9 @@ void ScriptSource::readTextToken(ScriptPosition pos) {
             pos += 2;
             continue;
         }
-        if (c == '%' || c == '?') {
+        if ((c == '%' || c == '?') && text_expansion.number) {
             read_position = pos;
-            int32_t value = parseOperand();
+            int32_t value = text_expansion.number(text_expansion.context);
             char digits[WIDE_DIGITS_BUFFER];
             int length = formatWideDigits(value, -1, false, digits);
             appendToken(digits, length);
@@ -182,10 +213,9 @@ void ScriptSource::readTextToken(ScriptPosition pos) {
             skipBlanks(&pos);
             continue;
         }
-        if (c == '$') {
+        if (c == '$' && text_expansion.text) {
             read_position = pos;
-            const VariableSlot& slot = readStringVariable();
-            appendToken(slot.text.data(), static_cast<int>(slot.text.size()));
+            appendStringVariable();
             pos = read_position;
             skipBlanks(&pos);
             continue;
@@ -196,17 +226,15 @@ void ScriptSource::readTextToken(ScriptPosition pos) {
     read_position = pos;
 }
 
-const char* ScriptSource::readName() {
-    const char* s = script_text.data();
+const char* Tokenizer::readName() {
+    const char* s = text;
     token_flags = 0;
-    current_target.kind = VAR_NONE;
     skipBlanks(&read_position);
     token_start = read_position;
     clearToken();
     const char c = s[read_position];
     if (c == '$') {
-        const VariableSlot& slot = readStringVariable();
-        appendToken(slot.text.data(), static_cast<int>(slot.text.size()));
+        if (text_expansion.text) appendStringVariable();
     } else if (isLetter(c) || c == '_' || c == '*') {
         addStringBuffer(lowerAscii(c));
         ++read_position;
@@ -217,12 +245,12 @@ const char* ScriptSource::readName() {
     return token_buffer;
 }
 
-bool ScriptSource::tokenStartsWith(const char* word) const {
+bool Tokenizer::tokenStartsWith(const char* word) const {
     return std::strncmp(token_buffer, word, std::strlen(word)) == 0;
 }
 
-bool ScriptSource::skipCommandRest() {
-    const char* s = script_text.data();
+bool Tokenizer::skipCommandRest() {
+    const char* s = text;
     ScriptPosition pos = token_start;
     skipBlanks(&pos);
     bool in_quotes = false;
@@ -251,8 +279,8 @@ bool ScriptSource::skipCommandRest() {
     return false;
 }
 
-void ScriptSource::skipLines(int n) {
-    const char* s = script_text.data();
+void Tokenizer::skipLines(int n) {
+    const char* s = text;
     ScriptPosition pos = token_start;
     for (; n > 0 && pos < script_length; --n) {
         const void* lf = std::memchr(s + pos, '\n', static_cast<size_t>(script_length - pos));
@@ -262,28 +290,28 @@ void ScriptSource::skipLines(int n) {
 }
 
 
-void ScriptSource::pushPosition(ScriptPosition pos) {
+void Tokenizer::pushPosition(ScriptPosition pos) {
     saved_token_start = token_start;
     saved_read_position = read_position;
     setPosition(pos);
 }
 
-void ScriptSource::popPosition() {
+void Tokenizer::popPosition() {
     token_start = saved_token_start;
     read_position = saved_read_position;
 }
 
-const char* ScriptSource::copyToken() {
+const char* Tokenizer::copyToken() {
     std::memcpy(token_copy, token_buffer, static_cast<size_t>(token_length) + 1);
     return token_copy;
 }
 
-void ScriptSource::holdText(int offset) {
+void Tokenizer::holdText(int offset) {
     std::memcpy(held_text, token_buffer, static_cast<size_t>(token_length) + 1);
     held_offset = offset;
 }
 
-int ScriptSource::restoreText() {
+int Tokenizer::restoreText() {
     token_name = nullptr;
     token_length = static_cast<int>(std::strlen(held_text));
     std::memcpy(token_buffer, held_text, static_cast<size_t>(token_length) + 1);
@@ -291,7 +319,7 @@ int ScriptSource::restoreText() {
     return held_offset;
 }
 
-void ScriptSource::appendPageWait(char wait_character) {
+void Tokenizer::appendPageWait(char wait_character) {
     token_name = nullptr;
     if (token_length > 0 && token_buffer[token_length - 1] == '\n') {
         token_buffer[token_length - 1] = wait_character;
@@ -301,7 +329,7 @@ void ScriptSource::appendPageWait(char wait_character) {
     }
 }
 
-void ScriptSource::eraseTokenPrefix(int n) {
+void Tokenizer::eraseTokenPrefix(int n) {
     if (n <= 0) return;
     token_name = nullptr;
     if (n > token_length) n = token_length;
@@ -309,14 +337,14 @@ void ScriptSource::eraseTokenPrefix(int n) {
     token_length -= n;
 }
 
-void ScriptSource::setTokenBuffer(const char* text) {
+void Tokenizer::setTokenBuffer(const char* bytes) {
     clearToken();
-    appendToken(text, static_cast<int>(std::strlen(text)));
+    appendToken(bytes, static_cast<int>(std::strlen(bytes)));
 }
 
-void ScriptSource::setClickstr(const char* characters) { clickstr_chars = characters ? characters : ""; }
+void Tokenizer::setClickstr(const char* characters) { clickstr_chars = characters ? characters : ""; }
 
-bool ScriptSource::inClickstr(const char* p) const {
+bool Tokenizer::inClickstr(const char* p) const {
     const std::string& list = clickstr_chars;
     for (size_t i = 0; i < list.size();) {
         if (isLeadByte(list[i]) && i + 1 < list.size()) {
@@ -330,7 +358,7 @@ bool ScriptSource::inClickstr(const char* p) const {
     return false;
 }
 
-int ScriptSource::clickstrMatch(const char* p, bool nested) const {
+int Tokenizer::clickstrMatch(const char* p, bool nested) const {
     if (p[0] == '@' || p[0] == '\\') return 1;
     if (clickstr_chars.empty() || p[0] == '\0' || !inClickstr(p)) return 0;
     if (nested) return 2;

@@ -17,16 +17,16 @@ constexpr size_t MAX_JOINED_STR = TOKEN_BUFFER_SIZE - 2;
 
 void ScriptSource::resetAll() {
     vars.resetAll();
-    clickstr_chars.clear();
-    read_history_on = false;
+    tokens.setClickstr(nullptr);
+    tokens.setReadHistoryOn(false);
     invalidateReadings();
 }
 
-void ScriptSource::resetGameVariables() { vars.resetGameVariables(global_border); }
+void ScriptSource::resetGameVariables() { vars.resetGameVariables(script_text.globalBorder()); }
 
 ScriptSource::CodeView ScriptSource::compile(ScriptPosition pos, ReadingKind kind) {
     Reading& r = claimReading(pos, kind);
-    ArgumentCompiler compiler(script_text.data(), script_length, vars, r.code, Reading::INLINE_OPS, &scratch_code);
+    ArgumentCompiler compiler(script_text.data(), script_text.length(), vars, r.code, Reading::INLINE_OPS, &scratch_code);
     CompiledArgument shape;
     switch (kind) {
     case ReadingKind::Number: shape = compiler.number(pos); break;
@@ -58,34 +58,34 @@ ScriptSource::CodeView ScriptSource::compile(ScriptPosition pos, ReadingKind kin
 
 Reading& ScriptSource::claimReading(ScriptPosition pos, ReadingKind kind) {
     Reading& r = readings.claim(pos, kind);
-    if (token_name == &r) token_name = nullptr;  // the name kept in that slot is gone
+    if (tokens.token_name == &r) tokens.token_name = nullptr;  // the name kept in that slot is gone
     return r;
 }
 
 void ScriptSource::beginArgument() {
-    token_flags = 0;
+    tokens.token_flags = 0;
     current_target.kind = VAR_NONE;
-    skipBlanks(&read_position);
-    token_start = read_position;
+    tokens.skipBlanks(&tokens.read_position);
+    tokens.token_start = tokens.read_position;
 }
 
 int32_t ScriptSource::readNumberFirstTime() {
     // The common "%12" or "12" alone: one operation, made straight into its slot.
-    Reading& plain = claimReading(read_position, ReadingKind::Number);
-    if (ArgumentCompiler::plainNumber(script_text.data(), read_position, plain.code, &plain.shape)) {
+    Reading& plain = claimReading(tokens.read_position, ReadingKind::Number);
+    if (ArgumentCompiler::plainNumber(script_text.data(), tokens.read_position, plain.code, &plain.shape)) {
         plain.count = 1;
-        token_flags = plain.shape.flags;
-        token_start = plain.shape.start;
-        read_position = plain.shape.end;
-        clearToken();
+        tokens.token_flags = plain.shape.flags;
+        tokens.token_start = plain.shape.start;
+        tokens.read_position = plain.shape.end;
+        tokens.clearToken();
         return runSingleNumber(plain.code[0]);
     }
     plain.key = 0;  // not made yet
-    const CodeView c = compile(read_position, ReadingKind::Number);
-    token_flags = c.shape->flags;
-    token_start = c.shape->start;
-    read_position = c.shape->end;
-    clearToken();
+    const CodeView c = compile(tokens.read_position, ReadingKind::Number);
+    tokens.token_flags = c.shape->flags;
+    tokens.token_start = c.shape->start;
+    tokens.read_position = c.shape->end;
+    tokens.clearToken();
     if (c.count == 1 && c.ops[0].op <= ArgOp::Var) return runSingleNumber(c.ops[0]);
     current_target.kind = VAR_NONE;
     return evaluator.run(c.ops, c.count, *c.shape);
@@ -98,19 +98,19 @@ int32_t ScriptSource::runNumber(const Reading& r) {
 
 void ScriptSource::readVariableRefFirstTime() {
     // The common "%12" or "$12" alone, with or without 'i' or 's'.
-    Reading& plain = claimReading(read_position, ReadingKind::VariableRef);
-    if (ArgumentCompiler::plainTarget(script_text.data(), read_position, plain.code, &plain.shape)) {
+    Reading& plain = claimReading(tokens.read_position, ReadingKind::VariableRef);
+    if (ArgumentCompiler::plainTarget(script_text.data(), tokens.read_position, plain.code, &plain.shape)) {
         plain.count = 1;
-        token_flags = plain.shape.flags;
-        token_start = plain.shape.start;
-        read_position = plain.shape.end;
+        tokens.token_flags = plain.shape.flags;
+        tokens.token_start = plain.shape.start;
+        tokens.read_position = plain.shape.end;
         return runSingleTarget(plain.code[0]);
     }
     plain.key = 0;  // not made yet
-    const CodeView c = compile(read_position, ReadingKind::VariableRef);
-    token_flags = c.shape->flags;
-    token_start = c.shape->start;
-    read_position = c.shape->end;
+    const CodeView c = compile(tokens.read_position, ReadingKind::VariableRef);
+    tokens.token_flags = c.shape->flags;
+    tokens.token_start = c.shape->start;
+    tokens.read_position = c.shape->end;
     if (c.count == 1 && c.ops[0].op == ArgOp::TargetConst) return runSingleTarget(c.ops[0]);
     current_target.kind = VAR_NONE;
     evaluator.run(c.ops, c.count, *c.shape);
@@ -122,27 +122,27 @@ void ScriptSource::runTarget(const Reading& r) {
 }
 
 const char* ScriptSource::readStr() {
-    const CodeView c = compiledAt(read_position, ReadingKind::Str);
-    token_flags = c.shape->flags;
-    token_start = c.shape->start;
-    read_position = c.shape->end;
-    clearToken();
+    const CodeView c = compiledAt(tokens.read_position, ReadingKind::Str);
+    tokens.token_flags = c.shape->flags;
+    tokens.token_start = c.shape->start;
+    tokens.read_position = c.shape->end;
+    tokens.clearToken();
     if (c.count == 1 && c.ops[0].op == ArgOp::AppendText) {
         // One text of the script alone: the evaluator's AppendText without
         // the round of its loop, for every reading of it, the first included.
         const ArgInstr& in = c.ops[0];
         if (in.aux > MAX_JOINED_STR) scriptError(m::STR_TOO_LONG);
         current_target.kind = in.arg;
-        copyScriptBytes(in.value, in.aux);
-        return token_buffer;
+        tokens.copyScriptBytes(in.value, in.aux);
+        return tokens.token_buffer;
     }
     current_target.kind = VAR_NONE;
     evaluator.run(c.ops, c.count, *c.shape);
-    return token_buffer;
+    return tokens.token_buffer;
 }
 
 int ScriptSource::readLabelJumpFirstTime() {
-    const ScriptPosition at = read_position;
+    const ScriptPosition at = tokens.read_position;
     const char* text = readStr();
     Reading* r = readings.find(at, ReadingKind::Str);
     if (r && r->label >= 0) return r->label;
@@ -153,14 +153,14 @@ int ScriptSource::readLabelJumpFirstTime() {
 }
 
 int32_t ScriptSource::runFragment(Fragment fragment, TextRange* text) {
-    ArgumentCompiler compiler(script_text.data(), script_length, vars, fragment_code, FRAGMENT_OPS, &scratch_code);
+    ArgumentCompiler compiler(script_text.data(), script_text.length(), vars, fragment_code, FRAGMENT_OPS, &scratch_code);
     CompiledArgument shape;
     switch (fragment) {
-    case Fragment::Operand: shape = compiler.operand(read_position); break;
-    case Fragment::Expression: shape = compiler.expression(read_position); break;
-    case Fragment::StrOperand: shape = compiler.strOperand(read_position); break;
+    case Fragment::Operand: shape = compiler.operand(tokens.read_position); break;
+    case Fragment::Expression: shape = compiler.expression(tokens.read_position); break;
+    case Fragment::StrOperand: shape = compiler.strOperand(tokens.read_position); break;
     }
-    read_position = shape.end;
+    tokens.read_position = shape.end;
     return evaluator.run(compiler.ops(), compiler.count(), shape, text);
 }
 
@@ -195,10 +195,10 @@ const VariableSlot& ScriptSource::readStringVariable() {
 
 void ScriptSource::readArrayDeclaration() {
     beginArgument();
-    ArgumentCompiler compiler(script_text.data(), script_length, vars, fragment_code, FRAGMENT_OPS, &scratch_code);
-    const CompiledArgument shape = compiler.array(read_position);
-    read_position = shape.end;
-    token_flags = shape.flags;
+    ArgumentCompiler compiler(script_text.data(), script_text.length(), vars, fragment_code, FRAGMENT_OPS, &scratch_code);
+    const CompiledArgument shape = compiler.array(tokens.read_position);
+    tokens.read_position = shape.end;
+    tokens.token_flags = shape.flags;
     if (compiler.count() == 0) return;  // no '?': nothing declared
     evaluator.run(compiler.ops(), compiler.count(), shape);
     // A size written with more digits than 32 bits hold would wrap into a small one.

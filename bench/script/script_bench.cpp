@@ -1,7 +1,14 @@
 // Loading a 16 MB script in each stored form, side by side with just reading
 // the same file into memory; and the cost of the two common argument readers.
+// Instructions per byte of loading come from callgrind, which repeats exactly:
+//   valgrind --tool=callgrind --callgrind-out-file=cg bench_script
+//       --benchmark_filter='BM_LoadScript/3' --benchmark_min_time=0.000001
+//   callgrind_annotate --inclusive=yes cg | grep 'ScriptText::load('
+// and the count divided by the calls times 16 MiB.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -92,9 +99,52 @@ void BM_LoadScript(benchmark::State& state) {
     state.counters["labels"] = source.indexedLabelCount();
 }
 
+// Loading against reading in the same run: every iteration reads the file
+// once and loads it once, one right after the other, so both see the same
+// state of the machine (page cache, clock, other work). The ratio of the
+// fastest of each, and of their medians, is what the loading target is
+// measured by; reading alone varies by a factor of two between runs.
+void BM_LoadVersusRead(benchmark::State& state) {
+    const ScriptForm form = static_cast<ScriptForm>(state.range(0));
+    const std::string directory = gameDirectory(form) + "\\";
+    const std::string path = gameDirectory(form) + "/" + scriptFileName(form);
+    ScriptSource source;
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v) table[v] = keyTableEntry(v);
+    source.installKeyTable(table);
+    std::vector<char> buffer(SCRIPT_SIZE + 1);
+    std::vector<double> reads, loads;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        FILE* f = std::fopen(path.c_str(), "rb");
+        size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
+        std::fclose(f);
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(buffer.data());
+        const Clock::time_point read_end = Clock::now();
+        if (source.loadScript(directory) != 0) state.SkipWithError("no script");
+        benchmark::DoNotOptimize(source.scriptText());
+        const Clock::time_point load_end = Clock::now();
+        reads.push_back(std::chrono::duration<double, std::milli>(read_end - start).count());
+        loads.push_back(std::chrono::duration<double, std::milli>(load_end - read_end).count());
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double read_min = *std::min_element(reads.begin(), reads.end());
+    const double load_min = *std::min_element(loads.begin(), loads.end());
+    state.counters["read_ms"] = read_min;
+    state.counters["load_ms"] = load_min;
+    state.counters["ratio_min"] = load_min / read_min;
+    state.counters["ratio_median"] = median(loads) / median(reads);
+}
+
 // Forms: 0 Plain, 1 ByteXor, 2 RotatingXor, 3 KeyTable.
 BENCHMARK(BM_ReadFileOnly)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadScript)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadVersusRead)->DenseRange(0, 3)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // The argument readers, on a source whose variables and array are set up.
 // The first two read at a place read before, as the lines of a loop are: they
