@@ -609,3 +609,121 @@ CompiledArgument ArgumentCompiler::array(ScriptPosition pos) {
     ARG_SHAPE_END(shape);
     return shape;
 }
+
+// ---- The straight pass ------------------------------------------------------
+//
+// The same operations as numberGrammar for the shapes it takes, made with
+// numberGrammar's own folding (its apply), so a reading made either way runs
+// the same code. It gives up (0) at anything the shapes do not cover: a '-'
+// or '(' where a term starts, a name, a term missing after an operator, a
+// number of ten digits or more, "% n", an array inside an index, more
+// operations than the room. One loop with everything in locals: the chain
+// of the whole argument, and the chain of the index being read.
+int ArgumentCompiler::straightNumber(const char* s, ScriptPosition pos, ArgInstr* out, int capacity,
+                                     CompiledArgument* shape) {
+    using argument_scan::plainDigits;
+    struct Chain {
+        int op;       // the operator before the term being read (0: the first term)
+        int pending;  // an additive operator waiting with its right side on the stack
+        bool any;     // an operator joined terms
+    };
+    Chain whole{0, 0, false}, index{0, 0, false};
+    Chain* chain = &whole;
+    int count = 0;
+    int indexes = 0;
+    auto emit = [&](ArgOp op, int32_t value, int arg) {
+        if (count == capacity) return false;
+        out[count++] = ArgInstr{op, static_cast<uint8_t>(arg), 0, value};
+        return true;
+    };
+    auto blanks = [](const char* q) {
+        while (script_chars::hasClass(*q, script_chars::CLASS_BLANK)) ++q;
+        return q;
+    };
+    auto apply = [&](int op) {  // numberGrammar's apply
+        ArgInstr& last = out[count - 1];
+        if (last.op == ArgOp::Const) {
+            if (count >= 2 && out[count - 2].op == ArgOp::Const) {
+                out[count - 2].value = applyArgOperator(op, out[count - 2].value, last.value);
+                --count;
+                return true;
+            }
+            last.op = ArgOp::ApplyConst;
+            last.arg = static_cast<uint8_t>(op);
+            return true;
+        }
+        if (last.op == ArgOp::Var) {
+            last.op = ArgOp::ApplyVar;
+            last.arg = static_cast<uint8_t>(op);
+            return true;
+        }
+        return emit(ArgOp::Apply, 0, op);
+    };
+    // digits | '%' digits, then blanks.
+    auto operand = [&](const char* q) -> const char* {
+        int32_t value;
+        const bool variable = *q == '%';
+        q = plainDigits(q + (variable ? 1 : 0), &value);
+        if (!q || !emit(variable ? ArgOp::Var : ArgOp::Const, value, 0)) return nullptr;
+        return blanks(q);
+    };
+
+    const char* const start = blanks(s + pos);
+    const char* q = start;
+    for (;;) {
+        // A term: an operand, or '?' operand {'[' chain ']'}.
+        if (*q == '?') {
+            if (chain == &index) return 0;
+            q = operand(blanks(q + 1));
+            if (!q) return 0;
+            if (*q == '[') {  // the first index: its chain is read as terms are
+                indexes = 0;
+                index = Chain{0, 0, false};
+                chain = &index;
+                q = blanks(q + 1);
+                continue;
+            }
+            if (!emit(ArgOp::Element, 0, 0)) return 0;
+        } else {
+            q = operand(q);
+            if (!q) return 0;
+        }
+        for (;;) {
+            // The term just read joins its chain.
+            if (chain->op != 0) {
+                chain->any = true;
+                if (isMultiplicative(chain->op)) {
+                    if (!apply(chain->op)) return 0;
+                } else {
+                    if (chain->pending && !emit(ArgOp::ApplyBelow, 0, chain->pending)) return 0;
+                    chain->pending = chain->op;
+                }
+            }
+            ScriptPosition after;
+            chain->op = operatorAt(s, static_cast<ScriptPosition>(q - s), &after);
+            if (chain->op != 0) {
+                q = blanks(s + after);
+                break;  // the next term
+            }
+            if (chain->pending && !apply(chain->pending)) return 0;
+            if (chain == &whole) {
+                argument_scan::plainShape(s, start, q, count, shape);
+                shape->literal_at_end = whole.any;  // a computed value is a literal
+                return count;
+            }
+            // An index ends at its ']'; another may follow at once.
+            if (*q != ']' || indexes == MAX_ARRAY_DIMENSIONS) return 0;
+            ++q;
+            ++indexes;
+            if (*q == '[') {
+                index = Chain{0, 0, false};
+                q = blanks(q + 1);
+                break;
+            }
+            // The element is the term of the whole argument's chain.
+            chain = &whole;
+            if (!emit(ArgOp::Element, 0, indexes)) return 0;
+            q = blanks(q);
+        }
+    }
+}

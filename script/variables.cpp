@@ -70,17 +70,21 @@ void ScriptSource::beginArgument() {
 }
 
 int32_t ScriptSource::readNumberFirstTime() {
-    // The common "%12" or "12" alone: one operation, made straight into its slot.
-    Reading& plain = claimReading(read_position, ReadingKind::Number);
-    if (ArgumentCompiler::plainNumber(script_text.data(), read_position, plain.code, &plain.shape)) {
-        plain.count = 1;
-        token_flags = plain.shape.flags;
-        token_start = plain.shape.start;
-        read_position = plain.shape.end;
+    // The common shapes ("%12", "12", chains of them with arrays): made in one
+    // straight pass right into their slot.
+    Reading& r = claimReading(read_position, ReadingKind::Number);
+    const int count =
+        ArgumentCompiler::straightNumber(script_text.data(), read_position, r.code, Reading::INLINE_OPS, &r.shape);
+    if (count > 0) {
+        r.count = static_cast<uint8_t>(count);
+        token_flags = r.shape.flags;
+        token_start = r.shape.start;
+        read_position = r.shape.end;
         clearToken();
-        return runSingleNumber(plain.code[0]);
+        if (count == 1 && r.code[0].op <= ArgOp::Var) return runSingleNumber(r.code[0]);
+        return runNumber(r);
     }
-    plain.key = 0;  // not made yet
+    r.key = 0;  // not made yet
     const CodeView c = compile(read_position, ReadingKind::Number);
     token_flags = c.shape->flags;
     token_start = c.shape->start;
