@@ -622,24 +622,39 @@ CompiledArgument ArgumentCompiler::array(ScriptPosition pos) {
 int ArgumentCompiler::straightNumber(const char* s, ScriptPosition pos, ArgInstr* out, int capacity,
                                      CompiledArgument* shape) {
     using argument_scan::plainDigits;
-    struct Chain {
-        int op;       // the operator before the term being read (0: the first term)
-        int pending;  // an additive operator waiting with its right side on the stack
-        bool any;     // an operator joined terms
+    auto blanks = [](const char* q) {
+        while (script_chars::hasClass(*q, script_chars::CLASS_BLANK)) ++q;
+        return q;
     };
-    Chain whole{0, 0, false}, index{0, 0, false};
-    Chain* chain = &whole;
+    const char* const start = blanks(s + pos);
+    const char* q = start;
     int count = 0;
-    int indexes = 0;
     auto emit = [&](ArgOp op, int32_t value, int arg) {
         if (count == capacity) return false;
         out[count++] = ArgInstr{op, static_cast<uint8_t>(arg), 0, value};
         return true;
     };
-    auto blanks = [](const char* q) {
-        while (script_chars::hasClass(*q, script_chars::CLASS_BLANK)) ++q;
-        return q;
+    // digits | '%' digits, then blanks.
+    auto operand = [&](const char* at) -> const char* {
+        int32_t value;
+        const bool variable = *at == '%';
+        at = plainDigits(at + (variable ? 1 : 0), &value);
+        if (!at || !emit(variable ? ArgOp::Var : ArgOp::Const, value, 0)) return nullptr;
+        return blanks(at);
     };
+
+    // Most arguments are one operand, followed by no operator.
+    if (*q != '?') {
+        q = operand(q);
+        if (!q) return 0;
+        const unsigned c = static_cast<unsigned char>(*q);
+        const bool maybe_operator = (c - 42u <= 5u && ((0x2Bu >> (c - 42u)) & 1u)) || (c | 0x20u) == 'm';
+        if (!maybe_operator) {
+            argument_scan::plainShape(s, start, q, 1, shape);
+            return 1;
+        }
+    }
+
     auto apply = [&](int op) {  // numberGrammar's apply
         ArgInstr& last = out[count - 1];
         if (last.op == ArgOp::Const) {
@@ -659,56 +674,60 @@ int ArgumentCompiler::straightNumber(const char* s, ScriptPosition pos, ArgInstr
         }
         return emit(ArgOp::Apply, 0, op);
     };
-    // digits | '%' digits, then blanks.
-    auto operand = [&](const char* q) -> const char* {
-        int32_t value;
-        const bool variable = *q == '%';
-        q = plainDigits(q + (variable ? 1 : 0), &value);
-        if (!q || !emit(variable ? ArgOp::Var : ArgOp::Const, value, 0)) return nullptr;
-        return blanks(q);
+    // The chain being read (the whole argument's, or an index's) and, while
+    // an index is read, the whole argument's.
+    struct Chain {
+        int op;       // the operator before the term being read (0: the first term)
+        int pending;  // an additive operator waiting with its right side on the stack
+        bool any;     // an operator joined terms
     };
-
-    const char* const start = blanks(s + pos);
-    const char* q = start;
+    Chain chain{0, 0, false}, whole{0, 0, false};
+    bool in_index = false;
+    int indexes = 0;
+    bool have_term = count == 1;  // the first operand, read above
     for (;;) {
-        // A term: an operand, or '?' operand {'[' chain ']'}.
-        if (*q == '?') {
-            if (chain == &index) return 0;
-            q = operand(blanks(q + 1));
-            if (!q) return 0;
-            if (*q == '[') {  // the first index: its chain is read as terms are
-                indexes = 0;
-                index = Chain{0, 0, false};
-                chain = &index;
-                q = blanks(q + 1);
-                continue;
+        if (!have_term) {
+            // A term: an operand, or '?' operand {'[' chain ']'}.
+            if (*q == '?') {
+                if (in_index) return 0;
+                q = operand(blanks(q + 1));
+                if (!q) return 0;
+                if (*q == '[') {  // the first index: its chain is read as terms are
+                    indexes = 0;
+                    whole = chain;
+                    chain = Chain{0, 0, false};
+                    in_index = true;
+                    q = blanks(q + 1);
+                    continue;
+                }
+                if (!emit(ArgOp::Element, 0, 0)) return 0;
+            } else {
+                q = operand(q);
+                if (!q) return 0;
             }
-            if (!emit(ArgOp::Element, 0, 0)) return 0;
-        } else {
-            q = operand(q);
-            if (!q) return 0;
         }
+        have_term = false;
         for (;;) {
             // The term just read joins its chain.
-            if (chain->op != 0) {
-                chain->any = true;
-                if (isMultiplicative(chain->op)) {
-                    if (!apply(chain->op)) return 0;
+            if (chain.op != 0) {
+                chain.any = true;
+                if (isMultiplicative(chain.op)) {
+                    if (!apply(chain.op)) return 0;
                 } else {
-                    if (chain->pending && !emit(ArgOp::ApplyBelow, 0, chain->pending)) return 0;
-                    chain->pending = chain->op;
+                    if (chain.pending && !emit(ArgOp::ApplyBelow, 0, chain.pending)) return 0;
+                    chain.pending = chain.op;
                 }
             }
             ScriptPosition after;
-            chain->op = operatorAt(s, static_cast<ScriptPosition>(q - s), &after);
-            if (chain->op != 0) {
+            chain.op = operatorAt(s, static_cast<ScriptPosition>(q - s), &after);
+            if (chain.op != 0) {
                 q = blanks(s + after);
                 break;  // the next term
             }
-            if (chain->pending && !apply(chain->pending)) return 0;
-            if (chain == &whole) {
+            if (chain.pending && !apply(chain.pending)) return 0;
+            if (!in_index) {
                 argument_scan::plainShape(s, start, q, count, shape);
-                shape->literal_at_end = whole.any;  // a computed value is a literal
+                shape->literal_at_end = chain.any;  // a computed value is a literal
                 return count;
             }
             // An index ends at its ']'; another may follow at once.
@@ -716,12 +735,13 @@ int ArgumentCompiler::straightNumber(const char* s, ScriptPosition pos, ArgInstr
             ++q;
             ++indexes;
             if (*q == '[') {
-                index = Chain{0, 0, false};
+                chain = Chain{0, 0, false};
                 q = blanks(q + 1);
                 break;
             }
             // The element is the term of the whole argument's chain.
-            chain = &whole;
+            chain = whole;
+            in_index = false;
             if (!emit(ArgOp::Element, 0, indexes)) return 0;
             q = blanks(q);
         }

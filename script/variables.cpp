@@ -70,9 +70,17 @@ void ScriptSource::beginArgument() {
 }
 
 int32_t ScriptSource::readNumberFirstTime() {
-    // The common shapes ("%12", "12", chains of them with arrays): made in one
-    // straight pass right into their slot.
+    // The common "%12" or "12" alone: one operation, made straight into its slot.
     Reading& r = claimReading(read_position, ReadingKind::Number);
+    if (ArgumentCompiler::plainNumber(script_text.data(), read_position, r.code, &r.shape)) {
+        r.count = 1;
+        token_flags = r.shape.flags;
+        token_start = r.shape.start;
+        read_position = r.shape.end;
+        clearToken();
+        return runSingleNumber(r.code[0]);
+    }
+    // Chains of such operands and arrays: made in one straight pass into the slot too.
     const int count =
         ArgumentCompiler::straightNumber(script_text.data(), read_position, r.code, Reading::INLINE_OPS, &r.shape);
     if (count > 0) {
