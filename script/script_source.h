@@ -249,15 +249,16 @@ public:
     // position is compiled once (argument_compiler.h) and kept in the reading
     // store; every reading runs the compiled argument.
     int32_t readNumber() {
-        if (const Reading* r = readings.find(read_position, ReadingKind::Number)) {
-            token_flags = r->shape.flags;
-            token_start = r->shape.start;
-            read_position = r->shape.end;
+        Reading& r = readings.slotOf(read_position, ReadingKind::Number);
+        if (readings.holds(r, read_position, ReadingKind::Number)) {
+            token_flags = r.shape.flags;
+            token_start = r.shape.start;
+            read_position = r.shape.end;
             clearToken();
-            if (r->count == 1 && r->code[0].op <= ArgOp::Var) return runSingleNumber(r->code[0]);
-            return runNumber(*r);
+            if (r.count == 1 && r.code[0].op <= ArgOp::Var) return runSingleNumber(r.code[0]);
+            return runNumber(r);
         }
-        return readNumberFirstTime();
+        return readNumberFirstTime(r);
     }
     const char* readStr();
     // readStr, then the label its text names after the '*' (a missing one is
@@ -282,14 +283,15 @@ public:
         return readLabelJumpFirstTime();
     }
     void readVariableRef() {
-        if (const Reading* r = readings.find(read_position, ReadingKind::VariableRef)) {
-            token_flags = r->shape.flags;
-            token_start = r->shape.start;
-            read_position = r->shape.end;
-            if (r->count == 1 && r->code[0].op == ArgOp::TargetConst) return runSingleTarget(r->code[0]);
-            return runTarget(*r);
+        Reading& r = readings.slotOf(read_position, ReadingKind::VariableRef);
+        if (readings.holds(r, read_position, ReadingKind::VariableRef)) {
+            token_flags = r.shape.flags;
+            token_start = r.shape.start;
+            read_position = r.shape.end;
+            if (r.count == 1 && r.code[0].op == ArgOp::TargetConst) return runSingleTarget(r.code[0]);
+            return runTarget(r);
         }
-        readVariableRefFirstTime();
+        readVariableRefFirstTime(r);
     }
     void holdTarget() {
         held_target.kind = current_target.kind;
@@ -443,10 +445,12 @@ private:
     }
     int32_t runNumber(const Reading& r);
     void runTarget(const Reading& r);
-    [[gnu::noinline]] int32_t readNumberFirstTime();
+    // slot: where the reading at read_position goes (readings.slotOf).
+    [[gnu::noinline]] int32_t readNumberFirstTime(Reading& slot);
+    [[gnu::noinline]] int32_t readNumberCompiled(Reading& slot);
     [[gnu::noinline]] int readLabelJumpFirstTime();
     [[gnu::noinline]] void locateFirstTime(ScriptPosition pos, int* label_index, int* line);
-    [[gnu::noinline]] void readVariableRefFirstTime();
+    [[gnu::noinline]] void readVariableRefFirstTime(Reading& slot);
     // Runs a single operand or expression compiled at read_position, not kept.
     enum class Fragment { Operand, Expression, StrOperand };
     int32_t runFragment(Fragment fragment, TextRange* text = nullptr);

@@ -69,18 +69,23 @@ void ScriptSource::beginArgument() {
     token_start = read_position;
 }
 
-int32_t ScriptSource::readNumberFirstTime() {
+int32_t ScriptSource::readNumberFirstTime(Reading& slot) {
     // The common "%12" or "12" alone: one operation, made straight into its slot.
-    Reading& r = claimReading(read_position, ReadingKind::Number);
-    if (ArgumentCompiler::plainNumber(script_text.data(), read_position, r.code, &r.shape)) {
-        r.count = 1;
-        token_flags = r.shape.flags;
-        token_start = r.shape.start;
-        read_position = r.shape.end;
-        clearToken();
-        return runSingleNumber(r.code[0]);
-    }
-    // Chains of such operands and arrays: made in one straight pass into the slot too.
+    Reading& r = readings.claimSlot(slot, read_position, ReadingKind::Number);
+    if (token_name == &r) token_name = nullptr;  // the name kept in that slot is gone
+    if (!ArgumentCompiler::plainNumber(script_text.data(), read_position, r.code, &r.shape))
+        return readNumberCompiled(r);
+    r.count = 1;
+    token_flags = r.shape.flags;
+    token_start = r.shape.start;
+    read_position = r.shape.end;
+    clearToken();
+    return runSingleNumber(r.code[0]);
+}
+
+// Any other number argument, into the slot claimed for it.
+int32_t ScriptSource::readNumberCompiled(Reading& r) {
+    // Chains of plain operands and arrays: made in one straight pass into the slot too.
     const int count =
         ArgumentCompiler::straightNumber(script_text.data(), read_position, r.code, Reading::INLINE_OPS, &r.shape);
     if (count > 0) {
@@ -108,9 +113,10 @@ int32_t ScriptSource::runNumber(const Reading& r) {
     return evaluator.run(r.code, r.count, r.shape);
 }
 
-void ScriptSource::readVariableRefFirstTime() {
+void ScriptSource::readVariableRefFirstTime(Reading& slot) {
     // The common "%12" or "$12" alone, with or without 'i' or 's'.
-    Reading& plain = claimReading(read_position, ReadingKind::VariableRef);
+    Reading& plain = readings.claimSlot(slot, read_position, ReadingKind::VariableRef);
+    if (token_name == &plain) token_name = nullptr;  // the name kept in that slot is gone
     if (ArgumentCompiler::plainTarget(script_text.data(), read_position, plain.code, &plain.shape)) {
         plain.count = 1;
         token_flags = plain.shape.flags;
