@@ -67,14 +67,9 @@ public:
         Reading& r = slot(pos, kind);
         return r.key == keyOf(pos, kind) ? &r : nullptr;
     }
-    // The slot a reading of this kind at pos lives in, and whether it holds
-    // that reading now: one address for the lookup and, on a miss, the claim.
-    Reading& slotOf(ScriptPosition pos, ReadingKind kind) { return slot(pos, kind); }
-    bool holds(const Reading& r, ScriptPosition pos, ReadingKind kind) const { return r.key == keyOf(pos, kind); }
     // The slot a new reading of this kind at pos goes into, claimed for it.
-    Reading& claim(ScriptPosition pos, ReadingKind kind) { return claimSlot(slot(pos, kind), pos, kind); }
-    // The same for the slot slotOf gave.
-    Reading& claimSlot(Reading& r, ScriptPosition pos, ReadingKind kind) {
+    Reading& claim(ScriptPosition pos, ReadingKind kind) {
+        Reading& r = slot(pos, kind);
         r.key = keyOf(pos, kind);
         r.fixed_label = false;
         r.label = -1;

@@ -249,16 +249,15 @@ public:
     // position is compiled once (argument_compiler.h) and kept in the reading
     // store; every reading runs the compiled argument.
     int32_t readNumber() {
-        Reading& r = readings.slotOf(read_position, ReadingKind::Number);
-        if (readings.holds(r, read_position, ReadingKind::Number)) {
-            token_flags = r.shape.flags;
-            token_start = r.shape.start;
-            read_position = r.shape.end;
+        if (const Reading* r = readings.find(read_position, ReadingKind::Number)) {
+            token_flags = r->shape.flags;
+            token_start = r->shape.start;
+            read_position = r->shape.end;
             clearToken();
-            if (r.count == 1 && r.code[0].op <= ArgOp::Var) return runSingleNumber(r.code[0]);
-            return runNumber(r);
+            if (r->count == 1 && r->code[0].op <= ArgOp::Var) return runSingleNumber(r->code[0]);
+            return runNumber(*r);
         }
-        return readNumberFirstTime(r);
+        return readNumberFirstTime();
     }
     const char* readStr();
     // readStr, then the label its text names after the '*' (a missing one is
@@ -283,15 +282,14 @@ public:
         return readLabelJumpFirstTime();
     }
     void readVariableRef() {
-        Reading& r = readings.slotOf(read_position, ReadingKind::VariableRef);
-        if (readings.holds(r, read_position, ReadingKind::VariableRef)) {
-            token_flags = r.shape.flags;
-            token_start = r.shape.start;
-            read_position = r.shape.end;
-            if (r.count == 1 && r.code[0].op == ArgOp::TargetConst) return runSingleTarget(r.code[0]);
-            return runTarget(r);
+        if (const Reading* r = readings.find(read_position, ReadingKind::VariableRef)) {
+            token_flags = r->shape.flags;
+            token_start = r->shape.start;
+            read_position = r->shape.end;
+            if (r->count == 1 && r->code[0].op == ArgOp::TargetConst) return runSingleTarget(r->code[0]);
+            return runTarget(*r);
         }
-        readVariableRefFirstTime(r);
+        readVariableRefFirstTime();
     }
     void holdTarget() {
         held_target.kind = current_target.kind;
@@ -445,12 +443,11 @@ private:
     }
     int32_t runNumber(const Reading& r);
     void runTarget(const Reading& r);
-    // slot: where the reading at read_position goes (readings.slotOf).
-    [[gnu::noinline]] int32_t readNumberFirstTime(Reading& slot);
+    [[gnu::noinline]] int32_t readNumberFirstTime();
     [[gnu::noinline]] int32_t readNumberCompiled(Reading& slot);
     [[gnu::noinline]] int readLabelJumpFirstTime();
     [[gnu::noinline]] void locateFirstTime(ScriptPosition pos, int* label_index, int* line);
-    [[gnu::noinline]] void readVariableRefFirstTime(Reading& slot);
+    [[gnu::noinline]] void readVariableRefFirstTime();
     // Runs a single operand or expression compiled at read_position, not kept.
     enum class Fragment { Operand, Expression, StrOperand };
     int32_t runFragment(Fragment fragment, TextRange* text = nullptr);

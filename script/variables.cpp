@@ -69,10 +69,9 @@ void ScriptSource::beginArgument() {
     token_start = read_position;
 }
 
-int32_t ScriptSource::readNumberFirstTime(Reading& slot) {
+int32_t ScriptSource::readNumberFirstTime() {
     // The common "%12" or "12" alone: one operation, made straight into its slot.
-    Reading& r = readings.claimSlot(slot, read_position, ReadingKind::Number);
-    if (token_name == &r) token_name = nullptr;  // the name kept in that slot is gone
+    Reading& r = claimReading(read_position, ReadingKind::Number);
     if (!ArgumentCompiler::plainNumber(script_text.data(), read_position, r.code, &r.shape))
         return readNumberCompiled(r);
     r.count = 1;
@@ -113,10 +112,9 @@ int32_t ScriptSource::runNumber(const Reading& r) {
     return evaluator.run(r.code, r.count, r.shape);
 }
 
-void ScriptSource::readVariableRefFirstTime(Reading& slot) {
+void ScriptSource::readVariableRefFirstTime() {
     // The common "%12" or "$12" alone, with or without 'i' or 's'.
-    Reading& plain = readings.claimSlot(slot, read_position, ReadingKind::VariableRef);
-    if (token_name == &plain) token_name = nullptr;  // the name kept in that slot is gone
+    Reading& plain = claimReading(read_position, ReadingKind::VariableRef);
     if (ArgumentCompiler::plainTarget(script_text.data(), read_position, plain.code, &plain.shape)) {
         plain.count = 1;
         token_flags = plain.shape.flags;

@@ -105,11 +105,9 @@ BENCHMARK(BM_LoadScript)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 //   valgrind --tool=callgrind --callgrind-out-file=cg bench_script --benchmark_filter='BM_ReadNumber'
 //   callgrind_annotate --inclusive=yes --tree=caller cg
 // The store lookup of readNumber is inlined into its caller: a first reading
-// is the inclusive count of ScriptSource::readNumberFirstTime(Reading&) over
-// its calls (it compiles, keeps and runs; collect with
-// --toggle-collect='ScriptSource::readNumberFirstTime(Reading&)'), a later one
-// the count of BM_ReadNumber over the calls of ScriptSource::runNumber (the
-// evaluator on the kept code).
+// is the inclusive count of ScriptSource::readNumberFirstTime over its calls
+// (it compiles, keeps and runs), a later one the count of BM_ReadNumber over
+// the calls of ScriptSource::runNumber (the evaluator on the kept code).
 struct ReaderSource {
     ScriptSource source;
     explicit ReaderSource(const std::string& text) {
