@@ -28,7 +28,18 @@ struct IndexedRow {
 
 struct LetterIndex {
     std::vector<IndexedRow> by_length[26][LONG_NAME + 1];
+    // Names of at most HEAD_BYTES bytes, most names, by their head alone (it
+    // holds the whole name): open addressing, the first row of each name; row
+    // -1 marks an empty slot. The lookup of such a name is one probe or two.
+    static constexpr int SHORT_BITS = 9;
+    static constexpr int SHORT_SLOTS = 1 << SHORT_BITS;
+    IndexedRow short_names[SHORT_SLOTS];
+    bool short_names_complete = true;  // false: too many short names, the lists alone are used
 };
+
+inline uint32_t shortNameSlot(uint64_t head) {
+    return static_cast<uint32_t>((head * 0x9E3779B97F4A7C15ull) >> (64 - LetterIndex::SHORT_BITS));
+}
 
 // The first HEAD_BYTES bytes of name (length bytes), zero past its end, byte k in bits 8k.
 inline uint64_t nameHead(const char* name, int length) {
@@ -63,20 +74,59 @@ inline bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
 template <class Owner>
 LetterIndex buildLetterIndex(const CommandRow<Owner>* rows, int count) {
     LetterIndex index;
+    for (IndexedRow& slot : index.short_names) slot = IndexedRow{0, -1};
+    int short_rows = 0;
     for (int i = 0; i < count; ++i) {
         char c = rows[i].name[0];
         if (!isLowerLetter(c)) continue;
         int length = rows[i].length < LONG_NAME ? rows[i].length : LONG_NAME;
-        index.by_length[c - 'a'][length].push_back({nameHead(rows[i].name, rows[i].length), i});
+        const uint64_t head = nameHead(rows[i].name, rows[i].length);
+        index.by_length[c - 'a'][length].push_back({head, i});
+        if (rows[i].length > HEAD_BYTES || rows[i].length == 0) continue;
+        // Table order: a later row of the same name is never reached.
+        uint32_t s = shortNameSlot(head);
+        while (index.short_names[s].row >= 0 && index.short_names[s].head != head) s = (s + 1) & (LetterIndex::SHORT_SLOTS - 1);
+        if (index.short_names[s].row >= 0) continue;
+        // One slot always stays empty, so every probe ends.
+        if (short_rows + 1 >= LetterIndex::SHORT_SLOTS) {
+            index.short_names_complete = false;
+            continue;
+        }
+        ++short_rows;
+        index.short_names[s] = IndexedRow{head, i};
     }
     return index;
 }
 
+// A name of at most HEAD_BYTES bytes by its head. Names hold no NUL: the
+// head of a short name is the name itself.
+template <class Owner>
+inline const CommandRow<Owner>* findShortCommand(const CommandRow<Owner>* rows, const LetterIndex& index,
+                                                 uint64_t head) {
+    for (uint32_t s = shortNameSlot(head);; s = (s + 1) & (LetterIndex::SHORT_SLOTS - 1)) {
+        const IndexedRow& slot = index.short_names[s];
+        if (slot.row < 0) return nullptr;
+        if (slot.head == head) return &rows[slot.row];
+    }
+}
+
+template <class Owner>
+[[gnu::noinline]] const CommandRow<Owner>* findCommandInLists(const CommandRow<Owner>* rows, const LetterIndex& index,
+                                                             const char* name, int length, uint64_t head);
+
 // The row for name (length bytes, beginning with a letter a-z) whose head is
 // given, or null.
 template <class Owner>
-const CommandRow<Owner>* findCommandByHead(const CommandRow<Owner>* rows, const LetterIndex& index,
+inline const CommandRow<Owner>* findCommandByHead(const CommandRow<Owner>* rows, const LetterIndex& index,
                                            const char* name, int length, uint64_t head) {
+    if (length <= HEAD_BYTES && index.short_names_complete) return findShortCommand(rows, index, head);
+    return findCommandInLists(rows, index, name, length, head);
+}
+
+// The rows of the name's letter and length, in table order.
+template <class Owner>
+[[gnu::noinline]] const CommandRow<Owner>* findCommandInLists(const CommandRow<Owner>* rows, const LetterIndex& index,
+                                                             const char* name, int length, uint64_t head) {
     const std::vector<IndexedRow>& candidates = index.by_length[name[0] - 'a'][length < LONG_NAME ? length : LONG_NAME];
     for (const IndexedRow& candidate : candidates) {
         const CommandRow<Owner>& row = rows[candidate.row];

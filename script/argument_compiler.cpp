@@ -609,3 +609,153 @@ CompiledArgument ArgumentCompiler::array(ScriptPosition pos) {
     ARG_SHAPE_END(shape);
     return shape;
 }
+
+namespace {
+
+// The pieces of the straight pass, always inline so that the count stays in a register.
+#define STRAIGHT_INLINE [[gnu::always_inline]] inline
+
+STRAIGHT_INLINE const char* straightBlanks(const char* q) {
+    while (hasClass(*q, CLASS_BLANK)) ++q;
+    return q;
+}
+
+STRAIGHT_INLINE bool straightEmit(ArgInstr* out, int& count, int capacity, ArgOp op, int32_t value, int arg) {
+    if (count == capacity) return false;
+    out[count++] = ArgInstr{op, static_cast<uint8_t>(arg), 0, value};
+    return true;
+}
+
+// numberGrammar's apply.
+STRAIGHT_INLINE bool straightApply(ArgInstr* out, int& count, int capacity, int op) {
+    ArgInstr& last = out[count - 1];
+    if (last.op == ArgOp::Const) {
+        if (count >= 2 && out[count - 2].op == ArgOp::Const) {
+            out[count - 2].value = applyArgOperator(op, out[count - 2].value, last.value);
+            --count;
+            return true;
+        }
+        last.op = ArgOp::ApplyConst;
+        last.arg = static_cast<uint8_t>(op);
+        return true;
+    }
+    if (last.op == ArgOp::Var) {
+        last.op = ArgOp::ApplyVar;
+        last.arg = static_cast<uint8_t>(op);
+        return true;
+    }
+    return straightEmit(out, count, capacity, ArgOp::Apply, 0, op);
+}
+
+// digits | '%' digits, then blanks; null when not there.
+STRAIGHT_INLINE const char* straightOperand(const char* q, ArgInstr* out, int& count, int capacity) {
+    int32_t value;
+    const bool variable = *q == '%';
+    q = argument_scan::plainDigits(q + (variable ? 1 : 0), &value);
+    if (!q || !straightEmit(out, count, capacity, variable ? ArgOp::Var : ArgOp::Const, value, 0)) return nullptr;
+    return straightBlanks(q);
+}
+
+#undef STRAIGHT_INLINE
+
+}  // namespace
+
+// ---- The straight pass ------------------------------------------------------
+//
+// The same operations as numberGrammar for the shapes it takes, made with
+// numberGrammar's own folding (its apply), so a reading made either way runs
+// the same code. It gives up (0) at anything the shapes do not cover: a '-'
+// or '(' where a term starts, a name, a term missing after an operator, a
+// number of ten digits or more, "% n", an array inside an index, more
+// operations than the room. One loop with everything in locals: the chain
+// of the whole argument, and the chain of the index being read.
+int ArgumentCompiler::straightNumber(const char* s, ScriptPosition pos, ArgInstr* out, int capacity,
+                                     CompiledArgument* shape) {
+    const char* const start = straightBlanks(s + pos);
+    const char* q = start;
+    int count = 0;
+
+    // Most arguments are one operand, followed by no operator.
+    if (*q != '?') {
+        q = straightOperand(q, out, count, capacity);
+        if (!q) return 0;
+        const unsigned c = static_cast<unsigned char>(*q);
+        const bool maybe_operator = (c - 42u <= 5u && ((0x2Bu >> (c - 42u)) & 1u)) || (c | 0x20u) == 'm';
+        if (!maybe_operator) {
+            argument_scan::plainShape(s, start, q, 1, shape);
+            return 1;
+        }
+    }
+
+    // The chain being read (the whole argument's, or an index's) and, while
+    // an index is read, the whole argument's.
+    int op = 0;           // the operator before the term being read (0: the first term)
+    int pending = 0;      // an additive operator waiting with its right side on the stack
+    bool any = false;     // an operator joined terms
+    int whole_op = 0, whole_pending = 0;
+    bool whole_any = false;
+    bool in_index = false;
+    int indexes = 0;
+    bool have_term = count == 1;  // the first operand, read above
+    for (;;) {
+        if (!have_term) {
+            // A term: an operand, or '?' operand {'[' chain ']'}.
+            if (*q == '?') {
+                if (in_index) return 0;
+                q = straightOperand(straightBlanks(q + 1), out, count, capacity);
+                if (!q) return 0;
+                if (*q == '[') {  // the first index: its chain is read as terms are
+                    indexes = 0;
+                    whole_op = op, whole_pending = pending, whole_any = any;
+                    op = pending = 0, any = false;
+                    in_index = true;
+                    q = straightBlanks(q + 1);
+                    continue;
+                }
+                if (!straightEmit(out, count, capacity, ArgOp::Element, 0, 0)) return 0;
+            } else {
+                q = straightOperand(q, out, count, capacity);
+                if (!q) return 0;
+            }
+        }
+        have_term = false;
+        for (;;) {
+            // The term just read joins its chain.
+            if (op != 0) {
+                any = true;
+                if (isMultiplicative(op)) {
+                    if (!straightApply(out, count, capacity, op)) return 0;
+                } else {
+                    if (pending && !straightEmit(out, count, capacity, ArgOp::ApplyBelow, 0, pending)) return 0;
+                    pending = op;
+                }
+            }
+            ScriptPosition after;
+            op = operatorAt(s, static_cast<ScriptPosition>(q - s), &after);
+            if (op != 0) {
+                q = straightBlanks(s + after);
+                break;  // the next term
+            }
+            if (pending && !straightApply(out, count, capacity, pending)) return 0;
+            if (!in_index) {
+                argument_scan::plainShape(s, start, q, count, shape);
+                shape->literal_at_end = any;  // a computed value is a literal
+                return count;
+            }
+            // An index ends at its ']'; another may follow at once.
+            if (*q != ']' || indexes == MAX_ARRAY_DIMENSIONS) return 0;
+            ++q;
+            ++indexes;
+            if (*q == '[') {
+                op = pending = 0, any = false;
+                q = straightBlanks(q + 1);
+                break;
+            }
+            // The element is the term of the whole argument's chain.
+            op = whole_op, pending = whole_pending, any = whole_any;
+            in_index = false;
+            if (!straightEmit(out, count, capacity, ArgOp::Element, 0, indexes)) return 0;
+            q = straightBlanks(q);
+        }
+    }
+}

@@ -43,7 +43,7 @@ inline int operatorAt(const char* s, ScriptPosition p, ScriptPosition* after) {
 }
 
 inline const char* skipBlanksAt(const char* q) {
-    while (*q == ' ' || *q == '\t') ++q;
+    while (script_chars::hasClass(*q, script_chars::CLASS_BLANK)) ++q;
     return q;
 }
 
@@ -106,10 +106,11 @@ public:
     CompiledArgument expression(ScriptPosition pos);// a numeric expression
     CompiledArgument strOperand(ScriptPosition pos);// one text operand
 
-    // The common arguments, "%12" or "12" alone (then blanks and an optional
-    // ','), and the targets "%12" / "$12" with an optional 'i' or 's': one
-    // operation into *op and the shape, without the general grammar. False,
-    // with nothing written, for anything else.
+    // The commonest arguments of all, "%12" or "12" alone (then blanks and an
+    // optional ','), and the targets "%12" / "$12" with an optional 'i' or
+    // 's': one operation into *op and the shape, inline in the readers. False,
+    // with nothing written, for anything else (an operator after the number
+    // included: straightNumber and the grammar read those).
     static bool plainNumber(const char* s, ScriptPosition pos, ArgInstr* op, CompiledArgument* shape) {
         using namespace argument_scan;
         const char* const start = skipBlanksAt(s + pos);
@@ -118,9 +119,11 @@ public:
         const char* q = plainDigits(start + (variable ? 1 : 0), &value);
         if (!q) return false;
         q = skipBlanksAt(q);
-        // An operator goes on as an expression, through the grammar.
-        ScriptPosition mod_end;
-        if (operatorAt(s, static_cast<ScriptPosition>(q - s), &mod_end) != 0) return false;
+        // '*' '+' '-' '/' (a bit each above '*'), or "mod" before an operand, go on as an expression.
+        const unsigned c = static_cast<unsigned char>(*q);
+        if (c - 42u <= 5u && ((0x2Bu >> (c - 42u)) & 1u)) return false;
+        ScriptPosition after;
+        if ((c | 0x20u) == 'm' && operatorAt(s, static_cast<ScriptPosition>(q - s), &after) != 0) return false;
         *op = ArgInstr{variable ? ArgOp::Var : ArgOp::Const, 0, 0, value};
         plainShape(s, start, q, 1, shape);
         return true;
@@ -143,6 +146,14 @@ public:
         plainShape(s, start, skipBlanksAt(q), 0, shape);
         return true;
     }
+
+    // A number argument in the shapes most scripts write (a decimal number,
+    // %n, ?n[...] with such indexes, joined by + - * / mod) in one straight
+    // pass: the operations the general grammar makes of it, written into
+    // code (room for capacity), and the shape. 0, with the shape unwritten,
+    // for anything else (the general grammar then reads it).
+    // (number() is always the general grammar.)
+    static int straightNumber(const char* s, ScriptPosition pos, ArgInstr* code, int capacity, CompiledArgument* shape);
 
 private:
     // Where the number grammar starts: a whole expression, one operand, or

@@ -71,16 +71,32 @@ void ScriptSource::beginArgument() {
 
 int32_t ScriptSource::readNumberFirstTime() {
     // The common "%12" or "12" alone: one operation, made straight into its slot.
-    Reading& plain = claimReading(tokens.read_position, ReadingKind::Number);
-    if (ArgumentCompiler::plainNumber(script_text.data(), tokens.read_position, plain.code, &plain.shape)) {
-        plain.count = 1;
-        tokens.token_flags = plain.shape.flags;
-        tokens.token_start = plain.shape.start;
-        tokens.read_position = plain.shape.end;
+    Reading& r = claimReading(tokens.read_position, ReadingKind::Number);
+    if (!ArgumentCompiler::plainNumber(script_text.data(), tokens.read_position, r.code, &r.shape))
+        return readNumberCompiled(r);
+    r.count = 1;
+    tokens.token_flags = r.shape.flags;
+    tokens.token_start = r.shape.start;
+    tokens.read_position = r.shape.end;
+    tokens.clearToken();
+    return runSingleNumber(r.code[0]);
+}
+
+// Any other number argument, into the slot claimed for it.
+int32_t ScriptSource::readNumberCompiled(Reading& r) {
+    // Chains of plain operands and arrays: made in one straight pass into the slot too.
+    const int count =
+        ArgumentCompiler::straightNumber(script_text.data(), tokens.read_position, r.code, Reading::INLINE_OPS, &r.shape);
+    if (count > 0) {
+        r.count = static_cast<uint8_t>(count);
+        tokens.token_flags = r.shape.flags;
+        tokens.token_start = r.shape.start;
+        tokens.read_position = r.shape.end;
         tokens.clearToken();
-        return runSingleNumber(plain.code[0]);
+        if (count == 1 && r.code[0].op <= ArgOp::Var) return runSingleNumber(r.code[0]);
+        return runNumber(r);
     }
-    plain.key = 0;  // not made yet
+    r.key = 0;  // not made yet
     const CodeView c = compile(tokens.read_position, ReadingKind::Number);
     tokens.token_flags = c.shape->flags;
     tokens.token_start = c.shape->start;

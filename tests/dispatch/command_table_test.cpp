@@ -133,6 +133,23 @@ TEST(LetterIndex, LongNamesAreComparedPastTheirFirstEightBytes) {
     EXPECT_EQ(findCommand(rows, index, "longcommandnamethatislongerthanthegroupss"), nullptr);
 }
 
+// More short names than the index's slots: every one is still found (the
+// lists take over), first rows still win, and unknown names are not found.
+TEST(LetterIndex, ManyShortNamesAreAllFound) {
+    for (int total : {300, 700}) {
+        std::vector<std::string> names;
+        for (int i = 0; i < total; ++i) names.push_back(std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i));
+        names.push_back(names[5]);  // a repeated name: the first row is found
+        std::vector<CommandRow<Dummy>> rows;
+        for (const std::string& name : names)
+            rows.push_back({name.c_str(), static_cast<int>(name.size()), &Dummy::first});
+        LetterIndex index = buildLetterIndex(rows.data(), static_cast<int>(rows.size()));
+        for (int i = 0; i < total; ++i) EXPECT_EQ(findCommand(rows.data(), index, names[i].c_str()), &rows[i]) << names[i];
+        EXPECT_EQ(findCommand(rows.data(), index, "b99999"), nullptr);
+        EXPECT_EQ(findCommand(rows.data(), index, "a"), nullptr);
+    }
+}
+
 TEST(VoiceShortForms, OnlyVOrDvFollowedByADigit) {
     struct Case {
         const char* token;

@@ -1,0 +1,116 @@
+// The straight pass of number arguments must make exactly the operations and
+// shape the general grammar makes, for every text it takes: a reading made by
+// either runs the same code. Texts it does not take are left to the grammar.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "script/argument_compiler.h"
+#include "script/reading_store.h"
+
+namespace {
+
+struct Made {
+    int count = 0;  // 0: the straight pass did not take the text
+    ArgInstr code[Reading::INLINE_OPS > 16 ? Reading::INLINE_OPS : 16];
+    CompiledArgument shape;
+};
+
+// The text as a script holds it: NUL padding after it.
+std::vector<char> scriptOf(const std::string& text) {
+    std::vector<char> s(text.begin(), text.end());
+    s.resize(text.size() + 64, '\0');
+    return s;
+}
+
+Made straight(const std::string& text, int capacity) {
+    const std::vector<char> s = scriptOf(text);
+    Made made;
+    made.count = ArgumentCompiler::straightNumber(s.data(), 0, made.code, capacity, &made.shape);
+    return made;
+}
+
+// The general grammar's operations for the text, compared field by field.
+void expectSameAsGrammar(const std::string& text, const Made& made) {
+    const std::vector<char> s = scriptOf(text);
+    VariableStore names;
+    names.addNumberAlias("ten", 10);
+    ArgInstr slot[Reading::INLINE_OPS];
+    std::vector<ArgInstr> spill;
+    ArgumentCompiler compiler(s.data(), static_cast<ScriptPosition>(text.size()), names, slot, Reading::INLINE_OPS,
+                              &spill);
+    const CompiledArgument shape = compiler.number(0);
+    ASSERT_EQ(static_cast<size_t>(made.count), compiler.count()) << text;
+    for (int i = 0; i < made.count; ++i) {
+        const ArgInstr& a = made.code[i];
+        const ArgInstr& b = compiler.ops()[i];
+        EXPECT_TRUE(a.op == b.op && a.arg == b.arg && a.aux == b.aux && a.value == b.value)
+            << text << ": operation " << i << " is " << int(a.op) << "/" << int(a.arg) << "/" << a.value
+            << ", the grammar's " << int(b.op) << "/" << int(b.arg) << "/" << b.value;
+    }
+    EXPECT_EQ(made.shape.start, shape.start) << text;
+    EXPECT_EQ(made.shape.end, shape.end) << text;
+    EXPECT_EQ(made.shape.flags, shape.flags) << text;
+    EXPECT_EQ(made.shape.literal_at_end, shape.literal_at_end) << text;
+    EXPECT_EQ(made.shape.number_overflow, shape.number_overflow) << text;
+    EXPECT_EQ(made.shape.numbers, shape.numbers) << text;
+    EXPECT_EQ(made.shape.texts, shape.texts) << text;
+}
+
+}  // namespace
+
+TEST(StraightNumber, TakesTheCommonShapesAsTheGrammarReadsThem) {
+    const char* const taken[] = {
+        "12", "%3", "  %3  , 4", "0", "123456789", "1+2", "2*3", "1+2*3", "2*3+4", "10-4-3", "8/2*2", "7 mod 3",
+        "7 MOD%1", "%1 + %2 * 3 - ?0[%3][2]", "?0", "?0[1]", "?%1[2][3]", "? 0 [ 1 ]", "?0[1+2*3][%4 mod 5]",
+        "1 + 2 * 3 * 4 - 5", "%1+%2", "%1 - %2 - %3", "1 + ?0[2] * 3", "?0[1]*?0[2]+?0[3]", "12ab", "7 mod(1)", "4\n", "4:mov", "%2 , %3",
+    };
+    for (const char* text : taken) {
+        const Made made = straight(text, Reading::INLINE_OPS);
+        EXPECT_GT(made.count, 0) << text;
+        expectSameAsGrammar(text, made);
+    }
+}
+
+TEST(StraightNumber, LeavesOtherShapesToTheGrammar) {
+    const char* const left[] = {
+        "-5", "(1)", "ten", "%ten", "%%1", "% 1", "1234567890", "?0[?0[1]]", "?0[-1]", "?0[1", "?0[1)", "",
+        "\"text\"", "$1", "?ten[1]", "1+(2)", "1+ten", "5 + -3", "1 *(2)", "?0[1][2][3][4][5][6][7][8][9][10][11][12][13][14][15][16]"
+        "[17][18][19][20][21]",
+    };
+    for (const char* text : left) EXPECT_EQ(straight(text, Reading::INLINE_OPS).count, 0) << text;
+    // More operations than the room: the grammar, which can spill.
+    EXPECT_EQ(straight("?0[1]+?0[2]+?0[3]+?0[4]", Reading::INLINE_OPS).count, 0);
+    EXPECT_GT(straight("?0[1]+?0[2]+?0[3]+?0[4]", 16).count, 0);
+}
+
+// Texts made at random from operands, operators, blanks and what may follow
+// an argument: whatever the straight pass takes, it makes as the grammar does.
+TEST(StraightNumber, AgreesWithTheGrammarOnRandomTexts) {
+    const char* const operands[] = {"0",  "7",    "12",    "999999999", "%1",    "%12", "?0", "?0[1]",
+                                    "?1[%2][3]", "?%3[4]", "-2", "(5)", "ten", "% 4", "1234567890", "?0[1+%2*3]"};
+    const char* const operators[] = {"+", "-", "*", "/", "mod ", "mod", " mod ", "MOD%", "+ -", "*(", ""};
+    const char* const blanks[] = {"", " ", "\t", "  "};
+    const char* const endings[] = {"", ",", " , ", "\n", ":", ";x", "]", ")", "a"};
+    std::mt19937 random(20261222);
+    auto pick = [&random](const auto& list) { return list[random() % (sizeof list / sizeof list[0])]; };
+    int taken = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = pick(blanks);
+        const int terms = 1 + static_cast<int>(random() % 5);
+        for (int k = 0; k < terms; ++k) {
+            if (k > 0) text += std::string(pick(blanks)) + pick(operators) + pick(blanks);
+            text += pick(operands);
+        }
+        text += std::string(pick(blanks)) + pick(endings);
+        const Made made = straight(text, Reading::INLINE_OPS);
+        if (made.count == 0) continue;
+        ++taken;
+        expectSameAsGrammar(text, made);
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(taken, 2000);  // the comparison covered many texts
+}
