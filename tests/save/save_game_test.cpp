@@ -474,3 +474,123 @@ TEST(SaveGame, TheCopyWithoutHeaderReadsAsTheCurrentLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+int drawnTextPixels(const SpriteInfo& layer) {
+    if (!layer.image) return 0;
+    int n = 0;
+    for (int i = 0; i < layer.image->w * layer.image->h; i++) n += layer.alpha[i] != 0;
+    return n;
+}
+
+}  // namespace
+
+TEST(SaveGame, AnOlderFileShowsItsPageAndTheCursorOfItsWait) {
+    // The cursor stands at an absolute place away from the window: its
+    // pixels show on the screen only when it is drawn.
+    const char* const script =
+        "*define\n"
+        "game\n"
+        "*start\n"
+        "abssetcursor 0,\":c;cur.bmp\",400,20\n"
+        "loadgame 1\n"
+        "end\n"
+        "*sub\n"
+        "end\n";
+    for (int wait_kind : {1, 0}) {
+        EngineSession run;
+        run.writeScript(script);
+        run.game.writeFile("cur.bmp", bmpFile(16, 16, [](int, int) { return 0xF80000u; }));
+        run.game.writeFile("save1.dat", std::string("KRV\x01\x05", 5) + legacyBody(105, {{"sub", 0, 0}}, -1, 0, "", wait_kind));
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(run.run());
+        testing::internal::GetCapturedStdout();
+        const GraphicsState& g = run.engine().graphicsState();
+        // The page of the file, cut at its text cursor, is in the text layer.
+        EXPECT_GT(drawnTextPixels(g.text_layer), 0) << wait_kind;
+        const SpriteInfo& cursor = g.cursors[0];
+        ASSERT_TRUE(cursor.image);
+        ASSERT_LE(cursor.rect.x + cursor.rect.w, g.screen.w);
+        int red = 0;
+        for (int y = cursor.rect.y; y < cursor.rect.y + cursor.rect.h; y++)
+            for (int x = cursor.rect.x; x < cursor.rect.x + cursor.rect.w; x++) red += g.screen.row(y)[x] == 0xF800;
+        EXPECT_EQ(red, wait_kind ? cursor.rect.w * cursor.rect.h : 0) << wait_kind;
+    }
+}
+
+TEST(SaveGame, ALoadedGameStartsItsPageEmpty) {
+    // The loading run shows text of its own first; the saved page had none
+    // yet. The same run without the load keeps its text.
+    for (const char* last : {"loadgame 1", "end"}) {
+        const std::string script = std::string(
+                                       "*define\n"
+                                       "game\n"
+                                       "*start\n"
+                                       "savefileexist %300,1\n"
+                                       "if %300==1 goto *again\n"
+                                       "savegame 1\n"
+                                       "end\n"
+                                       "*again\n"
+                                       "あいうえお\n") +
+                                   last + "\n";
+        EngineSession saving;
+        saving.writeScript(script);
+        ASSERT_TRUE(saving.run());
+        EngineSession loading;
+        loading.writeScript(script);
+        loading.game.writeFile("save1.dat", saving.game.readFile("save1.dat"));
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(loading.run());
+        testing::internal::GetCapturedStdout();
+        const int drawn = drawnTextPixels(loading.engine().graphicsState().text_layer);
+        if (std::string(last) == "end") EXPECT_GT(drawn, 0);
+        else EXPECT_EQ(drawn, 0);
+    }
+}
+
+namespace {
+
+// A click-wait hook that saves on its first call. %7 counts its calls; %300
+// (above the global border) tells the run that loads.
+const char* const HOOK_SCRIPT =
+    "*define\n"
+    "textgosub *hook\n"
+    "game\n"
+    "*start\n"
+    "savefileexist %300,1\n"
+    "if %300==1 loadgame 1\n"
+    "saveoff\n"
+    "あいう@えお@かき\n"
+    "mov %6,1\n"
+    "end\n"
+    "*hook\n"
+    "inc %7\n"
+    "saveon\n"
+    "if %300==0 if %7==1 savegame 1\n"
+    "saveoff\n"
+    "return\n";
+
+}  // namespace
+
+TEST(SaveGame, AGameSavedInATextHookGoesOnWithTheRestOfTheLine) {
+    EngineSession saving;
+    saving.writeScript(HOOK_SCRIPT);
+    ASSERT_TRUE(saving.run());
+    EXPECT_EQ(saving.engine().scriptSource().variableAt(7).number, 2);
+    EngineSession loading;
+    loading.writeScript(HOOK_SCRIPT);
+    loading.game.writeFile("save1.dat", saving.game.readFile("save1.dat"));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(loading.run());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(loading.exitStatus(), 0);
+    ScriptSource& s = loading.engine().scriptSource();
+    // The hook ran again at the second wait, and the line's end was reached.
+    EXPECT_EQ(s.variableAt(7).number, 2);
+    EXPECT_EQ(s.variableAt(6).number, 1);
+    const TextHistory& h = loading.engine().textState().history;
+    const std::string page = h.page(h.currentIndex()).contents();
+    EXPECT_NE(page.find(sjis("えおかき")), std::string::npos) << page;
+    EXPECT_EQ(page.find(sjis("あいう")), std::string::npos) << page;
+}
