@@ -14,17 +14,21 @@ int32_t heldTextResumeOffset(const char* script, int32_t length, int32_t line_en
     return start;
 }
 
-bool resumesInterruptedText(const char* script, int32_t length, int32_t at, int32_t* line_end) {
+bool resumesInterruptedText(const char* script, int32_t length, int32_t at, int32_t* line_end,
+                            bool (*waits_after)(const char* two_bytes, const void* context), const void* context) {
     if (at <= 0 || at > length) return false;
     int32_t line_start = at;
     while (line_start > 0 && script[line_start - 1] != '\n') line_start--;
     bool quoted = false;
     char last = '\0';
+    bool two_byte_wait = false;
     int32_t p = line_start;
     while (p < at) {
         const char c = script[p];
+        two_byte_wait = false;
         if (script_chars::isLeadByte(c)) {
             last = '\0';
+            two_byte_wait = !quoted && waits_after && p + 2 <= length && waits_after(script + p, context);
             p += 2;
             continue;
         }
@@ -32,7 +36,7 @@ bool resumesInterruptedText(const char* script, int32_t length, int32_t at, int3
         last = quoted ? '\0' : c;
         p++;
     }
-    if (p != at || (last != '@' && last != '\\')) return false;
+    if (p != at || (last != '@' && last != '\\' && !two_byte_wait)) return false;
     int32_t end = at;
     while (end < length && script[end] != '\n') end++;
     *line_end = end;

@@ -12,7 +12,11 @@
 // it; -1 when they do not (the line was expanded from variables).
 int32_t heldTextResumeOffset(const char* script, int32_t length, int32_t line_end, const char* rest);
 
-// Whether at lies just after a one-byte '@' or '\' of a line, outside quoted
-// text, stepping over two-byte characters from the line start. *line_end
-// receives the position of the line's end (its line feed or the script end).
-bool resumesInterruptedText(const char* script, int32_t length, int32_t at, int32_t* line_end);
+// Whether at lies just after a wait mark of a line, outside quoted text,
+// stepping over two-byte characters from the line start: a one-byte '@' or
+// '\', or a two-byte character for which waits_after (when given) is true
+// (the clickstr characters). *line_end receives the position of the line's
+// end (its line feed or the script end).
+bool resumesInterruptedText(const char* script, int32_t length, int32_t at, int32_t* line_end,
+                            bool (*waits_after)(const char* two_bytes, const void* context) = nullptr,
+                            const void* context = nullptr);

@@ -188,15 +188,20 @@ SavedGame KorvaneLabel::captureState() {
 }
 
 int32_t KorvaneLabel::heldTextReturnOffset(const CallFrame& frame) const {
-    // A call at a click or page wait: the return goes on after the wait mark.
+    // A call at a click or page wait: the return goes on after the wait mark
+    // ('@', '\\' or a clickstr character).
     const char* held = script_source.heldText();
     const int offset = script_source.heldOffset();
     const size_t held_length = std::strlen(held);
     if (offset <= 0 || static_cast<size_t>(offset) > held_length) return frame.return_position;
-    if (held[offset - 1] != '@' && held[offset - 1] != '\\') return frame.return_position;
     const int32_t at = heldTextResumeOffset(script_source.scriptText(), script_source.scriptLength(),
                                             frame.return_position, held + offset);
     return at > 0 ? at : frame.return_position;
+}
+
+bool KorvaneLabel::waitsAfterCharacter(const char* two_bytes, const void* engine) {
+    const char c[3] = {two_bytes[0], two_bytes[1], '\0'};
+    return static_cast<const KorvaneLabel*>(engine)->script_source.clickstrMatch(c, true) == 2;
 }
 
 void KorvaneLabel::restoreSavedFrames(const std::vector<SavedFrame>& frames) {
@@ -205,7 +210,9 @@ void KorvaneLabel::restoreSavedFrames(const std::vector<SavedFrame>& frames) {
     const char* text = script_source.scriptText();
     const int32_t length = script_source.scriptLength();
     for (size_t i = 0; i < frames.size(); i++)
-        if (!frames[i].loop && resumesInterruptedText(text, length, frames[i].return_offset, &line_end)) holding = i;
+        if (!frames[i].loop &&
+            resumesInterruptedText(text, length, frames[i].return_offset, &line_end, waitsAfterCharacter, this))
+            holding = i;
     for (size_t i = 0; i < frames.size(); i++) {
         const SavedFrame& s = frames[i];
         CallFrame frame;
@@ -216,13 +223,13 @@ void KorvaneLabel::restoreSavedFrames(const std::vector<SavedFrame>& frames) {
         frame.step = s.step;
         if (i == holding) {
             // The rest of the interrupted line is held again; the return goes on with it.
-            resumesInterruptedText(text, length, s.return_offset, &line_end);
+            resumesInterruptedText(text, length, s.return_offset, &line_end, waitsAfterCharacter, this);
             const std::string rest(text + s.return_offset, static_cast<size_t>(line_end - s.return_offset));
             script_source.setTokenBuffer(rest.c_str());
             script_source.holdText(0);
             frame.return_position = line_end;
             frame.holds_text = true;
-            text_state.textgosub_kind = text[s.return_offset - 1] == '@' ? 1 : 2;
+            text_state.textgosub_kind = text[s.return_offset - 1] == '\\' ? 2 : 1;
         }
         pushFrame(frame);
     }

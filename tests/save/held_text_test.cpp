@@ -26,7 +26,7 @@ TEST(HeldText, TheRestIsFoundBeforeTheLineEnd) {
     EXPECT_EQ(heldTextResumeOffset(script.data(), int32_t(script.size()), int32_t(script.size()) + 1, ""), -1);
 }
 
-TEST(HeldText, OnlyAPlaceAfterAOneByteWaitMarkResumesText) {
+TEST(HeldText, OnlyAPlaceAfterAWaitMarkResumesText) {
     // \x83\x40 and \x83\x5c are two-byte characters whose second byte is '@' and '\'.
     const std::string script = std::string("*start\nab@cd\\ef\n") + "x\x83\x40y\x83\x5cz\n" +
                                "mov $0,\"a@b\"\ngosub *sub\n@\n";
@@ -54,4 +54,16 @@ TEST(HeldText, OnlyAPlaceAfterAOneByteWaitMarkResumesText) {
             EXPECT_EQ(line_end, c.line_end) << c.at;
         }
     }
+}
+
+TEST(HeldText, AClickstrCharacterIsAWaitMarkWhenTheEngineSaysSo) {
+    // \x81\x42 is the full stop; \x82\xa0 another two-byte character.
+    const std::string script = "x\x81\x42y\x82\xa0z\n";
+    const int32_t n = static_cast<int32_t>(script.size());
+    auto full_stop = [](const char* c, const void*) { return c[0] == '\x81' && c[1] == '\x42'; };
+    int32_t line_end = 0;
+    EXPECT_TRUE(resumesInterruptedText(script.data(), n, 3, &line_end, full_stop, nullptr));
+    EXPECT_EQ(line_end, n - 1);
+    EXPECT_FALSE(resumesInterruptedText(script.data(), n, 6, &line_end, full_stop, nullptr));
+    EXPECT_FALSE(resumesInterruptedText(script.data(), n, 3, &line_end));
 }

@@ -553,44 +553,65 @@ namespace {
 
 // A click-wait hook that saves on its first call. %7 counts its calls; %300
 // (above the global border) tells the run that loads.
-const char* const HOOK_SCRIPT =
-    "*define\n"
-    "textgosub *hook\n"
-    "game\n"
-    "*start\n"
-    "savefileexist %300,1\n"
-    "if %300==1 loadgame 1\n"
-    "saveoff\n"
-    "あいう@えお@かき\n"
-    "mov %6,1\n"
-    "end\n"
-    "*hook\n"
-    "inc %7\n"
-    "saveon\n"
-    "if %300==0 if %7==1 savegame 1\n"
-    "saveoff\n"
-    "return\n";
+std::string hookScript(const std::string& define, const std::string& line) {
+    return "*define\n" + define +
+           "textgosub *hook\n"
+           "game\n"
+           "*start\n"
+           "savefileexist %300,1\n"
+           "if %300==1 loadgame 1\n"
+           "saveoff\n" +
+           line +
+           "\n"
+           "mov %6,1\n"
+           "end\n"
+           "*hook\n"
+           "inc %7\n"
+           "saveon\n"
+           "if %300==0 if %7==1 savegame 1\n"
+           "saveoff\n"
+           "return\n";
+}
 
 }  // namespace
 
 TEST(SaveGame, AGameSavedInATextHookGoesOnWithTheRestOfTheLine) {
-    EngineSession saving;
-    saving.writeScript(HOOK_SCRIPT);
-    ASSERT_TRUE(saving.run());
-    EXPECT_EQ(saving.engine().scriptSource().variableAt(7).number, 2);
-    EngineSession loading;
-    loading.writeScript(HOOK_SCRIPT);
-    loading.game.writeFile("save1.dat", saving.game.readFile("save1.dat"));
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(loading.run());
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(loading.exitStatus(), 0);
-    ScriptSource& s = loading.engine().scriptSource();
-    // The hook ran again at the second wait, and the line's end was reached.
-    EXPECT_EQ(s.variableAt(7).number, 2);
-    EXPECT_EQ(s.variableAt(6).number, 1);
-    const TextHistory& h = loading.engine().textState().history;
-    const std::string page = h.page(h.currentIndex()).contents();
-    EXPECT_NE(page.find(sjis("えおかき")), std::string::npos) << page;
-    EXPECT_EQ(page.find(sjis("あいう")), std::string::npos) << page;
+    struct Case {
+        const char* define;
+        const char* line;
+        const char* rest;  // what the page shows after the load
+        const char* before;
+    } cases[] = {
+        {"", "あいう@えお@かき", "えおかき", "あいう"},
+        {"", "あいう\\えお@かき", "えおかき", "あいう"},
+        // The rest would not read as text on its own: it begins with a letter.
+        {"clickstr \"。\",0\n", "あいう。ab@かき", "abかき", "あいう"},
+        {"", "あいう@ab@かき", "abかき", "あいう"},
+    };
+    for (const Case& c : cases) {
+        const std::string script = hookScript(c.define, c.line);
+        EngineSession saving;
+        saving.writeScript(script);
+        ASSERT_TRUE(saving.run());
+        EXPECT_EQ(saving.engine().scriptSource().variableAt(7).number, 2) << c.line;
+        EngineSession loading;
+        loading.writeScript(script);
+        loading.game.writeFile("save1.dat", saving.game.readFile("save1.dat"));
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(loading.run());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(loading.exitStatus(), 0);
+        ScriptSource& s = loading.engine().scriptSource();
+        // The hook ran again at the second wait, and the line's end was reached.
+        EXPECT_EQ(s.variableAt(7).number, 2) << c.line;
+        EXPECT_EQ(s.variableAt(6).number, 1) << c.line;
+        const TextHistory& h = loading.engine().textState().history;
+        std::string shown;
+        for (int p = h.startIndex();; p = h.page(p).next) {
+            shown += h.page(p).contents();
+            if (p == h.currentIndex()) break;
+        }
+        EXPECT_NE(shown.find(sjis(c.rest)), std::string::npos) << c.line;
+        EXPECT_EQ(shown.find(sjis(c.before)), std::string::npos) << c.line;
+    }
 }
