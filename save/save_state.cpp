@@ -8,6 +8,7 @@
 #include "graphics/draw_pixels.h"
 #include "graphics/tag_syntax.h"
 #include "save/held_text.h"
+#include "script/tokenizer.h"
 #include "startup/korvane_label.h"
 
 namespace {
@@ -209,9 +210,12 @@ void KorvaneLabel::restoreSavedFrames(const std::vector<SavedFrame>& frames) {
     int32_t line_end = 0;
     const char* text = script_source.scriptText();
     const int32_t length = script_source.scriptLength();
+    // A rest longer than a text token holds (only a damaged file names one)
+    // stays a plain return.
     for (size_t i = 0; i < frames.size(); i++)
         if (!frames[i].loop &&
-            resumesInterruptedText(text, length, frames[i].return_offset, &line_end, waitsAfterCharacter, this))
+            resumesInterruptedText(text, length, frames[i].return_offset, &line_end, waitsAfterCharacter, this) &&
+            line_end - frames[i].return_offset < TOKEN_BUFFER_SIZE)
             holding = i;
     for (size_t i = 0; i < frames.size(); i++) {
         const SavedFrame& s = frames[i];

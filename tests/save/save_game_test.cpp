@@ -615,3 +615,37 @@ TEST(SaveGame, AGameSavedInATextHookGoesOnWithTheRestOfTheLine) {
         EXPECT_EQ(shown.find(sjis(c.before)), std::string::npos) << c.line;
     }
 }
+
+TEST(SaveGame, AReturnAfterAWaitMarkOfAnOverlongLineStaysAPlainReturn) {
+    // A made-up file: the subroutine returns just after an '@' that starts a
+    // line of commands longer than any text line can be.
+    std::string commands;
+    for (int i = 0; i < 300; i++) commands += "mov %1,1:";
+    const std::string script = "*define\ngame\n*start\nloadgame 1\nend\n*sub\nreturn\n@" + commands + "end\n";
+    EngineSession probe;
+    probe.writeScript(script);
+    ASSERT_EQ(probe.start(), 0);
+    const std::string text(probe.engine().scriptSource().scriptText(), size_t(probe.engine().scriptSource().scriptLength()));
+    const size_t mark = text.find("\n@mov");
+    ASSERT_NE(mark, std::string::npos);
+    SavedGame g;
+    g.variables.resize(200);
+    SavedFrame frame;
+    frame.return_offset = int32_t(mark + 2);
+    g.frames.push_back(frame);
+    g.line = 6;  // the return
+    SaveBuffer buffer;
+    buffer.beginSizing();
+    writeSavedGame(buffer, g);
+    buffer.beginWriting();
+    writeSavedGame(buffer, g);
+
+    EngineSession run;
+    run.writeScript(script);
+    run.game.writeFile("save1.dat", std::string(reinterpret_cast<const char*>(buffer.data()), buffer.length()));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(run.run());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(run.exitStatus(), 0);
+    EXPECT_EQ(run.engine().scriptSource().variableAt(1).number, 1);
+}
