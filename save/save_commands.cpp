@@ -58,8 +58,10 @@ HandlerResult KorvaneLabel::loadgameCommand() {
     // 1.
     if (readSaveSlot(slot) != 0) return Continue;
     // 2.
+    // The wait cursor an older file was made in is part of its screen.
     graphics.dirty.fillAll(geometry.device_width, geometry.device_height);
-    refreshScreen();
+    graphics.presentDirty(graphics.currentRefreshMode() | (text_wait_kind != 0 ? REFRESH_CURSOR : 0), nullptr, true,
+                          false);
     // 3.
     skip_flags &= ~SKIP_ON;
     save_state.saveon_flag = true;

@@ -65,7 +65,9 @@ struct SavedVariable {
 // A call-stack entry, oldest first in SavedGame::frames.
 struct SavedFrame {
     bool loop = false;
-    int32_t return_offset = 0;  // subroutine: where the caller goes on (> 0)
+    // subroutine: where the caller goes on (> 0); for a call made at a text
+    // wait, where the rest of its line begins (save/held_text.h)
+    int32_t return_offset = 0;
     int32_t variable = 0, end = 0, step = 1;
     int32_t body_offset = 0;    // loop: the position after the loop head
 };

@@ -152,5 +152,8 @@ bool KorvaneLabel::restoreLegacyState(SaveBuffer& buffer, int version, const cha
     rmode = g.rmode != 0;
     graphics.display_state = g.text_shown ? TEXT_SHOWN : 0;
     text_wait_kind = g.text_wait_kind;
+    // The page as it stood, and the cursor of the wait the file was made in.
+    redrawSavedPage();
+    if (text_wait_kind != 0) graphics.presentDirty(graphics.currentRefreshMode() | REFRESH_CURSOR, nullptr, true, false);
     return true;
 }

@@ -7,6 +7,8 @@
 
 #include "graphics/draw_pixels.h"
 #include "graphics/tag_syntax.h"
+#include "save/held_text.h"
+#include "script/tokenizer.h"
 #include "startup/korvane_label.h"
 
 namespace {
@@ -94,11 +96,15 @@ SavedGame KorvaneLabel::captureState() {
         g.variables[static_cast<size_t>(i)].number = slot.number;
         if (slot.has_text) g.variables[static_cast<size_t>(i)].text = textOrNone(slot.text);
     }
+    // Only the newest call made from inside a text line has its text held.
+    size_t holding = 0;
+    for (size_t i = 1; i < call_stack.size(); i++)
+        if (call_stack[i].kind == FrameKind::Label && call_stack[i].holds_text) holding = i;
     for (size_t i = 1; i < call_stack.size(); i++) {
         const CallFrame& frame = call_stack[i];
         SavedFrame s;
         s.loop = frame.kind == FrameKind::For;
-        s.return_offset = frame.return_position;
+        s.return_offset = i == holding ? heldTextReturnOffset(frame) : frame.return_position;
         s.body_offset = frame.return_position;
         s.variable = frame.loop_variable;
         s.end = frame.limit;
@@ -180,6 +186,57 @@ SavedGame KorvaneLabel::captureState() {
     }
     positionOfSnapshot(&g.line, &g.colons);
     return g;
+}
+
+int32_t KorvaneLabel::heldTextReturnOffset(const CallFrame& frame) const {
+    // A call at a click or page wait: the return goes on after the wait mark
+    // ('@', '\\' or a clickstr character).
+    const char* held = script_source.heldText();
+    const int offset = script_source.heldOffset();
+    const size_t held_length = std::strlen(held);
+    if (offset <= 0 || static_cast<size_t>(offset) > held_length) return frame.return_position;
+    const int32_t at = heldTextResumeOffset(script_source.scriptText(), script_source.scriptLength(),
+                                            frame.return_position, held + offset);
+    return at > 0 ? at : frame.return_position;
+}
+
+bool KorvaneLabel::waitsAfterCharacter(const char* two_bytes, const void* engine) {
+    const char c[3] = {two_bytes[0], two_bytes[1], '\0'};
+    return static_cast<const KorvaneLabel*>(engine)->script_source.clickstrMatch(c, true) == 2;
+}
+
+void KorvaneLabel::restoreSavedFrames(const std::vector<SavedFrame>& frames) {
+    size_t holding = frames.size();
+    int32_t line_end = 0;
+    const char* text = script_source.scriptText();
+    const int32_t length = script_source.scriptLength();
+    // A rest longer than a text token holds (only a damaged file names one)
+    // stays a plain return.
+    for (size_t i = 0; i < frames.size(); i++)
+        if (!frames[i].loop &&
+            resumesInterruptedText(text, length, frames[i].return_offset, &line_end, waitsAfterCharacter, this) &&
+            line_end - frames[i].return_offset < TOKEN_BUFFER_SIZE)
+            holding = i;
+    for (size_t i = 0; i < frames.size(); i++) {
+        const SavedFrame& s = frames[i];
+        CallFrame frame;
+        frame.kind = s.loop ? FrameKind::For : FrameKind::Label;
+        frame.return_position = s.loop ? s.body_offset : s.return_offset;
+        frame.loop_variable = s.variable;
+        frame.limit = s.end;
+        frame.step = s.step;
+        if (i == holding) {
+            // The rest of the interrupted line is held again; the return goes on with it.
+            resumesInterruptedText(text, length, s.return_offset, &line_end, waitsAfterCharacter, this);
+            const std::string rest(text + s.return_offset, static_cast<size_t>(line_end - s.return_offset));
+            script_source.setTokenBuffer(rest.c_str());
+            script_source.holdText(0);
+            frame.return_position = line_end;
+            frame.holds_text = true;
+            text_state.textgosub_kind = text[s.return_offset - 1] == '\\' ? 2 : 1;
+        }
+        pushFrame(frame);
+    }
 }
 
 void KorvaneLabel::positionOfSnapshot(int32_t* line, int32_t* colons) {
@@ -340,6 +397,12 @@ void KorvaneLabel::applyHistory(const std::vector<SavedPage>& pages, const std::
     text_state.game_page = history.currentIndex();
 }
 
+void KorvaneLabel::redrawSavedPage() {
+    // The whole text window area changes with the layer.
+    replayPage(text_state.game_page);
+    graphics.dirty.fillAll(geometry.device_width, geometry.device_height);
+}
+
 void KorvaneLabel::applyPosition(int32_t line, int32_t colons) {
     // The label holding the line; a line past the script reads as its end.
     const int count = script_source.indexedLabelCount();
@@ -427,15 +490,7 @@ void KorvaneLabel::applySavedGame(const SavedGame& g) {
         if (g.variables[i].text) slot.setText(g.variables[i].text->c_str());
         else slot.clearText();
     }
-    for (const SavedFrame& s : g.frames) {
-        CallFrame frame;
-        frame.kind = s.loop ? FrameKind::For : FrameKind::Label;
-        frame.return_position = s.loop ? s.body_offset : s.return_offset;
-        frame.loop_variable = s.variable;
-        frame.limit = s.end;
-        frame.step = s.step;
-        pushFrame(frame);
-    }
+    restoreSavedFrames(g.frames);
     // 10.
     graphics.monochrome_on = g.monochrome != 0;
     graphics.monochrome_color = Rgb{uint8_t(g.monochrome_red), uint8_t(g.monochrome_green), uint8_t(g.monochrome_blue)};
@@ -489,8 +544,9 @@ void KorvaneLabel::applySavedGame(const SavedGame& g) {
         sp.blend_kind = s.blend_mode;
         sp.computeTransform();
     }
-    // 20.
+    // 20. The page being written starts empty: the text layer shows it so.
     applyHistory(g.pages);
+    redrawSavedPage();
     // 21.
     applyPosition(g.line, g.colons);
     // 22.

@@ -164,6 +164,8 @@ public:
     const char* tokenCopy() const { return tokens.tokenCopy(); }
     void holdText(int offset) { tokens.holdText(offset); }
     int restoreText() { return tokens.restoreText(); }
+    const char* heldText() const { return tokens.heldText(); }
+    int heldOffset() const { return tokens.heldOffset(); }
     // Appends one byte, NUL-terminated; a full buffer (2047 bytes) is a script error.
     void addStringBuffer(char byte) { tokens.addStringBuffer(byte); }
     // Appends the page-per-line wait character, before a final line feed if there is one.

@@ -118,6 +118,9 @@ public:
     const char* tokenCopy() const { return token_copy; }
     void holdText(int offset);
     int restoreText();
+    // What holdText kept, without putting it back.
+    const char* heldText() const { return held_text; }
+    int heldOffset() const { return held_offset; }
     // Appends one byte, NUL-terminated; a full buffer (2047 bytes) is a script error.
     void addStringBuffer(char byte);
     // Appends the page-per-line wait character, before a final line feed if there is one.

@@ -35,8 +35,10 @@ struct Chain {
 };
 
 // A body of version V: two pages of 3 x 2 cells, a position chain, variable
-// 0 = 5 and $1 = "v1", a grey background, sprite 7, music byte and name.
-std::string legacyBody(int V, const std::vector<Chain>& chain, int cd_track, int once, const std::string& music) {
+// 0 = 5 and $1 = "v1", a grey background, sprite 7, music byte and name,
+// the text wait the file was made in (1 a click wait).
+std::string legacyBody(int V, const std::vector<Chain>& chain, int cd_track, int once, const std::string& music,
+                       int wait_kind = 1) {
     Bytes b;
     if (V >= 107) b.i(1);  // vertical
     b.i(2);
@@ -57,7 +59,7 @@ std::string legacyBody(int V, const std::vector<Chain>& chain, int cd_track, int
     b.i(0x11).i(0x22).i(0x33);  // window red, green, blue
     b.t("");
     b.i(0).i(300).i(640).i(180);
-    b.i(1).i(0);
+    b.i(wait_kind).i(0);
     if (V >= 103) b.i(2);
     for (size_t k = 0; k < chain.size(); k++) {
         b.t(chain[k].label).i(chain[k].line).i(chain[k].offset);

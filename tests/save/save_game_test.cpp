@@ -474,3 +474,178 @@ TEST(SaveGame, TheCopyWithoutHeaderReadsAsTheCurrentLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+int drawnTextPixels(const SpriteInfo& layer) {
+    if (!layer.image) return 0;
+    int n = 0;
+    for (int i = 0; i < layer.image->w * layer.image->h; i++) n += layer.alpha[i] != 0;
+    return n;
+}
+
+}  // namespace
+
+TEST(SaveGame, AnOlderFileShowsItsPageAndTheCursorOfItsWait) {
+    // The cursor stands at an absolute place away from the window: its
+    // pixels show on the screen only when it is drawn.
+    const char* const script =
+        "*define\n"
+        "game\n"
+        "*start\n"
+        "abssetcursor 0,\":c;cur.bmp\",400,20\n"
+        "loadgame 1\n"
+        "end\n"
+        "*sub\n"
+        "end\n";
+    for (int wait_kind : {1, 0}) {
+        EngineSession run;
+        run.writeScript(script);
+        run.game.writeFile("cur.bmp", bmpFile(16, 16, [](int, int) { return 0xF80000u; }));
+        run.game.writeFile("save1.dat", std::string("KRV\x01\x05", 5) + legacyBody(105, {{"sub", 0, 0}}, -1, 0, "", wait_kind));
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(run.run());
+        testing::internal::GetCapturedStdout();
+        const GraphicsState& g = run.engine().graphicsState();
+        // The page of the file, cut at its text cursor, is in the text layer.
+        EXPECT_GT(drawnTextPixels(g.text_layer), 0) << wait_kind;
+        const SpriteInfo& cursor = g.cursors[0];
+        ASSERT_TRUE(cursor.image);
+        ASSERT_LE(cursor.rect.x + cursor.rect.w, g.screen.w);
+        int red = 0;
+        for (int y = cursor.rect.y; y < cursor.rect.y + cursor.rect.h; y++)
+            for (int x = cursor.rect.x; x < cursor.rect.x + cursor.rect.w; x++) red += g.screen.row(y)[x] == 0xF800;
+        EXPECT_EQ(red, wait_kind ? cursor.rect.w * cursor.rect.h : 0) << wait_kind;
+    }
+}
+
+TEST(SaveGame, ALoadedGameStartsItsPageEmpty) {
+    // The loading run shows text of its own first; the saved page had none
+    // yet. The same run without the load keeps its text.
+    for (const char* last : {"loadgame 1", "end"}) {
+        const std::string script = std::string(
+                                       "*define\n"
+                                       "game\n"
+                                       "*start\n"
+                                       "savefileexist %300,1\n"
+                                       "if %300==1 goto *again\n"
+                                       "savegame 1\n"
+                                       "end\n"
+                                       "*again\n"
+                                       "あいうえお\n") +
+                                   last + "\n";
+        EngineSession saving;
+        saving.writeScript(script);
+        ASSERT_TRUE(saving.run());
+        EngineSession loading;
+        loading.writeScript(script);
+        loading.game.writeFile("save1.dat", saving.game.readFile("save1.dat"));
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(loading.run());
+        testing::internal::GetCapturedStdout();
+        const int drawn = drawnTextPixels(loading.engine().graphicsState().text_layer);
+        if (std::string(last) == "end") EXPECT_GT(drawn, 0);
+        else EXPECT_EQ(drawn, 0);
+    }
+}
+
+namespace {
+
+// A click-wait hook that saves on its first call. %7 counts its calls; %300
+// (above the global border) tells the run that loads.
+std::string hookScript(const std::string& define, const std::string& line) {
+    return "*define\n" + define +
+           "textgosub *hook\n"
+           "game\n"
+           "*start\n"
+           "savefileexist %300,1\n"
+           "if %300==1 loadgame 1\n"
+           "saveoff\n" +
+           line +
+           "\n"
+           "mov %6,1\n"
+           "end\n"
+           "*hook\n"
+           "inc %7\n"
+           "saveon\n"
+           "if %300==0 if %7==1 savegame 1\n"
+           "saveoff\n"
+           "return\n";
+}
+
+}  // namespace
+
+TEST(SaveGame, AGameSavedInATextHookGoesOnWithTheRestOfTheLine) {
+    struct Case {
+        const char* define;
+        const char* line;
+        const char* rest;  // what the page shows after the load
+        const char* before;
+    } cases[] = {
+        {"", "あいう@えお@かき", "えおかき", "あいう"},
+        {"", "あいう\\えお@かき", "えおかき", "あいう"},
+        // The rest would not read as text on its own: it begins with a letter.
+        {"clickstr \"。\",0\n", "あいう。ab@かき", "abかき", "あいう"},
+        {"", "あいう@ab@かき", "abかき", "あいう"},
+    };
+    for (const Case& c : cases) {
+        const std::string script = hookScript(c.define, c.line);
+        EngineSession saving;
+        saving.writeScript(script);
+        ASSERT_TRUE(saving.run());
+        EXPECT_EQ(saving.engine().scriptSource().variableAt(7).number, 2) << c.line;
+        EngineSession loading;
+        loading.writeScript(script);
+        loading.game.writeFile("save1.dat", saving.game.readFile("save1.dat"));
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(loading.run());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(loading.exitStatus(), 0);
+        ScriptSource& s = loading.engine().scriptSource();
+        // The hook ran again at the second wait, and the line's end was reached.
+        EXPECT_EQ(s.variableAt(7).number, 2) << c.line;
+        EXPECT_EQ(s.variableAt(6).number, 1) << c.line;
+        const TextHistory& h = loading.engine().textState().history;
+        std::string shown;
+        for (int p = h.startIndex();; p = h.page(p).next) {
+            shown += h.page(p).contents();
+            if (p == h.currentIndex()) break;
+        }
+        EXPECT_NE(shown.find(sjis(c.rest)), std::string::npos) << c.line;
+        EXPECT_EQ(shown.find(sjis(c.before)), std::string::npos) << c.line;
+    }
+}
+
+TEST(SaveGame, AReturnAfterAWaitMarkOfAnOverlongLineStaysAPlainReturn) {
+    // A made-up file: the subroutine returns just after an '@' that starts a
+    // line of commands longer than any text line can be.
+    std::string commands;
+    for (int i = 0; i < 300; i++) commands += "mov %1,1:";
+    const std::string script = "*define\ngame\n*start\nloadgame 1\nend\n*sub\nreturn\n@" + commands + "end\n";
+    EngineSession probe;
+    probe.writeScript(script);
+    ASSERT_EQ(probe.start(), 0);
+    const std::string text(probe.engine().scriptSource().scriptText(), size_t(probe.engine().scriptSource().scriptLength()));
+    const size_t mark = text.find("\n@mov");
+    ASSERT_NE(mark, std::string::npos);
+    SavedGame g;
+    g.variables.resize(200);
+    SavedFrame frame;
+    frame.return_offset = int32_t(mark + 2);
+    g.frames.push_back(frame);
+    g.line = 6;  // the return
+    SaveBuffer buffer;
+    buffer.beginSizing();
+    writeSavedGame(buffer, g);
+    buffer.beginWriting();
+    writeSavedGame(buffer, g);
+
+    EngineSession run;
+    run.writeScript(script);
+    run.game.writeFile("save1.dat", std::string(reinterpret_cast<const char*>(buffer.data()), buffer.length()));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(run.run());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(run.exitStatus(), 0);
+    EXPECT_EQ(run.engine().scriptSource().variableAt(1).number, 1);
+}
