@@ -120,7 +120,7 @@ def define_section(rng):
         lines.append("loadgosub *" + rng.choice(["lg", "nowhere", "start"]))
     if rng.random() < 0.3:
         lines.append("defaultspeed 0,0,0")
-    lines.append("dim ?arr[3]")
+    lines.append("dim ?1[3]")
     lines.append("game")
     return lines
 
@@ -161,7 +161,7 @@ def command_line(rng):
             ["", "/", "x.dll", "x.dll/", "lib.dll/arg", "a" * 300 + "/b",
              "missing.dll/get", "/only"]))
     if k == 11:
-        return rng.choice(["getret $3", "getret %7", "getret ?arr[1]"])
+        return rng.choice(["getret $3", "getret %7", "getret ?1[1]"])
     if k == 12:
         return "lookbackbutton %s" % ",".join(
             quoted(rng.choice(["", "none.bmp", "uoncur.bmp", ":c;x.bmp",
@@ -288,9 +288,49 @@ def run_game(args, d, extra=()):
     return None, err
 
 
+def call_stack_offset(data):
+    """Where the call-stack block starts in a file with header: past the
+    fixed fields, the thousand sprite records and the 200 variables."""
+    p = 5
+
+    def text():
+        nonlocal p
+        p = data.index(b"\0", p) + 1
+
+    def ints(n):
+        nonlocal p
+        p += 4 * n
+    ints(8); text(); text(); ints(2); text(); ints(8); p += 4; ints(5); text()
+    ints(6); text(); text(); text(); text(); ints(6); ints(3); ints(3)
+    for _ in range(1000):
+        text(); ints(5)
+    for _ in range(200):
+        ints(1); text()
+    return p
+
+
+def corrupt_stack(rng, data):
+    """Odd call-stack entries: returns past the script, loops on huge
+    variables and steps, counts that do not fit."""
+    b = bytearray(data)
+    p = call_stack_offset(data)
+    n = struct.unpack_from("<i", b, p)[0]
+    odd = [0x7FFFFFFF, 0x7FFFFFF0, 1, -1, -0x7FFFFFFF, -0x80000000, 0,
+           100000000, -100000000, 3]
+    for _ in range(rng.randrange(1, 4)):
+        if n > 0:
+            i = p + 4 + 4 * rng.randrange(n)
+            struct.pack_into("<i", b, i, rng.choice(odd))
+    if rng.random() < 0.2:
+        struct.pack_into("<i", b, p, rng.choice([n + 1, n - 1, n + 4, 0x3FFFFFFF]))
+    return bytes(b), "call stack"
+
+
 def corrupt(rng, data):
     b = bytearray(data)
-    k = rng.randrange(5)
+    k = rng.randrange(6)
+    if k == 5:
+        return corrupt_stack(rng, data)
     if k == 0 and len(b) > 1:
         return bytes(b[:rng.randrange(0, len(b))]), "truncated"
     if k == 1:
@@ -317,17 +357,29 @@ def corrupt(rng, data):
     return bytes(b), "unterminated"
 
 
-def save_seed_games(args, work):
-    """Runs a game that writes save files and returns their bytes."""
+def saver_script(header):
+    """One script both writes the save files and, run again with the damaged
+    files beside it, loads them: the saved positions and call-stack entries
+    then point into the script they came from."""
+    return [header, "*define", "maxkaisoupage 4", "dim ?1[4]",
+            "dim ?2[2][3]", "rmenu \"Load\",load,\"Log\",lookback",
+            "usewheel", "game", "*start",
+            "fileexist %300,\"load1.txt\"", "fileexist %301,\"load2.txt\"",
+            "if %300==1 loadgame 1", "if %301==1 loadgame 2",
+            "mov ?1[2],7", "mov $5,\"abc\"",
+            "lsp 3,\":s#ffffff#ff0000ab\",10,10",
+            "(漢字/かんじ)のページ\\", "二ページ目\\", "三ページ目@",
+            "gosub *s", "getsavestr $1,1", "savetime 3,%1,%2,%3,%4", "end",
+            "*s", "for %1=1 to 3", "ループ%1@",
+            "if %300+%301==0 savegame2 1,\"desc\"",
+            "if %300+%301==0 savegame 2", "next", "return"]
+
+
+def save_seed_games(args, work, header):
+    """Runs the saver script once and returns the save files it wrote."""
     d = os.path.join(work, "saver")
     shutil.rmtree(d, ignore_errors=True)
-    script = [";mode640", "*define", "maxkaisoupage 4", "dim ?arr[4]",
-              "game", "*start", "mov ?arr[2],7", "mov $5,\"abc\"",
-              "lsp 3,\":s#ffffff#ff0000ab\",10,10",
-              "(漢字/かんじ)のページ\\", "二ページ目\\", "三ページ目@",
-              "gosub *s", "end", "*s", "for %1=1 to 3",
-              "savegame2 1,\"desc\"", "savegame 2", "next", "return"]
-    write_game(d, script, ["keep clicking"])
+    write_game(d, saver_script(header), ["keep clicking"])
     failure, err = run_game(args, d)
     saves = []
     for name in ["save1.dat", "save2.dat"]:
@@ -341,34 +393,28 @@ def save_seed_games(args, work):
     return saves
 
 
-def corrupt_game(rng, d, saves):
-    os.makedirs(d, exist_ok=True)
-    for f in os.listdir(d):
-        p = os.path.join(d, f)
-        if os.path.isfile(p):
-            os.remove(p)
+def corrupt_game(rng, d, saves, header):
+    shutil.rmtree(d, ignore_errors=True)
+    os.makedirs(d)
     kinds = []
     for slot in (1, 2, 3):
         data, kind = corrupt(rng, rng.choice(saves))
         kinds.append(kind)
         with open(os.path.join(d, "save%d.dat" % slot), "wb") as f:
             f.write(data)
-    script = [rng.choice(HEADERS), "*define", "maxkaisoupage 4",
-              "rmenu \"Load\",load,\"Log\",lookback", "usewheel",
-              "dim ?arr[4]", "dim ?big[2][3]", "game", "*start"]
     how = rng.randrange(3)
-    if how == 0:
-        script += ["loadgame %d" % rng.choice([1, 2, 3]), "end"]
+    if how < 2:
+        # loadgame from the script
+        with open(os.path.join(d, "load%d.txt" % (how + 1)), "w") as f:
+            f.write("x\n")
         inputs = input_lines(rng, 20)
     else:
-        script += ["ロードする@", "getsavestr $1,%d" % rng.choice([1, 2, 3]),
-                   "savetime 3,%1,%2,%3,%4", "end"]
-        # open the load list from the right-click menu and pick a slot
+        # the load list of the right-click menu, then one of its slots
         y = [128, 150, 165, 183][rng.randrange(4)]
         inputs = ["right click", "move 173,128", "click",
                   "move 200,%d" % y, "click", "move 160,170", "click"]
         inputs += input_lines(rng, 15)
-    write_game(d, script, inputs)
+    write_game(d, saver_script(header), inputs)
     return kinds
 
 
@@ -410,15 +456,16 @@ def main():
         failure, err = run_game(args, d, ["--random-choices", str(i)])
         record("game%d-seed%d" % (i, args.seed), d, failure, err)
 
-    if args.corrupt:
-        saves = save_seed_games(args, args.out)
-        for i in range(args.corrupt):
-            rng = random.Random(args.seed * 7000003 + i)
-            d = os.path.join(args.out, "corrupt")
-            kinds = corrupt_game(rng, d, saves)
-            failure, err = run_game(args, d, ["--in-place"])
-            record("corrupt%d-seed%d-%s" % (i, args.seed, "+".join(kinds)
-                                           .replace(" ", "_")), d, failure, err)
+    headers = [h for h in HEADERS if h != ";value500"]
+    seeds = {h: save_seed_games(args, args.out, h) for h in headers} if args.corrupt else {}
+    for i in range(args.corrupt):
+        rng = random.Random(args.seed * 7000003 + i)
+        d = os.path.join(args.out, "corrupt")
+        header = headers[i % len(headers)]
+        kinds = corrupt_game(rng, d, seeds[header], header)
+        failure, err = run_game(args, d, ["--in-place"])
+        record("corrupt%d-seed%d-%s" % (i, args.seed, "+".join(kinds)
+                                       .replace(" ", "_")), d, failure, err)
 
     print("%d games clean, %d findings" % (clean, bad))
     return 1 if bad else 0
