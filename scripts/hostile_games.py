@@ -264,8 +264,8 @@ def run_game(args, d, extra=()):
     out = os.path.join(d, "out")
     shutil.rmtree(out, ignore_errors=True)
     cmd = [args.runner, d if not extra else d, "-i", os.path.join(d, "game.input"),
-           "-f", args.font, "--max-steps", "2000000",
-           "--max-virtual-ms", "36000000", "--max-waits", "3000"]
+           "-f", args.font, "--max-steps", "20000",
+           "--max-virtual-ms", "36000000", "--max-waits", "1000"]
     cmd += list(extra)
     if "--in-place" not in extra:
         cmd += ["-o", out]
