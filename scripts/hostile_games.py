@@ -155,7 +155,9 @@ def command_line(rng):
             ["", "0.txt", "nothing.bmp", "..\\..\\etc\\passwd", "a" * 300,
              "registry.txt", "save1.dat"]))
     if k == 9:
-        return "getreg $2,%s,%s" % (quoted(odd_text(rng)), quoted(odd_text(rng)))
+        return "getreg $2,%s,%s" % (
+            quoted(rng.choice(["sec", "a", ""]) if rng.random() < 0.6 else odd_text(rng)),
+            quoted(rng.choice(["key", "a", ""]) if rng.random() < 0.6 else odd_text(rng)))
     if k == 10:
         return "exec_dll %s" % quoted(rng.choice(
             ["", "/", "x.dll", "x.dll/", "lib.dll/arg", "a" * 300 + "/b",
@@ -252,8 +254,42 @@ def input_lines(rng, count):
     return out
 
 
-def write_game(d, script_lines, inputs):
+def odd_ini(rng, words):
+    """A registry or DLL file of odd lines: long, unterminated, without
+    quotes or brackets, binary."""
+    lines = []
+    for _ in range(rng.randrange(0, 12)):
+        k = rng.randrange(9)
+        w = rng.choice(words)
+        if k == 0:
+            lines.append(b"[" + w)
+        elif k == 1:
+            lines.append(b"[" + w + b"]")
+        elif k == 2:
+            lines.append(b'"' + w + b'" = "' + b"v" * rng.choice([0, 5, 300]) + b'"')
+        elif k == 3:
+            lines.append(b'"' + w + b'"=')
+        elif k == 4:
+            lines.append(b"str = \"" + b"s" * rng.choice([0, 3, 400]))
+        elif k == 5:
+            lines.append(b"ret = " + rng.choice([b"-", b"99999999999", b"12x", b""]))
+        elif k == 6:
+            lines.append(b"x" * rng.choice([254, 255, 256, 1000]))
+        elif k == 7:
+            lines.append(bytes(rng.randrange(256) for _ in range(rng.randrange(1, 40))))
+        else:
+            lines.append(b"\t  ret\t=\t" + str(rng.randrange(-5, 5)).encode())
+    return b"\r\n".join(lines) if rng.random() < 0.5 else b"\n".join(lines)
+
+
+def write_game(d, script_lines, inputs, rng=None):
     os.makedirs(d, exist_ok=True)
+    if rng is not None:
+        words = [b"", b"a", b"lib.dll", b"x.dll", b"missing.dll", b"sec", b"key"]
+        for name in ("registry.txt", "dll.txt"):
+            if rng.random() < 0.7:
+                with open(os.path.join(d, name), "wb") as f:
+                    f.write(odd_ini(rng, words))
     with open(os.path.join(d, "0.txt"), "wb") as f:
         f.write("\n".join(script_lines).encode("cp932", errors="replace") + b"\n")
     with open(os.path.join(d, "game.input"), "w") as f:
@@ -452,7 +488,7 @@ def main():
         rng = random.Random(args.seed * 1000003 + i)
         d = os.path.join(args.out, "game")
         shutil.rmtree(d, ignore_errors=True)
-        write_game(d, game_script(rng), input_lines(rng, rng.randrange(5, 80)))
+        write_game(d, game_script(rng), input_lines(rng, rng.randrange(5, 80)), rng)
         failure, err = run_game(args, d, ["--random-choices", str(i)])
         record("game%d-seed%d" % (i, args.seed), d, failure, err)
 
