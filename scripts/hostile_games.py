@@ -445,10 +445,12 @@ def corrupt_game(rng, d, saves, header):
             f.write("x\n")
         inputs = input_lines(rng, 20)
     else:
-        # the load list of the right-click menu, then one of its slots
-        y = [128, 150, 165, 183][rng.randrange(4)]
-        inputs = ["right click", "move 173,128", "click",
-                  "move 200,%d" % y, "click", "move 160,170", "click"]
+        # the load list of the right-click menu ("Load" of a 3 x 2 menu at
+        # 281,212), slot 1-3 of the nine (lines at 86 + 28 x (slot + 1)),
+        # then the dialog's yes (column 6 of 20 at 60, line 2 at 198)
+        y = [94, 112, 131][rng.randrange(3)]
+        inputs = ["right click", "move 190,145", "click",
+                  "move 100,%d" % y, "click", "move 150,172", "click"]
         inputs += input_lines(rng, 15)
     write_game(d, saver_script(header), inputs)
     return kinds
