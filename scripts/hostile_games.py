@@ -113,6 +113,12 @@ def define_section(rng):
             for _ in range(n)))
     if rng.random() < 0.3:
         lines.append("windowchip %d" % rng.choice([0, 10, 999, 1000, -1]))
+    if rng.random() < 0.15:
+        # arguments missing at the end of the line
+        lines.append(rng.choice(['rmenu "a"', "rmenu", 'savename "a"',
+                                 "lookbacksp 1", "menusetwindow 1,2",
+                                 "menuselectcolor #FFFFFF", "savenumber",
+                                 'menuselectvoice', 'rmenu "a",', "maxkaisoupage"]))
     for flag in ["usewheel", "automode", "mode_saya"]:
         if rng.random() < 0.6:
             lines.append(flag)
