@@ -1,6 +1,7 @@
 // The commands of the definition section that only record settings. Each
 // handler reads its arguments in script order and stores them; the subsystem
 // that uses a setting reads it from DefineSettings.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -287,7 +288,8 @@ HandlerResult ScriptParser::lookbackcolorCommand() {
 }
 
 HandlerResult ScriptParser::maxkaisoupageCommand() {
-    settings.max_kaisou_page = script_source.readNumber() + 1;
+    const int pages = script_source.readNumber();
+    settings.max_kaisou_page = pages < INT_MAX ? pages + 1 : pages;
     return Continue;
 }
 

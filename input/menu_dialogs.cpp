@@ -42,7 +42,7 @@ bool KorvaneLabel::confirm(int kind, int slot) {
 void KorvaneLabel::showSlotList(const std::string& title) {
     const std::string& word = settings.save_slot_text;
     const int width = slotListWidth(word);
-    const int slots = settings.save_slot_count;
+    const int slots = listedSlotCount(settings.save_slot_count);
     useMenuFont(width, slots + 2);
     menu_font.moveTo(slotListTitleColumn(width, title), 0);
     drawMenuText(title.c_str());

@@ -41,6 +41,10 @@ std::string confirmMessage(int kind, const std::string& slot_word, const char* n
 int yesColumn(int message_bytes) { return message_bytes / 5 - 2; }
 int noColumn(int message_bytes) { return message_bytes / 2 - message_bytes / 5; }
 
+int listedSlotCount(int save_slot_count) {
+    return save_slot_count < 0 ? 0 : save_slot_count > MAX_LISTED_SLOTS ? MAX_LISTED_SLOTS : save_slot_count;
+}
+
 int slotListWidth(const std::string& slot_word) { return (bytesOf(slot_word) + 2) / 2 + 15; }
 
 int slotListTitleColumn(int width, const std::string& title) { return (width - bytesOf(title) / 2) / 2; }

@@ -26,6 +26,10 @@ int noColumn(int message_bytes);
 // Slot lists: the width in cells for a slot word, the column of the title
 // and of the entries, and one entry's text.
 int slotListWidth(const std::string& slot_word);
+// Slots a save or load list offers: savenumber held to 0 .. 99, the slots
+// whose numbers two full-width digits can show.
+constexpr int MAX_LISTED_SLOTS = 99;
+int listedSlotCount(int save_slot_count);
 int slotListTitleColumn(int width, const std::string& title);
 int slotListEntryColumn(int width, const std::string& slot_word);
 std::string slotEntryText(const std::string& slot_word, const SaveSlotInfo& info);

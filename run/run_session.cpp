@@ -127,6 +127,7 @@ void RunSession::attachAfterInit() {
 
 void RunSession::step(const std::string& label, int line) {
     ++steps_;
+    default_waits_in_place_ = 0;
     if (&label != last_label_) {
         last_label_ = &label;
         last_line_ = -1;
@@ -228,6 +229,13 @@ bool RunSession::answerWait() {
         return true;
     }
     // The defaults: a selection takes its first (or a random) choice, every other wait a click.
+    // Waits that follow one another without a script step in between (a menu
+    // that a left click never closes) would take them for ever.
+    if (new_wait && ++default_waits_in_place_ > MAX_ACTIONS_PER_WAIT)
+        stopRun(Outcome::InputMisfit,
+                "the defaults answered " + std::to_string(MAX_ACTIONS_PER_WAIT) + " waits at " + position() +
+                    " without the script moving on",
+                RUN_INPUT_MISFIT);
     const bool selection = (engine_.eventMode() & BUTTON_WAIT) && choices_open_ && !choices_.empty();
     if (selection) {
         int n = 1;

@@ -100,6 +100,7 @@ private:
     int64_t wait_serial_ = 0;
     int64_t answered_serial_ = -1;
     int actions_this_wait_ = 0;
+    int default_waits_in_place_ = 0;  // waits answered by the defaults since the script last moved
     int64_t shots_ = 0;         // shot actions
     int64_t shots_written_ = 0;
     int64_t frames_ = 0;

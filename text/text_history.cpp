@@ -10,6 +10,7 @@ int pageCapacity(int columns, int lines, bool vertical) {
 
 void TextHistory::build(int count) {
     if (count < 1) count = 1;
+    if (count > MAX_KEPT_PAGES) count = MAX_KEPT_PAGES;
     pages.assign(static_cast<size_t>(count), TextPage());
     for (int i = 0; i < count; i++) {
         pages[static_cast<size_t>(i)].next = (i + 1) % count;

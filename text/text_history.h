@@ -21,11 +21,15 @@ struct TextPage {
 constexpr int MAX_PAGE_CAPACITY = 1 << 20;
 int pageCapacity(int columns, int lines, bool vertical);
 
+// Pages a history keeps at most, whatever maxkaisoupage asks for.
+constexpr int MAX_KEPT_PAGES = 10000;
+
 class TextHistory {
 public:
     // One page until build: text shown before the game section has a page too.
     TextHistory() { build(1); }
-    // A ring of count pages (at least 1), all empty; start and current the first.
+    // A ring of count pages (held to 1 .. MAX_KEPT_PAGES), all empty; start
+    // and current the first.
     void build(int count);
     int pageCount() const { return static_cast<int>(pages.size()); }
 

@@ -88,6 +88,26 @@ TEST(RunSession, AWaitThatTakesNoInputEndsTheRun) {
     EXPECT_EQ(r.run->status(), RUN_INPUT_MISFIT);
 }
 
+TEST(RunSession, DefaultClicksThatNeverMoveTheScriptEndTheRun) {
+    const struct {
+        const char* what;
+        const char* script;
+        int status;
+    } cases[] = {
+        // A left click never closes a menu without entries or the log
+        // display: each click is a new wait at the same place.
+        {"empty right-click menu", "*define\ngame\n*start\nsystemcall rmenu\nend\n", RUN_INPUT_MISFIT},
+        {"log display", "*define\ngame\n*start\nあ\\\nい\\\nsystemcall lookback\nend\n", RUN_INPUT_MISFIT},
+        // Many click waits, each after a script step, are a game going on.
+        {"long game", "*define\ngame\n*start\nfor %0=1 to 1500\nclick\nnext\nend\n", RUN_OK},
+    };
+    for (const auto& c : cases) {
+        InProcessRun r;
+        r.play(c.script, "", nullptr);
+        EXPECT_EQ(r.run->status(), c.status) << c.what;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "tests/support/engine_run.h"
 #include "tests/support/engine_session.h"
+#include "text/text_history.h"
 
 using namespace korvane_test;
 
@@ -63,6 +64,24 @@ TEST(TextHistoryCommands, ThePageRingKeepsMaxkaisoupagePages) {
     EXPECT_EQ(run.text(1), "") << "three pages kept: the current one and two before it";
     EXPECT_EQ(run.number(0), 1);
     EXPECT_EQ(run.number(1), 0);
+}
+
+TEST(TextHistoryCommands, MaxkaisoupageAtTheEndsOfTheRangeKeepsABoundedRing) {
+    const struct {
+        const char* pages;
+        int ring;
+    } cases[] = {
+        {"2147483647", MAX_KEPT_PAGES},  // the stored number plus 1 would overflow
+        {"2147483646", MAX_KEPT_PAGES},  // no ring of two thousand million pages
+        {"9998", 9999}, {"0", 1}, {"-1", 1}, {"-2147483647", 1},
+    };
+    for (const auto& c : cases) {
+        EngineRun run = runScriptInProcess(std::string("*define\nmaxkaisoupage ") + c.pages +
+                                           "\ngame\n*start\nあ\\\nい\\\nう\ngetlog $0,1\nend\n");
+        ASSERT_TRUE(run.exit_status.has_value()) << c.pages;
+        EXPECT_EQ(run.engine->textState().history.pageCount(), c.ring) << c.pages;
+        EXPECT_EQ(run.text(0), c.ring > 2 ? sjis("い") : "") << c.pages;
+    }
 }
 
 TEST(TextHooks, NameTagsGoToThePageAndToGettag) {
