@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "script/bit_count.h"
 #include "script/char_class.h"
 
 using script_chars::isBlank;
@@ -19,16 +20,6 @@ using script_chars::lowerAscii;
 
 namespace {
 
-// Bits set in a comparison mask, without needing a popcount instruction.
-inline int countBits16(unsigned mask) {
-    static const struct Table {
-        uint8_t bits[256];
-        Table() { for (int v = 0; v < 256; ++v) bits[v] = static_cast<uint8_t>((v & 1) + (v >> 1 & 1) + (v >> 2 & 1) + (v >> 3 & 1) + (v >> 4 & 1) + (v >> 5 & 1) + (v >> 6 & 1) + (v >> 7 & 1)); }
-    } table;
-    return table.bits[mask & 0xFF] + table.bits[mask >> 8 & 0xFF];
-}
-
-inline int countBits32(uint32_t mask) { return countBits16(mask & 0xFFFF) + countBits16(mask >> 16); }
 
 // FNV-1a over the bytes as they are compared: ASCII capitals lowered.
 uint32_t labelHash(const char* name, size_t* length) {

@@ -21,6 +21,7 @@
 #endif
 
 #include "platform/platform.h"
+#include "script/bit_count.h"
 #include "script/char_class.h"
 #include "script/script_messages.h"
 #include "script/script_text.h"
@@ -538,16 +539,6 @@ char* convertLineEnds(const uint8_t* in, size_t n, char* out, bool* cr_pending) 
     return out;
 }
 
-// Bits set in a comparison mask, without needing a popcount instruction.
-inline int countBits16(unsigned mask) {
-    static const struct Table {
-        uint8_t bits[256];
-        Table() { for (int v = 0; v < 256; ++v) bits[v] = static_cast<uint8_t>((v & 1) + (v >> 1 & 1) + (v >> 2 & 1) + (v >> 3 & 1) + (v >> 4 & 1) + (v >> 5 & 1) + (v >> 6 & 1) + (v >> 7 & 1)); }
-    } table;
-    return table.bits[mask & 0xFF] + table.bits[mask >> 8 & 0xFF];
-}
-
-inline int countBits32(uint32_t mask) { return countBits16(mask & 0xFFFF) + countBits16(mask >> 16); }
 
 }  // namespace
 
