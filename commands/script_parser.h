@@ -348,7 +348,7 @@ inline HandlerResult ScriptParser::Parseline() {
 inline HandlerResult ScriptParser::runTable0Row(int row) {
     const CommandRow<ScriptParser>& command = COMMAND_TABLE_0[row];
     if (command.refusal && exec_phase != ExecPhase::Define) refuseOutsideDefine(command.refusal);
-    return (this->*command.handler)();
+    return command.run(*this);
 }
 
 inline void ScriptParser::moveTo(ScriptPosition position) {
