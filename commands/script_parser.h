@@ -321,7 +321,7 @@ protected:
 
 private:
     HandlerResult movFamily(int count);
-    HandlerResult conditionCommand(bool negated);
+    [[gnu::always_inline]] inline HandlerResult conditionCommand(bool negated);
     [[gnu::always_inline]] inline bool readCondition(bool previous);
     enum class BinaryOp { Sub, Mul, Div, Mod };
     HandlerResult binaryCommand(BinaryOp op);
