@@ -25,8 +25,9 @@ void KorvaneLabel::executeLabel() {
                     continue;
                 }
             } else if (first >= 'a' && first <= 'z' && !break_pending && !(settings.kidoku_skip && (skip_flags & SKIP_ON))) {
-                // Any other command name with nothing skipping.
-                r = Parseline();
+                // Any other command name with nothing skipping (Parseline without
+                // the look at the note just taken).
+                r = parselineFirstTime(text_offset == 0 ? script_source.tokenNameDispatch() : nullptr);
                 if (r == NoMatch) r = dispatchEngineCommand();
                 if (r == Continue) {
                     if (current_line + 1 < current_label->line_count && script_source.passLineFeed()) ++current_line;
