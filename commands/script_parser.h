@@ -105,6 +105,10 @@ public:
     [[noreturn, gnu::noinline]] void callStackTooDeep();
     // " *** Parse error at label:line [message] ***"; ends the process with -1.
     [[noreturn]] void parseError(const char* message, const char* detail = nullptr);
+    // A configuring command's refusal once the definition section is over.
+    void refuseUnlessDefine(const char* refusal) {
+        if (exec_phase != ExecPhase::Define) refuseOutsideDefine(refusal);
+    }
 
     // What definereset does to the parser: user commands, hooks and the call
     // stack cleared, labels logged anew, the Define phase.
@@ -354,8 +358,7 @@ inline const NameDispatch* ScriptParser::knownTable0Name() {
 
 inline HandlerResult ScriptParser::runTable0Row(int row) {
     const CommandRow<ScriptParser>& command = COMMAND_TABLE_0[row];
-    if (command.refusal && exec_phase != ExecPhase::Define) refuseOutsideDefine(command.refusal);
-    return command.run(*this);
+    return command.run(*this, command);
 }
 
 inline void ScriptParser::moveTo(ScriptPosition position) {
