@@ -70,6 +70,9 @@ public:
 
     // First dispatch stage: separators, user commands, command table 0.
     HandlerResult Parseline();
+    // The note of the command name in the token buffer when it names a row of
+    // table 0 (and the user commands have not changed since it was made).
+    inline const NameDispatch* knownTable0Name();
     HandlerResult parselineFirstTime(NameDispatch* note);
     [[gnu::always_inline]] inline HandlerResult runFirstStage(const NameDispatch& found);
     // Passes over the current command's arguments; the line counts when its
@@ -102,6 +105,10 @@ public:
     [[noreturn, gnu::noinline]] void callStackTooDeep();
     // " *** Parse error at label:line [message] ***"; ends the process with -1.
     [[noreturn]] void parseError(const char* message, const char* detail = nullptr);
+    // A configuring command's refusal once the definition section is over.
+    void refuseUnlessDefine(const char* refusal) {
+        if (exec_phase != ExecPhase::Define) refuseOutsideDefine(refusal);
+    }
 
     // What definereset does to the parser: user commands, hooks and the call
     // stack cleared, labels logged anew, the Define phase.
@@ -321,7 +328,7 @@ protected:
 
 private:
     HandlerResult movFamily(int count);
-    HandlerResult conditionCommand(bool negated);
+    [[gnu::always_inline]] inline HandlerResult conditionCommand(bool negated);
     [[gnu::always_inline]] inline bool readCondition(bool previous);
     enum class BinaryOp { Sub, Mul, Div, Mod };
     HandlerResult binaryCommand(BinaryOp op);
@@ -339,16 +346,19 @@ extern const LetterIndex COMMAND_TABLE_0_INDEX;
 // A command name as read at its position: the row of the first table found
 // for it there before, unless the user commands have changed since.
 inline HandlerResult ScriptParser::Parseline() {
-    NameDispatch* note = text_offset == 0 ? script_source.tokenNameDispatch() : nullptr;
-    if (note && note->first >= 0 && note->generation == script_source.readingGeneration())
-        return runTable0Row(note->first);
-    return parselineFirstTime(note);
+    if (const NameDispatch* known = knownTable0Name()) return runTable0Row(known->first);
+    return parselineFirstTime(text_offset == 0 ? script_source.tokenNameDispatch() : nullptr);
+}
+
+inline const NameDispatch* ScriptParser::knownTable0Name() {
+    const NameDispatch* note = text_offset == 0 ? script_source.tokenNameDispatch() : nullptr;
+    if (note && note->first >= 0 && note->generation == script_source.readingGeneration()) return note;
+    return nullptr;
 }
 
 inline HandlerResult ScriptParser::runTable0Row(int row) {
     const CommandRow<ScriptParser>& command = COMMAND_TABLE_0[row];
-    if (command.refusal && exec_phase != ExecPhase::Define) refuseOutsideDefine(command.refusal);
-    return (this->*command.handler)();
+    return command.run(*this, command);
 }
 
 inline void ScriptParser::moveTo(ScriptPosition position) {

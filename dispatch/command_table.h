@@ -59,15 +59,37 @@ struct CommandRow {
     // before the handler runs (REFUSED_WITH_NAME: the command's name, then
     // "not in the define section"). None for commands that run anywhere.
     const char* refusal = nullptr;
+    // The handler as a plain function: the dispatch calls it without the
+    // indirection of a member pointer, and only the rows with a refusal pay
+    // for its check. Null where the rows are built at run time (the handler
+    // then goes through the member pointer).
+    HandlerResult (*run)(Owner&, const CommandRow&) = nullptr;
 };
+
+// The handler of a row, called directly.
+template <class Owner, HandlerResult (Owner::*handler)()>
+HandlerResult runCommandRow(Owner& owner, const CommandRow<Owner>&) {
+    return (owner.*handler)();
+}
+
+// The handler of a row with a refusal: the owner refuses it first when the
+// definition section is over.
+template <class Owner, HandlerResult (Owner::*handler)()>
+HandlerResult runDefineOnlyRow(Owner& owner, const CommandRow<Owner>& row) {
+    owner.refuseUnlessDefine(row.refusal);
+    return (owner.*handler)();
+}
 
 extern const char REFUSED_WITH_NAME[];
 
 // A row whose name and handler come from one identifier, so they cannot drift apart.
-#define KORVANE_COMMAND(Owner, name) CommandRow<Owner>{#name, sizeof(#name) - 1, &Owner::name##Command}
+#define KORVANE_COMMAND(Owner, name)                                                 \
+    CommandRow<Owner>{#name, sizeof(#name) - 1, &Owner::name##Command, nullptr, \
+                      &runCommandRow<Owner, &Owner::name##Command>}
 // A row refused outside the definition section with the given parse error.
-#define KORVANE_DEFINE_ONLY(Owner, name, refusal) \
-    CommandRow<Owner>{#name, sizeof(#name) - 1, &Owner::name##Command, refusal}
+#define KORVANE_DEFINE_ONLY(Owner, name, refusal)                                    \
+    CommandRow<Owner>{#name, sizeof(#name) - 1, &Owner::name##Command, refusal, \
+                      &runDefineOnlyRow<Owner, &Owner::name##Command>}
 
 inline bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
 

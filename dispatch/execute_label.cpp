@@ -14,9 +14,20 @@ void KorvaneLabel::executeLabel() {
             const char* token = script_source.tokenBuffer();
             HandlerResult r;
             const char first = token[0];
-            if (first >= 'a' && first <= 'z' && !break_pending && !(settings.kidoku_skip && (skip_flags & SKIP_ON))) {
-                // A command name, most tokens of all, with nothing skipping.
-                r = Parseline();
+            const NameDispatch* known = knownTable0Name();
+            if (known && !break_pending && !(settings.kidoku_skip && (skip_flags & SKIP_ON))) {
+                // A command of table 0 read here before, most tokens of all,
+                // with nothing skipping: what Parseline would run.
+                r = runTable0Row(known->first);
+                if (r == Continue) {
+                    if (current_line + 1 < current_label->line_count && script_source.passLineFeed()) ++current_line;
+                    nextToken();
+                    continue;
+                }
+            } else if (first >= 'a' && first <= 'z' && !break_pending && !(settings.kidoku_skip && (skip_flags & SKIP_ON))) {
+                // Any other command name with nothing skipping (Parseline without
+                // the look at the note just taken).
+                r = parselineFirstTime(text_offset == 0 ? script_source.tokenNameDispatch() : nullptr);
                 if (r == NoMatch) r = dispatchEngineCommand();
                 if (r == Continue) {
                     if (current_line + 1 < current_label->line_count && script_source.passLineFeed()) ++current_line;

@@ -60,7 +60,9 @@ public:
             text_token = false;
             token_was_read = false;
             if (read_history_on) markRead(known->shape.start);
-            std::memcpy(token_buffer, known->token.name, Reading::NAME_BYTES);
+            // Most names fit in one 16-byte copy.
+            if (known->count < 16) std::memcpy(token_buffer, known->token.name, 16);
+            else std::memcpy(token_buffer, known->token.name, Reading::NAME_BYTES);
             token_length = known->count;
             token_flags = known->shape.flags;
             read_position = known->shape.end;
@@ -73,8 +75,13 @@ public:
     // the token buffer and fields still describe the token before.
     bool passLineFeed() {
         ScriptPosition pos = read_position;
-        while (text[pos] == ' ' || text[pos] == '\t') ++pos;
-        if (text[pos] != '\n') return false;
+        // The argument readers stop after the blanks: the line feed is
+        // usually the very next byte.
+        if (text[pos] != '\n') {
+            if (text[pos] != ' ' && text[pos] != '\t') return false;
+            skipBlanks(&pos);
+            if (text[pos] != '\n') return false;
+        }
         if (read_history_on) markRead(pos);
         read_position = pos + 1;
         const char next = text[pos + 1];

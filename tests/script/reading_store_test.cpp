@@ -207,6 +207,32 @@ TEST(PassLineFeed, MovesPastALineFeedAsATokenWouldAndNothingElse) {
     EXPECT_STREQ(s.readToken(), "inc");
 }
 
+TEST(PassLineFeed, TakesBlanksBeforeTheLineFeedAndNothingElse) {
+    // Text, where passing starts, whether a line feed is passed, where the
+    // read position ends.
+    struct Case {
+        const char* text;
+        ScriptPosition from;
+        bool passed;
+        ScriptPosition after;
+    } const cases[] = {
+        {"end\nmov", 3, true, 4},        // the line feed right there
+        {"end \t \nmov", 3, true, 7},   // blanks and tabs first
+        {"end  mov\n", 3, false, 3},     // a command after the blanks
+        {"end  ;x\n", 3, false, 3},      // a comment is not a line feed
+        {"end   ", 3, true, 7},           // blanks up to the line feed that ends every loaded text
+        {"a\n", -1, false, -1},           // the end of the text (-1: its length)
+        {"a\n\n", 1, true, 2},          // only one line feed at a time
+    };
+    for (const Case& c : cases) {
+        ScriptSource s;
+        loadText(s, c.text);
+        s.setPosition(c.from < 0 ? s.scriptLength() : c.from);
+        EXPECT_EQ(s.passLineFeed(), c.passed) << c.text;
+        EXPECT_EQ(s.readPosition(), c.after < 0 ? s.scriptLength() : c.after) << c.text;
+    }
+}
+
 namespace {
 
 // What the script fuzz target does with an input: the form byte, then the text
