@@ -93,14 +93,7 @@ bool KorvaneLabel::showLoadList() {
     // Leaving puts back the loaded game's window state, not the one before the menu.
     menu_state.display_state = graphics.display_state;
     leaveSystemMenu(false);
-    text_state.indent_count = 0;
-    text_state.line_status = 0;
-    text_state.page_tag_seen = false;
-    save_state.saveon_flag = true;
-    save_state.snapshot_pending = true;
-    text_offset = 0;
-    break_pending = false;
-    if (const std::string* label = loadgosubLabel())
-        callSubroutine(label->c_str(), script_source.readPosition(), false);
+    settleLoadedGame();
+    callLoadgosub();
     return true;
 }

@@ -271,7 +271,7 @@ bool platformFileExists(const char* engine_path) {
 bool platformFileTime(const char* engine_path, PlatformFileTime* out) {
     struct stat st;
     std::string host = platformHostPath(engine_path);
-    if (stat(host.c_str(), &st) != 0) return false;
+    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     struct tm local;
     time_t t = st.st_mtime;
     if (!localtime_r(&t, &local)) return false;

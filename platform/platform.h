@@ -31,7 +31,7 @@ FILE* platformOpen(const char* engine_path, const char* mode);
 // True when the engine path names an existing regular file.
 bool platformFileExists(const char* engine_path);
 
-// Last-write time of a file in local time.
+// Last-write time of a regular file in local time; false when there is none.
 struct PlatformFileTime {
     int year = 0;
     int month = 0;  // 1..12

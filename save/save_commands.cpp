@@ -62,27 +62,20 @@ HandlerResult KorvaneLabel::loadgameCommand() {
     graphics.dirty.fillAll(geometry.device_width, geometry.device_height);
     graphics.presentDirty(graphics.currentRefreshMode() | (text_wait_kind != 0 ? REFRESH_CURSOR : 0), nullptr, true,
                           false);
-    // 3.
+    // 3. (the save point in settleLoadedGame)
     skip_flags &= ~SKIP_ON;
-    save_state.saveon_flag = true;
-    save_state.snapshot_pending = true;
     automode_on = false;
     // 4.
     deleteAllButtons();
     freeChoices();
     // 5.
     graphics.display_state &= ~TEXT_SHOWN;
-    text_state.indent_count = 0;
-    text_state.line_status = 0;
-    text_state.page_tag_seen = false;
     key_click_latch = false;
-    text_offset = 0;
-    break_pending = false;
+    settleLoadedGame();
     // 6.
     updateHoveredButton(mouse_x, mouse_y);
     // 7.
-    if (const std::string* label = loadgosubLabel())
-        callSubroutine(label->c_str(), script_source.readPosition(), false);
+    callLoadgosub();
     // 8.
     return Continue;
 }

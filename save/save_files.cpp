@@ -124,12 +124,27 @@ bool KorvaneLabel::restoreState(SaveBuffer& buffer, int version, const char* fil
     return true;
 }
 
+void KorvaneLabel::settleLoadedGame() {
+    save_state.saveon_flag = true;
+    save_state.snapshot_pending = true;
+    text_state.indent_count = 0;
+    text_state.line_status = 0;
+    text_state.page_tag_seen = false;
+    text_offset = 0;
+    break_pending = false;
+}
+
+void KorvaneLabel::callLoadgosub() {
+    if (const std::string* label = loadgosubLabel())
+        callSubroutine(label->c_str(), script_source.readPosition(), false);
+}
+
 SaveSlotInfo KorvaneLabel::readSaveSlotTime(int slot) {
     SaveSlotInfo info;
     formatSlotNumber(info, slot, settings.save_slot_count);
     const std::string path = slotPath(SAVE_FILE_FORMAT, slot);
     PlatformFileTime t;
-    if (!platformFileExists(path.c_str()) || !platformFileTime(path.c_str(), &t)) return info;
+    if (!platformFileTime(path.c_str(), &t)) return info;
     info.month = t.month;
     info.day = t.day;
     info.hour = t.hour;

@@ -2,30 +2,19 @@
 
 #include <cstring>
 
+#include "script/tokenizer.h"
+
 namespace {
 
-// Full-width digits are 0x82 0x4F .. 0x82 0x58; the full-width space 0x81 0x40.
-void wideDigit(char* out, int d) {
-    out[0] = static_cast<char>(0x82);
-    out[1] = static_cast<char>(0x4F + d);
-}
-
-// width places (1 or 2) of v, the unused leading place filled with fill.
+// The lowest width places (1 or 2) of v in full-width digits; an unused
+// leading place is a full-width space, or a full-width zero with zero_fill.
 void wideNumber(char out[5], int v, int width, bool zero_fill) {
-    std::memset(out, 0, 5);
     if (v < 0) v = 0;
-    if (width == 1) {
-        wideDigit(out, v % 10);
-        return;
-    }
-    v %= 100;
-    if (v >= 10 || zero_fill) {
-        wideDigit(out, v / 10);
-    } else {
-        out[0] = static_cast<char>(0x81);
-        out[1] = static_cast<char>(0x40);
-    }
-    wideDigit(out + 2, v % 10);
+    v %= width == 1 ? 10 : 100;
+    char wide[WIDE_DIGITS_BUFFER];
+    const int bytes = formatWideDigits(v, width, zero_fill, wide);
+    std::memset(out, 0, 5);
+    std::memcpy(out, wide, static_cast<size_t>(bytes));
 }
 
 }  // namespace
