@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_writer.h"
+#include "tests/archive/readers_test_util.h"
 #include "tests/support/game_fixture.h"
 
 namespace {
@@ -30,16 +30,8 @@ std::vector<std::string> lines(const std::string& text) {
 
 std::string nsaArchive(const std::vector<std::pair<std::string, std::string>>& files) {
     std::vector<PackedEntry> entries;
-    for (const auto& f : files) {
-        PackedEntry e;
-        e.name = f.first;
-        e.data = f.second;
-        e.decoded_length = static_cast<uint32_t>(f.second.size());
-        entries.push_back(e);
-    }
-    std::string out, error;
-    EXPECT_TRUE(buildArchive(entries, INDEX_NSA, 0, nullptr, &out, &error)) << error;
-    return out;
+    for (const auto& f : files) entries.push_back(archive_test::entry(f.first, f.second));
+    return archive_test::archiveBytes(entries, INDEX_NSA);
 }
 
 TEST(KorvaneCheck, ACleanGameOverPartsAndArchivesExitsZero) {

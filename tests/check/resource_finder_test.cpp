@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_writer.h"
 #include "archive/nsa_reader.h"
 #include "archive/plain_reader.h"
 #include "archive/sar_reader.h"
 #include "check/resource_finder.h"
+#include "tests/archive/readers_test_util.h"
 #include "tests/support/game_fixture.h"
 
 namespace {
@@ -22,18 +22,11 @@ namespace {
 using korvane_test::GameDir;
 using korvane_test::sjis;
 
+// Stored entries, each as long as its bytes.
 std::string archive(IndexLayout layout, const std::vector<std::pair<std::string, std::string>>& files) {
     std::vector<PackedEntry> entries;
-    for (const auto& f : files) {
-        PackedEntry e;
-        e.name = f.first;
-        e.data = f.second;
-        e.decoded_length = static_cast<uint32_t>(f.second.size());
-        entries.push_back(e);
-    }
-    std::string out, error;
-    EXPECT_TRUE(buildArchive(entries, layout, 0, nullptr, &out, &error)) << error;
-    return out;
+    for (const auto& f : files) entries.push_back(archive_test::entry(f.first, f.second));
+    return archive_test::archiveBytes(entries, layout);
 }
 
 }  // namespace
