@@ -16,11 +16,9 @@
 #include "graphics/blend.h"
 #include "run/run_observer.h"
 #include "tests/input/virtual_game.h"
+#include "tests/support/glyph_painter.h"
 
 namespace korvane_test {
-
-// Script coordinates of the 640 x 480 default to the 424 x 318 device.
-inline int dev(int v) { return v * 424 / 640; }
 
 constexpr int DEVICE_W = 424, DEVICE_H = 318;
 
@@ -65,25 +63,6 @@ public:
     std::vector<std::string> sounds;
 };
 
-// The code points of a UTF-8 text.
-inline std::vector<uint16_t> codePoints(const std::string& utf8_text) {
-    std::vector<uint16_t> out;
-    for (size_t i = 0; i < utf8_text.size();) {
-        const uint8_t c = uint8_t(utf8_text[i]);
-        if (c < 0x80) {
-            out.push_back(c);
-            i += 1;
-        } else if ((c & 0xE0) == 0xC0) {
-            out.push_back(uint16_t(((c & 0x1F) << 6) | (utf8_text[i + 1] & 0x3F)));
-            i += 2;
-        } else {
-            out.push_back(uint16_t(((c & 0x0F) << 12) | ((utf8_text[i + 1] & 0x3F) << 6) | (utf8_text[i + 2] & 0x3F)));
-            i += 3;
-        }
-    }
-    return out;
-}
-
 // An expected device screen.
 class ExpectedScreen {
 public:
@@ -96,9 +75,6 @@ public:
         layer.allocateImage(DEVICE_W, DEVICE_H);
         layer.fillImage(0, 0, 0, 0);
     }
-    ~ExpectedScreen() {
-        for (auto& f : fonts) TTF_CloseFont(f.second);
-    }
     void fill(Rgb c, ClipRect r = ClipRect{0, 0, DEVICE_W, DEVICE_H}) {
         const uint16_t v = uint16_t(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
         for (int y = r.y; y < r.y + r.h && y < DEVICE_H; y++)
@@ -110,24 +86,8 @@ public:
     }
     // One glyph whose cell corner is (x, y) in game pixels, size in game pixels.
     void glyph(uint16_t code, int x, int y, int size, Rgb colour, bool shadow = true) {
-        TTF_Font* font = fontOf(dev(size));
-        ASSERT_NE(font, nullptr);
-        int minx, maxx, miny, maxy, advance;
-        ASSERT_EQ(TTF_GlyphMetrics(font, code, &minx, &maxx, &miny, &maxy, &advance), 0);
-        const SDL_Color white = {255, 255, 255, 0}, black = {0, 0, 0, 0};
-        SDL_Surface* image = TTF_RenderGlyph_Shaded(font, code, white, black);
-        ASSERT_NE(image, nullptr);
-        CoverageMap map{static_cast<const uint8_t*>(image->pixels), image->w, image->h, image->pitch};
-        const int gx = dev(x) + minx;
-        const int gy = dev(y) + TTF_FontAscent(font) - maxy;
-        if (direct) {
-            if (shadow) blendGlyphOntoSurface(surface, gx + 1, gy + 1, map, Rgb{0, 0, 0}, nullptr, false);
-            blendGlyphOntoSurface(surface, gx, gy, map, colour, nullptr, false);
-        } else {
-            if (shadow) blendGlyphIntoSprite(layer, gx + 1, gy + 1, map, Rgb{0, 0, 0}, nullptr, false);
-            blendGlyphIntoSprite(layer, gx, gy, map, colour, nullptr, false);
-        }
-        SDL_FreeSurface(image);
+        if (direct) painter.paint(&surface, nullptr, code, x, y, size, colour, shadow);
+        else painter.paint(nullptr, &layer, code, x, y, size, colour, shadow);
     }
     // A line of text from the cell corner (x, y): full-width characters one
     // pitch apart, one-byte characters half a pitch.
@@ -153,14 +113,7 @@ public:
 private:
     SpriteInfo layer;
     mutable OwnedSurface16 composed;
-    TTF_Font* fontOf(int points) {
-        for (auto& f : fonts)
-            if (f.first == points) return f.second;
-        TTF_Font* f = TTF_OpenFont(testFontPath().c_str(), points);
-        fonts.push_back({points, f});
-        return f;
-    }
-    std::vector<std::pair<int, TTF_Font*>> fonts;
+    GlyphPainter painter;
 };
 
 // Pixels of a shot that differ from the expected screen; the first one described.

@@ -12,13 +12,11 @@
 
 #include "graphics/blend.h"
 #include "tests/support/engine_session.h"
+#include "tests/support/glyph_painter.h"
 
 using namespace korvane_test;
 
 namespace {
-
-// Script coordinates of the 640 x 480 default to the 424 x 318 device.
-int dev(int v) { return v * 424 / 640; }
 
 struct ExpectedGlyph {
     uint16_t code;       // UTF-16
@@ -32,39 +30,17 @@ struct ExpectedGlyph {
 class Expected {
 public:
     Expected() { surface.create(424, 318); clear(); }
-    ~Expected() {
-        for (auto& f : fonts) TTF_CloseFont(f.second);
-    }
     void clear() {
         for (int y = 0; y < surface.h; y++)
             for (int x = 0; x < surface.w; x++) surface.row(y)[x] = 0;
     }
     void draw(const ExpectedGlyph& g) {
-        TTF_Font* font = fontOf(dev(g.size));
-        int minx, maxx, miny, maxy, advance;
-        ASSERT_EQ(TTF_GlyphMetrics(font, g.code, &minx, &maxx, &miny, &maxy, &advance), 0);
-        const SDL_Color white = {255, 255, 255, 0}, black = {0, 0, 0, 0};
-        SDL_Surface* image = TTF_RenderGlyph_Shaded(font, g.code, white, black);
-        ASSERT_NE(image, nullptr);
-        CoverageMap map{static_cast<const uint8_t*>(image->pixels), image->w, image->h, image->pitch};
-        int x = dev(g.x) + minx;
-        const int y = dev(g.y) + TTF_FontAscent(font) - maxy;
-        if (g.rotated) x += miny - minx;
-        if (g.shadow) blendGlyphOntoSurface(surface, x + 1, y + 1, map, Rgb{0, 0, 0}, nullptr, g.rotated);
-        blendGlyphOntoSurface(surface, x, y, map, g.colour, nullptr, g.rotated);
-        SDL_FreeSurface(image);
+        painter.paint(&surface, nullptr, g.code, g.x, g.y, g.size, g.colour, g.shadow, g.rotated);
     }
     OwnedSurface16 surface;
 
 private:
-    TTF_Font* fontOf(int points) {
-        for (auto& f : fonts)
-            if (f.first == points) return f.second;
-        TTF_Font* f = TTF_OpenFont(testFontPath().c_str(), points);
-        fonts.push_back({points, f});
-        return f;
-    }
-    std::vector<std::pair<int, TTF_Font*>> fonts;
+    GlyphPainter painter;
 };
 
 // Pixels of the engine's screen that differ from the expected ones.
