@@ -6,6 +6,7 @@
 
 #include "input/menu_layout.h"
 #include "input/menu_messages.h"
+#include "run/run_observer.h"
 #include "startup/korvane_label.h"
 
 using namespace menu_messages;
@@ -81,6 +82,7 @@ void KorvaneLabel::holdGameWait() {
     menu_state.open = true;
     if (menu_state.held) return;
     menu_state.held = true;
+    runObserver().menuOpened();
     menu_state.mouse_x = mouse_x;
     menu_state.mouse_y = mouse_y;
     menu_state.button_list = std::move(buttons.button_list);
@@ -115,6 +117,7 @@ void KorvaneLabel::leaveSystemMenu(bool restore) {
         mouse_y = menu_state.mouse_y;
         if (event_mode & BUTTON_WAIT) warpPointer(mouse_x, mouse_y);
     }
+    if (menu_state.held) runObserver().menuClosed(restore);
     // After a load or a reset the game's own wait is gone.
     menu_state.button_list.clear();
     menu_state.choice_list.clear();
@@ -198,6 +201,11 @@ int KorvaneLabel::waitForMenuButton() {
     event_mode = BUTTON_WAIT;
     // A menu opened inside a running wait could never be answered.
     if (wait_running) return -1;
+    // The entries are buttons like any other to whoever watches the run.
+    runObserver().buttonWaitBegins();
+    buttons.button_list.forEach([](const ButtonEntry& e, int) {
+        runObserver().buttonShown(e.number, RunRect{e.select_rect.x, e.select_rect.y, e.select_rect.w, e.select_rect.h});
+    });
     do {
         waitOnce(-1);
     } while (current_button == 0);

@@ -36,6 +36,11 @@ public:
     // its rect (the hit area), once per button.
     virtual void buttonWaitBegins() {}
     virtual void buttonShown(int /*number*/, const RunRect& /*rect*/) {}
+    // The system menus put the game's wait aside (their own entries are then
+    // shown as buttons), and leave it again: back as it was when game_wait_back,
+    // gone after a load or a reset.
+    virtual void menuOpened() {}
+    virtual void menuClosed(bool /*game_wait_back*/) {}
     // A sound, voice or music request: kind is "wave", "voice", "music",
     // "cd" and so on; channel -1 where none applies.
     virtual void soundRequested(const char* /*kind*/, const char* /*name*/, int /*channel*/, bool /*loop*/) {}

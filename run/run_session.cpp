@@ -172,6 +172,16 @@ void RunSession::buttonWaitBegins() { buttons_.clear(); }
 
 void RunSession::buttonShown(int number, const RunRect& rect) { buttons_[number] = rect; }
 
+void RunSession::menuOpened() {
+    game_buttons_ = std::move(buttons_);
+    buttons_.clear();
+}
+
+void RunSession::menuClosed(bool game_wait_back) {
+    buttons_ = game_wait_back ? std::move(game_buttons_) : std::map<int, RunRect>();
+    game_buttons_.clear();
+}
+
 void RunSession::soundRequested(const char* kind, const char* name, int channel, bool loop) {
     char head[96];
     std::snprintf(head, sizeof head, "%" PRIu32 " ms\t", engine_.engineClock().now());

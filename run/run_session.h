@@ -50,6 +50,8 @@ public:
     void choiceTaken(int number) override;
     void buttonWaitBegins() override;
     void buttonShown(int number, const RunRect& rect) override;
+    void menuOpened() override;
+    void menuClosed(bool game_wait_back) override;
     void soundRequested(const char* kind, const char* name, int channel, bool loop) override;
     void resourceMissing(const char* kind, const char* name) override;
     void waitStarted(int event_mode, int timeout) override;
@@ -89,6 +91,7 @@ private:
     bool choices_open_ = false;
     int64_t choices_taken_ = 0;
     std::map<int, RunRect> buttons_;
+    std::map<int, RunRect> game_buttons_;  // the game's, while a system menu shows its own
     int64_t steps_ = 0;
     int64_t lines_ = 0;
     const std::string* last_label_ = nullptr;

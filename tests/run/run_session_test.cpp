@@ -79,6 +79,28 @@ TEST(RunSession, AChoiceTheWaitDoesNotOfferStopsTheRun) {
     }
 }
 
+// The right-click menu's entries are buttons to the input while it is open;
+// once it is closed, the selection it was opened over is chosen from again.
+TEST(RunSession, MenuEntriesAreButtonsAndTheGameWaitComesBackAfterTheMenu) {
+    const char* const script =
+        "*define\nrmenu \"Erase\",windowerase,\"Log\",lookback\ngame\n*start\n"
+        "select \"one\",*one,\"two\",*two\n*one\nいち。\\\nend\n*two\nに。\\\nend\n";
+    const struct {
+        const char* input;
+        const char* transcript_has;
+    } cases[] = {
+        {"right click\nbutton 1\nclick\nchoose 2\n", "* chose 2: two"},
+        {"right click\nright click\nchoose 1\n", "* chose 1: one"},
+    };
+    for (const auto& c : cases) {
+        InProcessRun r;
+        r.play(script, c.input, nullptr);
+        EXPECT_EQ(r.run->status(), RUN_OK) << c.input;
+        EXPECT_NE(r.run->transcriptText().find(c.transcript_has), std::string::npos)
+            << c.input << r.run->transcriptText();
+    }
+}
+
 TEST(RunSession, AWaitThatTakesNoInputEndsTheRun) {
     InProcessRun r;
     // Moves alone never end a wait: the run gives up after its bound.
