@@ -80,10 +80,6 @@ ClipRect part(int64_t x, int64_t y, int64_t w, int64_t h) {
     return ClipRect{position(x), position(y), int(uint16_t(w)), int(uint16_t(h))};
 }
 
-void copyTarget(const EffectSurfaces& s, const ClipRect& r, const ClipRect& clip) {
-    copyPart(s.composite, s.target, r, r.x, r.y, clip);
-}
-
 void fillBlack(const Surface16& surface, const ClipRect& clip) {
     ClipRect a = intersect(surface.area(), clip);
     for (int y = a.y; y < a.bottom(); y++) std::memset(surface.row(y) + a.x, 0, size_t(a.w) * 2);
@@ -255,35 +251,45 @@ private:
     std::vector<Segment> segments_;  // by ascending x, but for the closing overlap
 };
 
-void shutters(const EffectSurfaces& s, const EffectFrame& f, int W, int H) {
-    const int64_t step = effectRatio(16, f.scale_num, f.scale_den);
-    const int64_t along = uint16_t(effectRatio(step, f.elapsed, f.duration));  // w or h
-    ColumnStripes stripes(s, intersect(f.clip, {0, 0, W, int(uint16_t(H))}));
-    switch (f.kind) {
-        case EFFECT_SHUTTER_LEFT:
-            for (int64_t i = 0; i < effectRatio(W, 1, step); i++) stripes.add(i * step, along);
-            stripes.copy();
-            break;
-        case EFFECT_SHUTTER_RIGHT:
-            for (int64_t i = 1; i <= effectRatio(W, 1, step); i++) stripes.add(i * step - along - 1, along);
-            stripes.copy();
-            break;
-        case EFFECT_SHUTTER_TOP:
-            for (int64_t i = 0; i < effectRatio(H, 1, step); i++) copyTarget(s, part(0, i * step, W, along), f.clip);
-            break;
-        default:  // bottom
-            for (int64_t i = 1; i <= effectRatio(H, 1, step); i++)
-                copyTarget(s, part(0, i * step - along - 1, W, along), f.clip);
-            break;
-    }
+// Shutters (kinds 2..5) and curtains (6..9) show the target in stripes:
+// columns of the screen's height, or rows of its width. Each stripe is a run
+// [from, from + length) along the axis, as the formulas of the kind give it
+// (lengths kept as 16-bit quantities), in the order the formulas list them.
+bool stripesAcross(int kind) {
+    return kind == EFFECT_SHUTTER_LEFT || kind == EFFECT_SHUTTER_RIGHT || kind == EFFECT_CURTAIN_LEFT ||
+           kind == EFFECT_CURTAIN_RIGHT;
 }
 
-void curtains(const EffectSurfaces& s, const EffectFrame& f, int W, int H) {
+template <typename Emit> void forEachStripe(const EffectFrame& f, int W, int H, Emit emit) {
+    if (f.kind <= EFFECT_SHUTTER_BOTTOM) {
+        const int64_t step = effectRatio(16, f.scale_num, f.scale_den);
+        const int64_t along = uint16_t(effectRatio(step, f.elapsed, f.duration));  // w or h
+        switch (f.kind) {
+            case EFFECT_SHUTTER_LEFT:
+                for (int64_t i = 0; i < effectRatio(W, 1, step); i++) emit(i * step, along);
+                break;
+            case EFFECT_SHUTTER_RIGHT:
+                for (int64_t i = 1; i <= effectRatio(W, 1, step); i++) emit(i * step - along - 1, along);
+                break;
+            case EFFECT_SHUTTER_TOP:
+                for (int64_t i = 0; i < effectRatio(H, 1, step); i++) {
+                    const ClipRect r = part(0, i * step, W, along);
+                    emit(r.y, r.h);
+                }
+                break;
+            default:  // bottom
+                for (int64_t i = 1; i <= effectRatio(H, 1, step); i++) {
+                    const ClipRect r = part(0, i * step - along - 1, W, along);
+                    emit(r.y, r.h);
+                }
+                break;
+        }
+        return;
+    }
     const int64_t step = effectRatio(24, f.scale_num, f.scale_den);
     const int64_t p = effectRatio(int64_t(f.elapsed) * 2, step, f.duration);
-    const bool across = f.kind == EFFECT_CURTAIN_LEFT || f.kind == EFFECT_CURTAIN_RIGHT;
+    const bool across = stripesAcross(f.kind);
     const int64_t extent = across ? W : H;
-    ColumnStripes stripes(s, intersect(f.clip, {0, 0, W, int(uint16_t(H))}));
     for (int64_t i = 0; i <= effectRatio(extent, 1, step); i++) {
         const int64_t width = p - effectRatio(step * step, i, extent);
         if (width < 0) continue;
@@ -292,11 +298,114 @@ void curtains(const EffectSurfaces& s, const EffectFrame& f, int W, int H) {
                            : f.kind == EFFECT_CURTAIN_TOP   ? part(0, i * step, W, width)
                                                             : part(0, H - i * step - width, W, width);
         if (across)
-            stripes.add(r.x, r.w);
+            emit(r.x, r.w);
         else
-            copyTarget(s, r, f.clip);
+            emit(r.y, r.h);
     }
-    stripes.copy();
+}
+
+// The part of the screen a stripe frame can change.
+ClipRect stripeArea(const EffectSurfaces& s, const EffectFrame& f) {
+    const int W = s.composite.w, H = s.composite.h;
+    return intersect(intersect(intersect(f.clip, {0, 0, W, int(uint16_t(H))}), s.composite.area()), s.target.area());
+}
+
+// Rows [from, to) of the target within area's columns.
+void copyTargetRows(const EffectSurfaces& s, const ClipRect& area, int from, int to) {
+    for (int y = std::max(from, area.y); y < std::min(to, area.bottom()); y++)
+        std::memcpy(s.composite.row(y) + area.x, s.target.row(y) + area.x, size_t(area.w) * 2);
+}
+
+void stripes(const EffectSurfaces& s, const EffectFrame& f) {
+    const int W = s.composite.w, H = s.composite.h;
+    const ClipRect area = stripeArea(s, f);
+    if (area.empty() || s.composite.pixels == s.target.pixels) return;
+    if (stripesAcross(f.kind)) {
+        ColumnStripes columns(s, area);
+        forEachStripe(f, W, H, [&](int64_t from, int64_t length) { columns.add(from, length); });
+        columns.copy();
+    } else {
+        forEachStripe(f, W, H, [&](int64_t from, int64_t length) {
+            const int64_t to = from + length;
+            if (from < area.bottom() && to > area.y) copyTargetRows(s, area, int(from), int(to));
+        });
+    }
+}
+
+// Marks, for the positions [lo, hi) along the axis, the stripes of a frame
+// with bit.
+void markStripes(const EffectFrame& f, int W, int H, int lo, int hi, uint8_t bit, std::vector<uint8_t>& marks) {
+    forEachStripe(f, W, H, [&](int64_t from, int64_t length) {
+        const int64_t a = std::max<int64_t>(from, lo), b = std::min<int64_t>(from + length, hi);
+        for (int64_t i = a; i < b; i++) marks[size_t(i - lo)] |= bit;
+    });
+}
+
+// Columns runs.x .. of the target in rows [y0, y1), four rows at a time: the
+// runs of a step are a pixel or two wide, too short for a call each.
+void copyColumnRuns(const EffectSurfaces& s, const std::vector<ColumnSpan>& runs, int y0, int y1) {
+    int y = y0;
+    for (; y + 4 <= y1; y += 4) {
+        uint16_t* d0 = s.composite.row(y);
+        uint16_t* d1 = s.composite.row(y + 1);
+        uint16_t* d2 = s.composite.row(y + 2);
+        uint16_t* d3 = s.composite.row(y + 3);
+        const uint16_t* t0 = s.target.row(y);
+        const uint16_t* t1 = s.target.row(y + 1);
+        const uint16_t* t2 = s.target.row(y + 2);
+        const uint16_t* t3 = s.target.row(y + 3);
+        for (const ColumnSpan& r : runs) {
+            if (r.w >= 32) {
+                const size_t n = size_t(r.w) * 2;
+                std::memcpy(d0 + r.x, t0 + r.x, n);
+                std::memcpy(d1 + r.x, t1 + r.x, n);
+                std::memcpy(d2 + r.x, t2 + r.x, n);
+                std::memcpy(d3 + r.x, t3 + r.x, n);
+                continue;
+            }
+            for (int x = r.x; x < r.x + r.w; x++) {
+                d0[x] = t0[x];
+                d1[x] = t1[x];
+                d2[x] = t2[x];
+                d3[x] = t3[x];
+            }
+        }
+    }
+    for (; y < y1; y++) {
+        uint16_t* d = s.composite.row(y);
+        const uint16_t* t = s.target.row(y);
+        for (const ColumnSpan& r : runs)
+            for (int x = r.x; x < r.x + r.w; x++) d[x] = t[x];
+    }
+}
+
+// What `now` shows of the target and `before` did not, onto a composite
+// holding `before`'s frame.
+void stripesSince(const EffectSurfaces& s, const EffectFrame& before, const EffectFrame& now) {
+    const int W = s.composite.w, H = s.composite.h;
+    const ClipRect area = stripeArea(s, now);
+    if (area.empty() || s.composite.pixels == s.target.pixels) return;
+    const bool across = stripesAcross(now.kind);
+    const int lo = across ? area.x : area.y, hi = across ? area.right() : area.bottom();
+    std::vector<uint8_t> marks(size_t(hi - lo), 0);
+    markStripes(before, W, H, lo, hi, 1, marks);
+    markStripes(now, W, H, lo, hi, 2, marks);
+    std::vector<ColumnSpan> runs;  // positions newly shown
+    for (int i = 0; i < hi - lo;) {
+        if (marks[size_t(i)] != 2) {
+            i++;
+            continue;
+        }
+        int j = i + 1;
+        while (j < hi - lo && marks[size_t(j)] == 2) j++;
+        runs.push_back({lo + i, j - i});
+        i = j;
+    }
+    if (across) {
+        copyColumnRuns(s, runs, area.y, area.bottom());
+    } else {
+        for (const ColumnSpan& r : runs) copyTargetRows(s, area, r.x, r.x + r.w);
+    }
 }
 
 void scrolls(const EffectSurfaces& s, const EffectFrame& f, int W, int H) {
@@ -457,13 +566,11 @@ void drawEffectFrame(const EffectSurfaces& s, const EffectFrame& f) {
         case EFFECT_SHUTTER_RIGHT:
         case EFFECT_SHUTTER_TOP:
         case EFFECT_SHUTTER_BOTTOM:
-            shutters(s, f, W, H);
-            return;
         case EFFECT_CURTAIN_LEFT:
         case EFFECT_CURTAIN_RIGHT:
         case EFFECT_CURTAIN_TOP:
         case EFFECT_CURTAIN_BOTTOM:
-            curtains(s, f, W, H);
+            stripes(s, f);
             return;
         case EFFECT_SCROLL_RIGHT:
         case EFFECT_SCROLL_LEFT:
@@ -492,4 +599,18 @@ void drawEffectFrame(const EffectSurfaces& s, const EffectFrame& f) {
             mixEffect(s, nullptr, MixMode::Constant, int(effectRatio(f.elapsed, 256, f.duration)), f.clip);
             return;
     }
+}
+
+bool effectDrawsStripes(int kind) { return kind >= EFFECT_SHUTTER_LEFT && kind <= EFFECT_CURTAIN_BOTTOM; }
+
+void drawEffectFrameChange(const EffectSurfaces& s, const EffectFrame& before, const EffectFrame& now) {
+    const bool same_stripes = effectDrawsStripes(now.kind) && before.kind == now.kind &&
+                              before.duration == now.duration && before.scale_num == now.scale_num &&
+                              before.scale_den == now.scale_den && before.clip.x == now.clip.x &&
+                              before.clip.y == now.clip.y && before.clip.w == now.clip.w &&
+                              before.clip.h == now.clip.h && before.elapsed <= now.elapsed;
+    if (same_stripes)
+        stripesSince(s, before, now);
+    else
+        drawEffectFrame(s, now);
 }

@@ -81,6 +81,17 @@ void mixEffect(const EffectSurfaces& s, const Surface16* mask, MixMode mode, int
 // bottom-left corner; only pixels of composite within clip change.
 void mosaicize(const Surface16& composite, const Surface16& surface, int level, const ClipRect& clip);
 
+// Shutters and curtains (kinds 2..9): frames that show the target in stripes.
+bool effectDrawsStripes(int kind);
+
+// Draws the frame `now` into a composite that holds what drawEffectFrame
+// left there for `before`, with the same surfaces, and nothing drawn since:
+// of a shutter or curtain only the stripes `now` shows and `before` did not
+// are copied, which leaves the composite as drawEffectFrame(now) would.
+// Frames of another kind, clip, scale or duration, an earlier time, and the
+// kinds without stripes are drawn whole.
+void drawEffectFrameChange(const EffectSurfaces& s, const EffectFrame& before, const EffectFrame& now);
+
 // Copies part of from into to with its top-left corner at (dx, dy), clipped to
 // both surfaces and to clip.
 void copyPart(const Surface16& to, const Surface16& from, ClipRect part, int dx, int dy, const ClipRect& clip);
