@@ -468,7 +468,7 @@ int64_t effectRatio(int64_t a, int64_t b, int64_t c) {
     return a * b / c;
 }
 
-void copyPart(const Surface16& to, const Surface16& from, ClipRect src, int dx, int dy, const ClipRect& clip) {
+void copyPart(const Surface16& to, const ReadSurface16& from, ClipRect src, int dx, int dy, const ClipRect& clip) {
     if (src.empty()) return;
     // Whatever of the part lies outside its surface moves the destination along.
     ClipRect inside = intersect(src, from.area());

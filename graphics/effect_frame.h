@@ -94,7 +94,7 @@ void drawEffectFrameChange(const EffectSurfaces& s, const EffectFrame& before, c
 
 // Copies part of from into to with its top-left corner at (dx, dy), clipped to
 // both surfaces and to clip.
-void copyPart(const Surface16& to, const Surface16& from, ClipRect part, int dx, int dy, const ClipRect& clip);
+void copyPart(const Surface16& to, const ReadSurface16& from, ClipRect part, int dx, int dy, const ClipRect& clip);
 
 // Offset of a vertical or horizontal shake at time t.
 int shakeOffset(int amplitude, int t, int duration, int scale_num, int scale_den);
