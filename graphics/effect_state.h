@@ -32,6 +32,10 @@ struct EffectState {
     uint64_t last_frame_changes = 0;
     const uint16_t* last_frame_composite = nullptr;
     const uint16_t* last_frame_target = nullptr;
+    // Off: every frame is drawn whole (to compare the two ways of drawing).
+    bool frames_from_changes = true;
+    // Frames drawn from their change since the engine started.
+    uint64_t changed_frames = 0;
     // The mask of the effect given as a command's arguments: released and
     // loaded again for each transition.
     SpriteInfo command_mask;
