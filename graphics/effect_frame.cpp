@@ -150,7 +150,8 @@ struct ColumnSpan {
 // composite's own pixels kept where no stripe is), blocks they miss are left
 // alone. A row whose width is not a multiple of 16 ends with one block
 // blended over the last 16 pixels, overlapping the block before it: a pixel
-// blended twice takes the same value both times.
+// blended twice takes the same value both times. Drawn over the frame before,
+// only the blocks holding a column that frame did not show need drawing.
 class ColumnStripes {
 public:
     ColumnStripes(const EffectSurfaces& s, const ClipRect& clip)
@@ -161,8 +162,11 @@ public:
         if (from < to) spans_.push_back({int(from), int(to - from)});
     }
 
-    void copy() {
+    // fresh (when given): the columns area.x .. shown since the frame
+    // before, nonzero; blocks without one are left as they are.
+    void copy(const uint8_t* fresh = nullptr) {
         if (spans_.empty() || area_.empty() || s_.composite.pixels == s_.target.pixels) return;
+        fresh_ = fresh;
         plan();
         for (int y = area_.y; y < area_.bottom(); y += GROUP) {
             const int rows = std::min(int(GROUP), area_.bottom() - y);
@@ -217,7 +221,7 @@ private:
         for (int x = area_.x / BLOCK * BLOCK; x < std::min(area_.right(), blocks_end); x += BLOCK) {
             int covered = 0;
             for (int i = x; i < x + BLOCK; i++) covered += mask_[size_t(i)] != 0;
-            if (covered > 0) add(x, BLOCK, covered < BLOCK);
+            if (covered > 0 && freshIn(x, x + BLOCK)) add(x, BLOCK, covered < BLOCK);
         }
         // A few whole blocks between blended ones cost less blended with them
         // (their mask is all ones) than copied by a call of their own.
@@ -234,7 +238,7 @@ private:
         if (area_.right() > blocks_end) {
             bool any = false;
             for (int i = std::max(blocks_end, area_.x); i < area_.right(); i++) any = any || mask_[size_t(i)] != 0;
-            if (!any) return;
+            if (!any || !freshIn(blocks_end, area_.right())) return;
             if (width >= BLOCK) {
                 segments_.push_back({width - BLOCK, BLOCK, true});
             } else {
@@ -244,8 +248,17 @@ private:
         }
     }
 
+    // Some column of [from, to) inside the area is fresh (any, without fresh).
+    bool freshIn(int from, int to) const {
+        if (!fresh_) return true;
+        for (int i = std::max(from, area_.x); i < std::min(to, area_.right()); i++)
+            if (fresh_[i - area_.x]) return true;
+        return false;
+    }
+
     const EffectSurfaces& s_;
     const ClipRect area_;
+    const uint8_t* fresh_ = nullptr;
     std::vector<ColumnSpan> spans_;
     std::vector<uint16_t> mask_;     // by screen column
     std::vector<Segment> segments_;  // by ascending x, but for the closing overlap
@@ -341,44 +354,6 @@ void markStripes(const EffectFrame& f, int W, int H, int lo, int hi, uint8_t bit
     });
 }
 
-// Columns runs.x .. of the target in rows [y0, y1), four rows at a time: the
-// runs of a step are a pixel or two wide, too short for a call each.
-void copyColumnRuns(const EffectSurfaces& s, const std::vector<ColumnSpan>& runs, int y0, int y1) {
-    int y = y0;
-    for (; y + 4 <= y1; y += 4) {
-        uint16_t* d0 = s.composite.row(y);
-        uint16_t* d1 = s.composite.row(y + 1);
-        uint16_t* d2 = s.composite.row(y + 2);
-        uint16_t* d3 = s.composite.row(y + 3);
-        const uint16_t* t0 = s.target.row(y);
-        const uint16_t* t1 = s.target.row(y + 1);
-        const uint16_t* t2 = s.target.row(y + 2);
-        const uint16_t* t3 = s.target.row(y + 3);
-        for (const ColumnSpan& r : runs) {
-            if (r.w >= 32) {
-                const size_t n = size_t(r.w) * 2;
-                std::memcpy(d0 + r.x, t0 + r.x, n);
-                std::memcpy(d1 + r.x, t1 + r.x, n);
-                std::memcpy(d2 + r.x, t2 + r.x, n);
-                std::memcpy(d3 + r.x, t3 + r.x, n);
-                continue;
-            }
-            for (int x = r.x; x < r.x + r.w; x++) {
-                d0[x] = t0[x];
-                d1[x] = t1[x];
-                d2[x] = t2[x];
-                d3[x] = t3[x];
-            }
-        }
-    }
-    for (; y < y1; y++) {
-        uint16_t* d = s.composite.row(y);
-        const uint16_t* t = s.target.row(y);
-        for (const ColumnSpan& r : runs)
-            for (int x = r.x; x < r.x + r.w; x++) d[x] = t[x];
-    }
-}
-
 // What `now` shows of the target and `before` did not, onto a composite
 // holding `before`'s frame.
 void stripesSince(const EffectSurfaces& s, const EffectFrame& before, const EffectFrame& now) {
@@ -390,21 +365,29 @@ void stripesSince(const EffectSurfaces& s, const EffectFrame& before, const Effe
     std::vector<uint8_t> marks(size_t(hi - lo), 0);
     markStripes(before, W, H, lo, hi, 1, marks);
     markStripes(now, W, H, lo, hi, 2, marks);
-    std::vector<ColumnSpan> runs;  // positions newly shown
+    bool any = false;
+    for (uint8_t& m : marks) {
+        m = m == 2;  // shown now, not before
+        any = any || m;
+    }
+    if (!any) return;
+    if (across) {
+        // Blocks of columns holding a fresh one are drawn as the whole frame
+        // draws them (what else they show is the target already).
+        ColumnStripes columns(s, area);
+        forEachStripe(now, W, H, [&](int64_t from, int64_t length) { columns.add(from, length); });
+        columns.copy(marks.data());
+        return;
+    }
     for (int i = 0; i < hi - lo;) {
-        if (marks[size_t(i)] != 2) {
+        if (!marks[size_t(i)]) {
             i++;
             continue;
         }
         int j = i + 1;
-        while (j < hi - lo && marks[size_t(j)] == 2) j++;
-        runs.push_back({lo + i, j - i});
+        while (j < hi - lo && marks[size_t(j)]) j++;
+        copyTargetRows(s, area, lo + i, lo + j);
         i = j;
-    }
-    if (across) {
-        copyColumnRuns(s, runs, area.y, area.bottom());
-    } else {
-        for (const ColumnSpan& r : runs) copyTargetRows(s, area, r.x, r.x + r.w);
     }
 }
 
