@@ -251,8 +251,15 @@ private:
     // Some column of [from, to) inside the area is fresh (any, without fresh).
     bool freshIn(int from, int to) const {
         if (!fresh_) return true;
-        for (int i = std::max(from, area_.x); i < std::min(to, area_.right()); i++)
-            if (fresh_[i - area_.x]) return true;
+        from = std::max(from, area_.x);
+        to = std::min(to, area_.right());
+        for (; from + 8 <= to; from += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, fresh_ + (from - area_.x), 8);
+            if (eight) return true;
+        }
+        for (; from < to; from++)
+            if (fresh_[from - area_.x]) return true;
         return false;
     }
 
@@ -345,12 +352,12 @@ void stripes(const EffectSurfaces& s, const EffectFrame& f) {
     }
 }
 
-// Marks, for the positions [lo, hi) along the axis, the stripes of a frame
-// with bit.
-void markStripes(const EffectFrame& f, int W, int H, int lo, int hi, uint8_t bit, std::vector<uint8_t>& marks) {
+// Sets, for the positions [lo, hi) along the axis, the marks under the
+// stripes of a frame to value.
+void markStripes(const EffectFrame& f, int W, int H, int lo, int hi, uint8_t value, std::vector<uint8_t>& marks) {
     forEachStripe(f, W, H, [&](int64_t from, int64_t length) {
         const int64_t a = std::max<int64_t>(from, lo), b = std::min<int64_t>(from + length, hi);
-        for (int64_t i = a; i < b; i++) marks[size_t(i - lo)] |= bit;
+        if (a < b) std::fill(marks.begin() + (a - lo), marks.begin() + (b - lo), value);
     });
 }
 
@@ -362,15 +369,11 @@ void stripesSince(const EffectSurfaces& s, const EffectFrame& before, const Effe
     if (area.empty() || s.composite.pixels == s.target.pixels) return;
     const bool across = stripesAcross(now.kind);
     const int lo = across ? area.x : area.y, hi = across ? area.right() : area.bottom();
+    // 1: shown now, not before.
     std::vector<uint8_t> marks(size_t(hi - lo), 0);
-    markStripes(before, W, H, lo, hi, 1, marks);
-    markStripes(now, W, H, lo, hi, 2, marks);
-    bool any = false;
-    for (uint8_t& m : marks) {
-        m = m == 2;  // shown now, not before
-        any = any || m;
-    }
-    if (!any) return;
+    markStripes(now, W, H, lo, hi, 1, marks);
+    markStripes(before, W, H, lo, hi, 0, marks);
+    if (std::find(marks.begin(), marks.end(), uint8_t(1)) == marks.end()) return;
     if (across) {
         // Blocks of columns holding a fresh one are drawn as the whole frame
         // draws them (what else they show is the target already).

@@ -136,14 +136,22 @@ EffectFrame stripeFrame(int kind, int elapsed) {
     return f;
 }
 
+// The frames drawn by the benchmarks' loops, not inlined, so that their
+// instructions can be counted apart from the setting up.
+__attribute__((noinline)) void frameFromChange(Screens& s, const EffectFrame& before, const EffectFrame& now) {
+    drawEffectFrameChange(s.surfaces(), before, now);
+}
+__attribute__((noinline)) void frameWhole(Screens& s, const EffectFrame& now) { drawEffectFrame(s.surfaces(), now); }
+
 void BM_StripeFrameChange(benchmark::State& state) {
     Screens s;
     const EffectFrame before = stripeFrame(int(state.range(0)), 500 - int(state.range(1)));
     const EffectFrame now = stripeFrame(int(state.range(0)), 500);
     drawEffectFrame(s.surfaces(), before);
+    drawEffectFrameChange(s.surfaces(), before, now);
     // Each repetition copies the same pixels again.
     for (auto _ : state) {
-        drawEffectFrameChange(s.surfaces(), before, now);
+        frameFromChange(s, before, now);
         benchmark::DoNotOptimize(s.composite.pixels[0]);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * SW * SH);
@@ -154,8 +162,9 @@ void BM_StripeFrameWhole(benchmark::State& state) {
     const EffectFrame before = stripeFrame(int(state.range(0)), 500 - int(state.range(1)));
     const EffectFrame now = stripeFrame(int(state.range(0)), 500);
     drawEffectFrame(s.surfaces(), before);
+    drawEffectFrame(s.surfaces(), now);
     for (auto _ : state) {
-        drawEffectFrame(s.surfaces(), now);
+        frameWhole(s, now);
         benchmark::DoNotOptimize(s.composite.pixels[0]);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * SW * SH);
@@ -276,9 +285,9 @@ void BM_StripeTransition(benchmark::State& state) {
         for (int t = 0; t < 1000; t += step, frames++) {
             const EffectFrame now = stripeFrame(kind, t);
             if (from_changes && t > 0)
-                drawEffectFrameChange(s.surfaces(), before, now);
+                frameFromChange(s, before, now);
             else
-                drawEffectFrame(s.surfaces(), now);
+                frameWhole(s, now);
             before = now;
         }
         benchmark::DoNotOptimize(s.composite.pixels[0]);
