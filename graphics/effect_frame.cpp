@@ -589,7 +589,7 @@ void drawEffectFrame(const EffectSurfaces& s, const EffectFrame& f) {
 
 bool effectDrawsStripes(int kind) { return kind >= EFFECT_SHUTTER_LEFT && kind <= EFFECT_CURTAIN_BOTTOM; }
 
-void drawEffectFrameChange(const EffectSurfaces& s, const EffectFrame& before, const EffectFrame& now) {
+bool drawEffectFrameChange(const EffectSurfaces& s, const EffectFrame& before, const EffectFrame& now) {
     const bool same_stripes = effectDrawsStripes(now.kind) && before.kind == now.kind &&
                               before.duration == now.duration && before.scale_num == now.scale_num &&
                               before.scale_den == now.scale_den && before.clip.x == now.clip.x &&
@@ -599,4 +599,5 @@ void drawEffectFrameChange(const EffectSurfaces& s, const EffectFrame& before, c
         stripesSince(s, before, now);
     else
         drawEffectFrame(s, now);
+    return same_stripes;
 }

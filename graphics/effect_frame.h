@@ -89,8 +89,8 @@ bool effectDrawsStripes(int kind);
 // of a shutter or curtain only the stripes `now` shows and `before` did not
 // are copied, which leaves the composite as drawEffectFrame(now) would.
 // Frames of another kind, clip, scale or duration, an earlier time, and the
-// kinds without stripes are drawn whole.
-void drawEffectFrameChange(const EffectSurfaces& s, const EffectFrame& before, const EffectFrame& now);
+// kinds without stripes are drawn whole; false when the frame was drawn whole.
+bool drawEffectFrameChange(const EffectSurfaces& s, const EffectFrame& before, const EffectFrame& now);
 
 // Copies part of from into to with its top-left corner at (dx, dy), clipped to
 // both surfaces and to clip.

@@ -133,16 +133,15 @@ void KorvaneLabel::drawEffect(const EffectEntry& entry, int kind) {
     // before when the composed screen and the screen after still hold what
     // that frame left (nothing else drew there between the frames: a menu,
     // text, buttons, a nested transition) and the frame is of the same run.
-    const bool follows = effects.frames_from_changes && effects.last_frame_drawn && effects.last_frame_changes == g.surfaceChanges() &&
+    const bool follows = effects.frames_from_changes && effects.last_frame_drawn &&
+                         effects.last_frame_changes == g.surfaceChanges() &&
                          effects.last_frame_composite == g.composite().pixels &&
                          effects.last_frame_target == g.effectTarget().pixels;
     const EffectSurfaces surfaces{g.drawComposite(), g.effect_source, g.drawEffectTarget()};
-    if (follows) {
-        drawEffectFrameChange(surfaces, effects.last_frame, frame);
-        effects.changed_frames++;
-    } else {
+    if (!follows)
         drawEffectFrame(surfaces, frame);
-    }
+    else if (drawEffectFrameChange(surfaces, effects.last_frame, frame))
+        effects.changed_frames++;
     effects.last_frame_drawn = effectDrawsStripes(kind);
     effects.last_frame = frame;
     effects.last_frame_changes = g.surfaceChanges();

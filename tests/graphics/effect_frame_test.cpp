@@ -232,10 +232,15 @@ TEST(StripeFrames, FramesDrawnFromTheChangeEqualFramesDrawnWhole) {
                     f.scale_den = run.den;
                     f.clip = k < 4 ? first_clip : clips[0];
                     drawEffectFrame(whole.surfaces(), f);
-                    if (k == 0)
+                    if (k == 0) {
                         drawEffectFrame(changed.surfaces(), f);
-                    else
-                        drawEffectFrameChange(changed.surfaces(), before, f);
+                    } else {
+                        // Drawn from the change unless the clip changed or time went back.
+                        const bool follows = f.clip.x == before.clip.x && f.clip.w == before.clip.w &&
+                                             f.clip.y == before.clip.y && f.clip.h == before.clip.h &&
+                                             f.elapsed >= before.elapsed;
+                        ASSERT_EQ(drawEffectFrameChange(changed.surfaces(), before, f), follows) << "frame " << k;
+                    }
                     before = f;
                     ASSERT_TRUE(sameScreen(whole.composite, changed.composite))
                         << "kind " << kind << " scale " << run.num << "/" << run.den << " frame " << k << " at "
@@ -258,7 +263,7 @@ TEST(StripeFrames, AChangeFromADifferentFrameIsDrawnWhole) {
         now.kind = kind;
         now.elapsed = 500;
         s.composite = s.before;
-        drawEffectFrameChange(s.surfaces(), before, now);
+        EXPECT_FALSE(drawEffectFrameChange(s.surfaces(), before, now));
         Screen changed = s.composite;
         s.composite = s.before;
         drawEffectFrame(s.surfaces(), now);
@@ -268,7 +273,7 @@ TEST(StripeFrames, AChangeFromADifferentFrameIsDrawnWhole) {
     rescaled.scale_num = 2;
     rescaled.elapsed = 500;
     s.composite = s.before;
-    drawEffectFrameChange(s.surfaces(), before, rescaled);
+    EXPECT_FALSE(drawEffectFrameChange(s.surfaces(), before, rescaled));
     Screen changed = s.composite;
     s.composite = s.before;
     drawEffectFrame(s.surfaces(), rescaled);
