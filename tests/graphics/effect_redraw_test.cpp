@@ -75,14 +75,15 @@ struct Played {
     int menu_waits = 0;
 };
 
-Played play(bool from_changes, int scribble_every, bool menu) {
+Played play(bool from_changes, int scribble_every, bool menu, const std::string& define = DEFINE,
+            const std::string& start = START) {
     VirtualGame game;
     // The menu during the third transition, cancelled after a while; the
     // transition then goes on, with a long step.
     FrameWatch watch(game, scribble_every, menu ? 25 : 0);
     watch.from_changes = from_changes;
     if (menu) game.keyAt(5000, SDLK_ESCAPE);
-    game.run(DEFINE, START);
+    game.run(define, start);
     Played p;
     p.frames = std::move(watch.frames);
     p.changed_frames = game.engine().effectState().changed_frames;
@@ -121,6 +122,17 @@ TEST(EffectRedraw, TheSystemMenuOpenedDuringATransitionLeavesTheNextFramesRight)
     const Played changes = play(true, 0, true), whole = play(false, 0, true);
     EXPECT_GT(whole.menu_waits, 0) << "the menu opened";
     EXPECT_EQ(changes.menu_waits, whole.menu_waits);
+    EXPECT_GT(changes.changed_frames, 0u);
+    expectSameFrames(changes, whole);
+}
+
+// The window effect runs over the window's rectangle only, between the
+// screen with the window and the scene without it.
+TEST(EffectRedraw, WindowEffectsOfStripesShowTheSameFrames) {
+    const std::string define = "windoweffect 3,230\n";
+    const std::string start = "bg #204080,1\nあいう\ntextoff\ntexton\ntextoff\n";
+    const Played changes = play(true, 4, false, define, start), whole = play(false, 4, false, define, start);
+    EXPECT_GT(whole.frames.size(), 20u);
     EXPECT_GT(changes.changed_frames, 0u);
     expectSameFrames(changes, whole);
 }
