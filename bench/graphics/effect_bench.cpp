@@ -1,7 +1,9 @@
 // One full-screen frame of the transitions on the 424 x 318 device screen,
 // against pixman blending the same two surfaces with a constant mask (the
 // crossfade, and the masked kinds' reference) and against copying the rows
-// the stripe and scroll kinds change.
+// the stripe and scroll kinds change. Shutters and curtains also one step
+// after the frame before (drawn from the change and whole, against memcpy of
+// what the step changes) and whole transitions frame by frame.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
