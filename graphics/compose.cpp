@@ -29,11 +29,12 @@ bool GraphicsState::createSurfaces(int width, int height) {
 
 bool GraphicsState::useSurfaces(const Surface16& composite_surface, const Surface16& scene,
                                 const Surface16& source, const Surface16& target) {
-    composite = composite_surface;
+    composite_ = composite_surface;
     scene_without_text = scene;
     effect_source = source;
-    effect_target = target;
-    return createTextLayer(composite.w, composite.h);
+    effect_target_ = target;
+    ++surface_changes_;
+    return createTextLayer(composite_.w, composite_.h);
 }
 
 bool GraphicsState::createTextLayer(int width, int height) {
@@ -115,6 +116,7 @@ void GraphicsState::composeScreen(const Surface16& surface, const ClipRect* give
     if (mode == 0 || !surface.pixels) return;
     ClipRect clip = given ? intersect(surface.area(), *given) : surface.area();
     if (clip.empty()) return;
+    if (surface.pixels == composite_.pixels || surface.pixels == effect_target_.pixels) ++surface_changes_;
     const bool reduced = mode & REFRESH_REDUCED;
 
     // 1. The background, copied plainly (its alpha is not consulted).
@@ -185,12 +187,12 @@ void GraphicsState::composeScreen(const Surface16& surface, const ClipRect* give
 }
 
 void GraphicsState::presentRect(const ClipRect& rect, int mode) {
-    composeScreen(composite, &rect, mode);
+    composeScreen(composite_, &rect, mode);
     if (!screen.pixels) return;
-    ClipRect r = intersect(intersect(rect, screen.area()), composite.area());
+    ClipRect r = intersect(intersect(rect, screen.area()), composite_.area());
     if (r.empty()) return;
     for (int y = r.y; y < r.bottom(); y++)
-        std::memcpy(screen.row(y) + r.x, composite.row(y) + r.x, size_t(r.w) * 2);
+        std::memcpy(screen.row(y) + r.x, composite_.row(y) + r.x, size_t(r.w) * 2);
     if (update_display) update_display(r);
 }
 

@@ -62,8 +62,8 @@ HandlerResult KorvaneLabel::quakeFamily(int kind) {
     command_effect.duration = shakeDuration(amplitude, duration);
     command_effect.kind = kind;
     graphics.dirty.fillAll(geometry.device_width, geometry.device_height);
-    const Surface16& composite = graphics.composite;
-    copySurfaceRect(composite, graphics.effect_target, 0, 0, 0, 0, composite.w, composite.h);
+    const ReadSurface16 composite = graphics.composite();
+    copySurfaceRect(composite, graphics.drawEffectTarget(), 0, 0, 0, 0, composite.w, composite.h);
     // The text window is not taken away first: it shakes with the rest.
     runEffect(command_effect, true, true, true);
     return Continue;

@@ -20,14 +20,14 @@ HandlerResult KorvaneLabel::bltCommand() {
     }
     // 3. Scaled or mirrored, through composite.
     const ClipRect drawn =
-        scaleSheetRect(*sheet.image, graphics.composite, dx, dy, dw, dh, sx, sy, sw, sh, drawing.blt_columns);
+        scaleSheetRect(*sheet.image, graphics.drawComposite(), dx, dy, dw, dh, sx, sy, sw, sh, drawing.blt_columns);
     if (!drawn.empty()) graphics.presentRect(drawn, 0);
     return Continue;
 }
 
 HandlerResult KorvaneLabel::bgcpyCommand() {
     const Surface16& screen = graphics.screen;
-    copySurfaceRect(screen, graphics.composite, 0, 0, 0, 0, screen.w, screen.h);
+    copySurfaceRect(screen, graphics.drawComposite(), 0, 0, 0, 0, screen.w, screen.h);
     SpriteInfo& bg = graphics.background;
     bg.cell_count = 1;
     bg.transparency = OPAQUE;
@@ -38,7 +38,7 @@ HandlerResult KorvaneLabel::bgcpyCommand() {
         const SpritePicture* before = bg.picture.get();
         if (bg.allocateImage(bg.image->w, bg.image->h) && bg.picture.get() != before) bg.fillImage(0, 0, 0, 255);
     }
-    bg.copyInto(graphics.composite, nullptr, nullptr);
+    bg.copyInto(graphics.drawComposite(), nullptr, nullptr);
     return Continue;
 }
 
@@ -46,7 +46,7 @@ HandlerResult KorvaneLabel::bgcopyCommand() { return bgcpyCommand(); }
 
 HandlerResult KorvaneLabel::ofscpyCommand() {
     const Surface16& screen = graphics.screen;
-    copySurfaceRect(screen, graphics.composite, 0, 0, 0, 0, screen.w, screen.h);
+    copySurfaceRect(screen, graphics.drawComposite(), 0, 0, 0, 0, screen.w, screen.h);
     return Continue;
 }
 

@@ -32,11 +32,11 @@ void KorvaneLabel::drawTransformedCopy(SpriteInfo copy, int x, int y, int zoom_x
     copy.zoom_y = zoom_y;
     copy.angle = angle;
     copy.computeTransform();
-    blendTransformed(copy, graphics.composite, copy.rect.x, copy.rect.y, graphics.composite.area(), opacity);
+    blendTransformed(copy, graphics.drawComposite(), copy.rect.x, copy.rect.y, graphics.composite().area(), opacity);
 }
 
 HandlerResult KorvaneLabel::drawclearCommand() {
-    fillSurface(graphics.composite, 0);
+    fillSurface(graphics.drawComposite(), 0);
     return Continue;
 }
 
@@ -44,13 +44,13 @@ HandlerResult KorvaneLabel::drawfillCommand() {
     const int r = script_source.readNumber();
     const int g = script_source.readNumber();
     const int b = script_source.readNumber();
-    fillSurface(graphics.composite, rgbTo565(component(r), component(g), component(b)));
+    fillSurface(graphics.drawComposite(), rgbTo565(component(r), component(g), component(b)));
     return Continue;
 }
 
 HandlerResult KorvaneLabel::drawbgCommand() {
     const SpriteInfo& bg = graphics.background;
-    blendSprite(bg, graphics.composite, bg.rect.x, bg.rect.y, graphics.composite.area(), 256);
+    blendSprite(bg, graphics.drawComposite(), bg.rect.x, bg.rect.y, graphics.composite().area(), 256);
     return Continue;
 }
 
@@ -74,7 +74,7 @@ HandlerResult KorvaneLabel::drawspCommand() {
     if (!sp) return Continue;
     const int shown_cell = sp->cell;
     sp->selectCell(cell);
-    blendSprite(*sp, graphics.composite, x, y, graphics.composite.area(), opacity);
+    blendSprite(*sp, graphics.drawComposite(), x, y, graphics.composite().area(), opacity);
     sp->cell = shown_cell;
     return Continue;
 }
@@ -115,12 +115,12 @@ HandlerResult KorvaneLabel::drawsp3Command() {
     copy.selectCell(cell);
     const int cx = coordinate16(x), cy = coordinate16(y);
     if (invertible && areaFromInverse(copy, given, cx, cy))
-        blendTransformed(copy, given, graphics.composite, cx, cy, graphics.composite.area(), opacity);
+        blendTransformed(copy, given, graphics.drawComposite(), cx, cy, graphics.composite().area(), opacity);
     return Continue;
 }
 
 HandlerResult KorvaneLabel::drawCommand() {
-    graphics.presentRect(graphics.composite.area(), 0);
+    graphics.presentRect(graphics.composite().area(), 0);
     graphics.dirty.clear();
     return Continue;
 }

@@ -18,7 +18,7 @@ void fillSurface(const Surface16& surface, uint16_t pixel) {
     for (int y = 0; y < surface.h; y++) std::fill(surface.row(y), surface.row(y) + surface.w, pixel);
 }
 
-ClipRect copySurfaceRect(const Surface16& source, const Surface16& dest, int64_t dx, int64_t dy, int64_t sx,
+ClipRect copySurfaceRect(const ReadSurface16& source, const Surface16& dest, int64_t dx, int64_t dy, int64_t sx,
                        int64_t sy, int64_t w, int64_t h) {
     if (!source.pixels || !dest.pixels || w <= 0 || h <= 0) return {};
     // Source columns x0..x1-1 and rows y0..y1-1 land at x + ox, y + oy.

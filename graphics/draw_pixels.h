@@ -19,7 +19,7 @@ void fillSurface(const Surface16& surface, uint16_t pixel);
 // h) of source onto dest at (dx, dy), clipped to both surfaces (what is
 // clipped away on one side moves the other with it). Returns the rectangle of
 // dest written; empty when none.
-ClipRect copySurfaceRect(const Surface16& source, const Surface16& dest, int64_t dx, int64_t dy, int64_t sx,
+ClipRect copySurfaceRect(const ReadSurface16& source, const Surface16& dest, int64_t dx, int64_t dy, int64_t sx,
                        int64_t sy, int64_t w, int64_t h);
 
 // blt's scaled copy. Destination columns run from min(dx, dx + dw) to

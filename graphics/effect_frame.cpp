@@ -80,10 +80,6 @@ ClipRect part(int64_t x, int64_t y, int64_t w, int64_t h) {
     return ClipRect{position(x), position(y), int(uint16_t(w)), int(uint16_t(h))};
 }
 
-void copyTarget(const EffectSurfaces& s, const ClipRect& r, const ClipRect& clip) {
-    copyPart(s.composite, s.target, r, r.x, r.y, clip);
-}
-
 void fillBlack(const Surface16& surface, const ClipRect& clip) {
     ClipRect a = intersect(surface.area(), clip);
     for (int y = a.y; y < a.bottom(); y++) std::memset(surface.row(y) + a.x, 0, size_t(a.w) * 2);
@@ -154,7 +150,8 @@ struct ColumnSpan {
 // composite's own pixels kept where no stripe is), blocks they miss are left
 // alone. A row whose width is not a multiple of 16 ends with one block
 // blended over the last 16 pixels, overlapping the block before it: a pixel
-// blended twice takes the same value both times.
+// blended twice takes the same value both times. Drawn over the frame before,
+// only the blocks holding a column that frame did not show need drawing.
 class ColumnStripes {
 public:
     ColumnStripes(const EffectSurfaces& s, const ClipRect& clip)
@@ -165,8 +162,11 @@ public:
         if (from < to) spans_.push_back({int(from), int(to - from)});
     }
 
-    void copy() {
+    // fresh (when given): the columns area.x .. shown since the frame
+    // before, nonzero; blocks without one are left as they are.
+    void copy(const uint8_t* fresh = nullptr) {
         if (spans_.empty() || area_.empty() || s_.composite.pixels == s_.target.pixels) return;
+        fresh_ = fresh;
         plan();
         for (int y = area_.y; y < area_.bottom(); y += GROUP) {
             const int rows = std::min(int(GROUP), area_.bottom() - y);
@@ -221,7 +221,7 @@ private:
         for (int x = area_.x / BLOCK * BLOCK; x < std::min(area_.right(), blocks_end); x += BLOCK) {
             int covered = 0;
             for (int i = x; i < x + BLOCK; i++) covered += mask_[size_t(i)] != 0;
-            if (covered > 0) add(x, BLOCK, covered < BLOCK);
+            if (covered > 0 && freshIn(x, x + BLOCK)) add(x, BLOCK, covered < BLOCK);
         }
         // A few whole blocks between blended ones cost less blended with them
         // (their mask is all ones) than copied by a call of their own.
@@ -238,7 +238,7 @@ private:
         if (area_.right() > blocks_end) {
             bool any = false;
             for (int i = std::max(blocks_end, area_.x); i < area_.right(); i++) any = any || mask_[size_t(i)] != 0;
-            if (!any) return;
+            if (!any || !freshIn(blocks_end, area_.right())) return;
             if (width >= BLOCK) {
                 segments_.push_back({width - BLOCK, BLOCK, true});
             } else {
@@ -248,42 +248,68 @@ private:
         }
     }
 
+    // Some column of [from, to) inside the area is fresh (any, without fresh).
+    bool freshIn(int from, int to) const {
+        if (!fresh_) return true;
+        from = std::max(from, area_.x);
+        to = std::min(to, area_.right());
+        for (; from + 8 <= to; from += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, fresh_ + (from - area_.x), 8);
+            if (eight) return true;
+        }
+        for (; from < to; from++)
+            if (fresh_[from - area_.x]) return true;
+        return false;
+    }
+
     const EffectSurfaces& s_;
     const ClipRect area_;
+    const uint8_t* fresh_ = nullptr;
     std::vector<ColumnSpan> spans_;
     std::vector<uint16_t> mask_;     // by screen column
     std::vector<Segment> segments_;  // by ascending x, but for the closing overlap
 };
 
-void shutters(const EffectSurfaces& s, const EffectFrame& f, int W, int H) {
-    const int64_t step = effectRatio(16, f.scale_num, f.scale_den);
-    const int64_t along = uint16_t(effectRatio(step, f.elapsed, f.duration));  // w or h
-    ColumnStripes stripes(s, intersect(f.clip, {0, 0, W, int(uint16_t(H))}));
-    switch (f.kind) {
-        case EFFECT_SHUTTER_LEFT:
-            for (int64_t i = 0; i < effectRatio(W, 1, step); i++) stripes.add(i * step, along);
-            stripes.copy();
-            break;
-        case EFFECT_SHUTTER_RIGHT:
-            for (int64_t i = 1; i <= effectRatio(W, 1, step); i++) stripes.add(i * step - along - 1, along);
-            stripes.copy();
-            break;
-        case EFFECT_SHUTTER_TOP:
-            for (int64_t i = 0; i < effectRatio(H, 1, step); i++) copyTarget(s, part(0, i * step, W, along), f.clip);
-            break;
-        default:  // bottom
-            for (int64_t i = 1; i <= effectRatio(H, 1, step); i++)
-                copyTarget(s, part(0, i * step - along - 1, W, along), f.clip);
-            break;
-    }
+// Shutters (kinds 2..5) and curtains (6..9) show the target in stripes:
+// columns of the screen's height, or rows of its width. Each stripe is a run
+// [from, from + length) along the axis, as the formulas of the kind give it
+// (lengths kept as 16-bit quantities), in the order the formulas list them.
+bool stripesAcross(int kind) {
+    return kind == EFFECT_SHUTTER_LEFT || kind == EFFECT_SHUTTER_RIGHT || kind == EFFECT_CURTAIN_LEFT ||
+           kind == EFFECT_CURTAIN_RIGHT;
 }
 
-void curtains(const EffectSurfaces& s, const EffectFrame& f, int W, int H) {
+template <typename Emit> void forEachStripe(const EffectFrame& f, int W, int H, Emit emit) {
+    if (f.kind <= EFFECT_SHUTTER_BOTTOM) {
+        const int64_t step = effectRatio(16, f.scale_num, f.scale_den);
+        const int64_t along = uint16_t(effectRatio(step, f.elapsed, f.duration));  // w or h
+        switch (f.kind) {
+            case EFFECT_SHUTTER_LEFT:
+                for (int64_t i = 0; i < effectRatio(W, 1, step); i++) emit(i * step, along);
+                break;
+            case EFFECT_SHUTTER_RIGHT:
+                for (int64_t i = 1; i <= effectRatio(W, 1, step); i++) emit(i * step - along - 1, along);
+                break;
+            case EFFECT_SHUTTER_TOP:
+                for (int64_t i = 0; i < effectRatio(H, 1, step); i++) {
+                    const ClipRect r = part(0, i * step, W, along);
+                    emit(r.y, r.h);
+                }
+                break;
+            default:  // bottom
+                for (int64_t i = 1; i <= effectRatio(H, 1, step); i++) {
+                    const ClipRect r = part(0, i * step - along - 1, W, along);
+                    emit(r.y, r.h);
+                }
+                break;
+        }
+        return;
+    }
     const int64_t step = effectRatio(24, f.scale_num, f.scale_den);
     const int64_t p = effectRatio(int64_t(f.elapsed) * 2, step, f.duration);
-    const bool across = f.kind == EFFECT_CURTAIN_LEFT || f.kind == EFFECT_CURTAIN_RIGHT;
+    const bool across = stripesAcross(f.kind);
     const int64_t extent = across ? W : H;
-    ColumnStripes stripes(s, intersect(f.clip, {0, 0, W, int(uint16_t(H))}));
     for (int64_t i = 0; i <= effectRatio(extent, 1, step); i++) {
         const int64_t width = p - effectRatio(step * step, i, extent);
         if (width < 0) continue;
@@ -292,11 +318,80 @@ void curtains(const EffectSurfaces& s, const EffectFrame& f, int W, int H) {
                            : f.kind == EFFECT_CURTAIN_TOP   ? part(0, i * step, W, width)
                                                             : part(0, H - i * step - width, W, width);
         if (across)
-            stripes.add(r.x, r.w);
+            emit(r.x, r.w);
         else
-            copyTarget(s, r, f.clip);
+            emit(r.y, r.h);
     }
-    stripes.copy();
+}
+
+// The part of the screen a stripe frame can change.
+ClipRect stripeArea(const EffectSurfaces& s, const EffectFrame& f) {
+    const int W = s.composite.w, H = s.composite.h;
+    return intersect(intersect(intersect(f.clip, {0, 0, W, int(uint16_t(H))}), s.composite.area()), s.target.area());
+}
+
+// Rows [from, to) of the target within area's columns.
+void copyTargetRows(const EffectSurfaces& s, const ClipRect& area, int from, int to) {
+    for (int y = std::max(from, area.y); y < std::min(to, area.bottom()); y++)
+        std::memcpy(s.composite.row(y) + area.x, s.target.row(y) + area.x, size_t(area.w) * 2);
+}
+
+void stripes(const EffectSurfaces& s, const EffectFrame& f) {
+    const int W = s.composite.w, H = s.composite.h;
+    const ClipRect area = stripeArea(s, f);
+    if (area.empty() || s.composite.pixels == s.target.pixels) return;
+    if (stripesAcross(f.kind)) {
+        ColumnStripes columns(s, area);
+        forEachStripe(f, W, H, [&](int64_t from, int64_t length) { columns.add(from, length); });
+        columns.copy();
+    } else {
+        forEachStripe(f, W, H, [&](int64_t from, int64_t length) {
+            const int64_t to = from + length;
+            if (from < area.bottom() && to > area.y) copyTargetRows(s, area, int(from), int(to));
+        });
+    }
+}
+
+// Sets, for the positions [lo, hi) along the axis, the marks under the
+// stripes of a frame to value.
+void markStripes(const EffectFrame& f, int W, int H, int lo, int hi, uint8_t value, std::vector<uint8_t>& marks) {
+    forEachStripe(f, W, H, [&](int64_t from, int64_t length) {
+        const int64_t a = std::max<int64_t>(from, lo), b = std::min<int64_t>(from + length, hi);
+        if (a < b) std::fill(marks.begin() + (a - lo), marks.begin() + (b - lo), value);
+    });
+}
+
+// What `now` shows of the target and `before` did not, onto a composite
+// holding `before`'s frame.
+void stripesSince(const EffectSurfaces& s, const EffectFrame& before, const EffectFrame& now) {
+    const int W = s.composite.w, H = s.composite.h;
+    const ClipRect area = stripeArea(s, now);
+    if (area.empty() || s.composite.pixels == s.target.pixels) return;
+    const bool across = stripesAcross(now.kind);
+    const int lo = across ? area.x : area.y, hi = across ? area.right() : area.bottom();
+    // 1: shown now, not before.
+    std::vector<uint8_t> marks(size_t(hi - lo), 0);
+    markStripes(now, W, H, lo, hi, 1, marks);
+    markStripes(before, W, H, lo, hi, 0, marks);
+    if (std::find(marks.begin(), marks.end(), uint8_t(1)) == marks.end()) return;
+    if (across) {
+        // Blocks of columns holding a fresh one are drawn as the whole frame
+        // draws them (what else they show is the target already).
+        ColumnStripes columns(s, area);
+        forEachStripe(now, W, H, [&](int64_t from, int64_t length) { columns.add(from, length); });
+        columns.copy(marks.data());
+        return;
+    }
+    for (int i = 0; i < hi - lo;) {
+        if (!marks[size_t(i)]) {
+            i++;
+            continue;
+        }
+        int j = i + 1;
+        while (j < hi - lo && marks[size_t(j)]) j++;
+        copyTargetRows(s, area, lo + i, lo + j);
+        i = j;
+    }
 }
 
 void scrolls(const EffectSurfaces& s, const EffectFrame& f, int W, int H) {
@@ -359,7 +454,7 @@ int64_t effectRatio(int64_t a, int64_t b, int64_t c) {
     return a * b / c;
 }
 
-void copyPart(const Surface16& to, const Surface16& from, ClipRect src, int dx, int dy, const ClipRect& clip) {
+void copyPart(const Surface16& to, const ReadSurface16& from, ClipRect src, int dx, int dy, const ClipRect& clip) {
     if (src.empty()) return;
     // Whatever of the part lies outside its surface moves the destination along.
     ClipRect inside = intersect(src, from.area());
@@ -457,13 +552,11 @@ void drawEffectFrame(const EffectSurfaces& s, const EffectFrame& f) {
         case EFFECT_SHUTTER_RIGHT:
         case EFFECT_SHUTTER_TOP:
         case EFFECT_SHUTTER_BOTTOM:
-            shutters(s, f, W, H);
-            return;
         case EFFECT_CURTAIN_LEFT:
         case EFFECT_CURTAIN_RIGHT:
         case EFFECT_CURTAIN_TOP:
         case EFFECT_CURTAIN_BOTTOM:
-            curtains(s, f, W, H);
+            stripes(s, f);
             return;
         case EFFECT_SCROLL_RIGHT:
         case EFFECT_SCROLL_LEFT:
@@ -492,4 +585,19 @@ void drawEffectFrame(const EffectSurfaces& s, const EffectFrame& f) {
             mixEffect(s, nullptr, MixMode::Constant, int(effectRatio(f.elapsed, 256, f.duration)), f.clip);
             return;
     }
+}
+
+bool effectDrawsStripes(int kind) { return kind >= EFFECT_SHUTTER_LEFT && kind <= EFFECT_CURTAIN_BOTTOM; }
+
+bool drawEffectFrameChange(const EffectSurfaces& s, const EffectFrame& before, const EffectFrame& now) {
+    const bool same_stripes = effectDrawsStripes(now.kind) && before.kind == now.kind &&
+                              before.duration == now.duration && before.scale_num == now.scale_num &&
+                              before.scale_den == now.scale_den && before.clip.x == now.clip.x &&
+                              before.clip.y == now.clip.y && before.clip.w == now.clip.w &&
+                              before.clip.h == now.clip.h && before.elapsed <= now.elapsed;
+    if (same_stripes)
+        stripesSince(s, before, now);
+    else
+        drawEffectFrame(s, now);
+    return same_stripes;
 }

@@ -81,9 +81,20 @@ void mixEffect(const EffectSurfaces& s, const Surface16* mask, MixMode mode, int
 // bottom-left corner; only pixels of composite within clip change.
 void mosaicize(const Surface16& composite, const Surface16& surface, int level, const ClipRect& clip);
 
+// Shutters and curtains (kinds 2..9): frames that show the target in stripes.
+bool effectDrawsStripes(int kind);
+
+// Draws the frame `now` into a composite that holds what drawEffectFrame
+// left there for `before`, with the same surfaces, and nothing drawn since:
+// of a shutter or curtain only the stripes `now` shows and `before` did not
+// are copied, which leaves the composite as drawEffectFrame(now) would.
+// Frames of another kind, clip, scale or duration, an earlier time, and the
+// kinds without stripes are drawn whole; false when the frame was drawn whole.
+bool drawEffectFrameChange(const EffectSurfaces& s, const EffectFrame& before, const EffectFrame& now);
+
 // Copies part of from into to with its top-left corner at (dx, dy), clipped to
 // both surfaces and to clip.
-void copyPart(const Surface16& to, const Surface16& from, ClipRect part, int dx, int dy, const ClipRect& clip);
+void copyPart(const Surface16& to, const ReadSurface16& from, ClipRect part, int dx, int dy, const ClipRect& clip);
 
 // Offset of a vertical or horizontal shake at time t.
 int shakeOffset(int amplitude, int t, int duration, int scale_num, int scale_den);

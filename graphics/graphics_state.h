@@ -85,10 +85,29 @@ struct GraphicsState {
 
     Surface16 screen;  // the display's pixels; the engine points it at its video surface
     // Views of the work surfaces: owned_surfaces or the engine's.
-    Surface16 composite;
     Surface16 scene_without_text;
     Surface16 effect_source;
-    Surface16 effect_target;
+
+    // The composed screen and the screen after a transition. A running
+    // transition draws each frame from what its frame before left in the
+    // composed screen, so every path that writes either surface reaches it
+    // through drawComposite or drawEffectTarget (composeScreen does so
+    // itself), which count the change; the transition draws a frame whole when
+    // the count moved since its last one. Take the surface for each drawing
+    // rather than keeping it. Readers get views that cannot write.
+    ReadSurface16 composite() const { return composite_; }
+    ReadSurface16 effectTarget() const { return effect_target_; }
+    const Surface16& drawComposite() {
+        ++surface_changes_;
+        return composite_;
+    }
+    const Surface16& drawEffectTarget() {
+        ++surface_changes_;
+        return effect_target_;
+    }
+    // Changes to the composed screen or the screen after so far.
+    uint64_t surfaceChanges() const { return surface_changes_; }
+    bool isComposite(const Surface16* surface) const { return surface && surface->pixels == composite_.pixels; }
     // Tells the display that a rectangle of `screen` changed (SDL_UpdateRect).
     std::function<void(const ClipRect&)> update_display;
 
@@ -126,6 +145,9 @@ struct GraphicsState {
     void hideWaitCursor(int kind);
 
 private:
+    Surface16 composite_;
+    Surface16 effect_target_;
+    uint64_t surface_changes_ = 0;
     bool createTextLayer(int width, int height);
     OwnedSurface16 owned_surfaces[4];
     const DisplayContext& ctx() const;

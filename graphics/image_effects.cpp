@@ -10,7 +10,7 @@
 
 namespace {
 
-void copyWithin(const Surface16& to, const Surface16& from, const ClipRect& clip) {
+void copyWithin(const Surface16& to, const ReadSurface16& from, const ClipRect& clip) {
     copyPart(to, from, from.area(), 0, 0, clip);
 }
 
@@ -69,19 +69,20 @@ bool KorvaneLabel::beginEffect(const EffectEntry& entry, bool compose_target, bo
     if (update_scene) g.composeScreen(g.scene_without_text, &bounds, REFRESH_SCENE);
     // 3., 4.
     const int kind = effectKind(entry);
-    copyWithin(g.effect_source, g.composite, g.composite.area());
+    copyWithin(g.effect_source, g.composite(), g.composite().area());
     effects.unknown_kind_reported = false;
+    effects.last_frame_drawn = false;
     // 5.
     if (compose_target) {
         const int mode = g.currentRefreshMode();
         if (update_scene && mode == REFRESH_SCENE) {
-            copyWithin(g.effect_target, g.scene_without_text, bounds);
+            copyWithin(g.drawEffectTarget(), g.scene_without_text, bounds);
         } else if (kind == EFFECT_INSTANT) {
-            g.composeScreen(g.effect_target, &bounds, mode);
+            g.composeScreen(g.drawEffectTarget(), &bounds, mode);
             effects.effect_elapsed = 0;
             return false;
         } else {
-            g.composeScreen(g.effect_target, nullptr, mode);
+            g.composeScreen(g.drawEffectTarget(), nullptr, mode);
         }
     }
     // 6. A mask given with the command's arguments is read again each time.
@@ -128,7 +129,24 @@ void KorvaneLabel::drawEffect(const EffectEntry& entry, int kind) {
         effects.unknown_kind_reported = true;
     }
     effects.frame_time = effects.effect_elapsed;
-    drawEffectFrame({g.composite, g.effect_source, g.effect_target}, frame);
+    // A shutter or curtain frame is drawn from what changed since the frame
+    // before when the composed screen and the screen after still hold what
+    // that frame left (nothing else drew there between the frames: a menu,
+    // text, buttons, a nested transition) and the frame is of the same run.
+    const bool follows = effects.frames_from_changes && effects.last_frame_drawn &&
+                         effects.last_frame_changes == g.surfaceChanges() &&
+                         effects.last_frame_composite == g.composite().pixels &&
+                         effects.last_frame_target == g.effectTarget().pixels;
+    const EffectSurfaces surfaces{g.drawComposite(), g.effect_source, g.drawEffectTarget()};
+    if (!follows)
+        drawEffectFrame(surfaces, frame);
+    else if (drawEffectFrameChange(surfaces, effects.last_frame, frame))
+        effects.changed_frames++;
+    effects.last_frame_drawn = effectDrawsStripes(kind);
+    effects.last_frame = frame;
+    effects.last_frame_changes = g.surfaceChanges();
+    effects.last_frame_composite = g.composite().pixels;
+    effects.last_frame_target = g.effectTarget().pixels;
 }
 
 bool KorvaneLabel::stepEffect(const EffectEntry& entry, bool clear_dirty) {
@@ -155,7 +173,7 @@ bool KorvaneLabel::stepEffect(const EffectEntry& entry, bool clear_dirty) {
         return true;
     }
     // 6. The final frame: the target itself.
-    copyWithin(g.composite, g.effect_target, toClip(g.dirty.bounds));
+    copyWithin(g.drawComposite(), g.effectTarget(), toClip(g.dirty.bounds));
     if (kind != EFFECT_NO_DISPLAY) g.presentDirty(0, nullptr, clear_dirty, false);
     if (kind == EFFECT_INSTANT) effects.effect_elapsed = 0;
     g.display_state &= ~SCENE_CHANGED;
@@ -174,11 +192,11 @@ bool KorvaneLabel::runWindowEffect(bool show) {
     GraphicsState& g = graphics;
     const EffectEntry& entry = settings.window_effect;
     if (show) {
-        g.composeScreen(g.effect_target, nullptr, g.text_refresh_mode);
+        g.composeScreen(g.drawEffectTarget(), nullptr, g.text_refresh_mode);
         g.dirty.clear();
         g.dirty.addRect(g.window_layer.rect);
     } else {
-        copyWithin(g.effect_target, g.scene_without_text, g.effect_target.area());
+        copyWithin(g.drawEffectTarget(), g.scene_without_text, g.effectTarget().area());
         g.dirty.addRect(g.window_layer.rect);
     }
     if (beginEffect(entry, false, show)) return false;

@@ -41,6 +41,18 @@ struct Surface16 {
     ClipRect area() const { return {0, 0, w, h}; }
 };
 
+// A view of a 16-bit surface that can only be read.
+struct ReadSurface16 {
+    ReadSurface16() = default;
+    ReadSurface16(const Surface16& s) : pixels(s.pixels), w(s.w), h(s.h), pitch(s.pitch) {}
+    const uint16_t* pixels = nullptr;
+    int w = 0;
+    int h = 0;
+    int pitch = 0;
+    const uint16_t* row(int y) const { return pixels + size_t(y) * size_t(pitch); }
+    ClipRect area() const { return {0, 0, w, h}; }
+};
+
 // A Surface16 that owns its rows. Rows are rounded up to 4 bytes, so an odd
 // width has one spare pixel per row that is never shown.
 class OwnedSurface16 : public Surface16 {

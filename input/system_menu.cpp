@@ -177,7 +177,7 @@ void KorvaneLabel::useMenuFont(int cells, int lines) {
 }
 
 void KorvaneLabel::drawMenuText(const char* text) {
-    drawString(text, Rgb{255, 255, 255}, menu_font, false, &graphics.composite, nullptr, &graphics.text_layer);
+    drawString(text, Rgb{255, 255, 255}, menu_font, false, &graphics.drawComposite(), nullptr, &graphics.text_layer);
 }
 
 void KorvaneLabel::addMenuButton(int number, const std::string& text, bool no_file) {

@@ -118,9 +118,9 @@ bool KorvaneLabel::processTextChar() {
         }
         text_wait_kind = 0;
         if (skipping()) {
-            drawChar(here, sentence_font, false, true, &graphics.composite, &graphics.text_layer, nullptr);
+            drawChar(here, sentence_font, false, true, &graphics.drawComposite(), &graphics.text_layer, nullptr);
         } else {
-            drawChar(here, sentence_font, true, true, &graphics.composite, &graphics.text_layer, nullptr);
+            drawChar(here, sentence_font, true, true, &graphics.drawComposite(), &graphics.text_layer, nullptr);
             characterWait();
         }
         t.chars_since_wait++;
@@ -138,7 +138,7 @@ bool KorvaneLabel::processTextChar() {
             if (m == 0) return true;
             char next = text[text_offset];
             if (next != '@' && next != '\\')
-                drawCharPair(text + text_offset, sentence_font, !skipping(), true, &graphics.composite,
+                drawCharPair(text + text_offset, sentence_font, !skipping(), true, &graphics.drawComposite(),
                              &graphics.text_layer, nullptr);
             text_offset += m;
             return true;
@@ -191,7 +191,7 @@ bool KorvaneLabel::processTextChar() {
                 sentence_font.addLineOffset(t.ruby_margin);
                 text_offset = t.ruby_group + t.ruby_end;
                 if (text[text_offset] == ')') {
-                    drawRuby(text + t.ruby_group + t.ruby_text_start, !skipping(), true, &graphics.composite,
+                    drawRuby(text + t.ruby_group + t.ruby_text_start, !skipping(), true, &graphics.drawComposite(),
                              &graphics.text_layer);
                     t.history.append(')');
                     ++text_offset;
@@ -211,7 +211,7 @@ bool KorvaneLabel::processTextChar() {
     // that is one too.
     text_wait_kind = 0;
     const bool pair = isOrdinaryOneByte(here[1]);
-    drawCharPair(here, sentence_font, !skipping(), true, &graphics.composite, &graphics.text_layer, nullptr);
+    drawCharPair(here, sentence_font, !skipping(), true, &graphics.drawComposite(), &graphics.text_layer, nullptr);
     text_offset += pair ? 2 : 1;
     t.chars_since_wait++;
     if (!skipping()) characterWait();
@@ -251,7 +251,7 @@ bool KorvaneLabel::clickWait(const char* ch) {
 
     if (((skip_flags & (SKIP_ON | ONE_PAGE)) || ctrl_keys) && !textgosubLabel()) {
         text_wait_kind = 0;
-        if (ch) drawChar(ch, sentence_font, false, true, &graphics.composite, &graphics.text_layer, nullptr);
+        if (ch) drawChar(ch, sentence_font, false, true, &graphics.drawComposite(), &graphics.text_layer, nullptr);
         else refreshScreen();
         t.chars_since_wait = 0;
         event_mode = 0;
@@ -260,7 +260,7 @@ bool KorvaneLabel::clickWait(const char* ch) {
 
     key_click_latch = false;
     if (ch) {
-        drawChar(ch, sentence_font, true, true, &graphics.composite, &graphics.text_layer, nullptr);
+        drawChar(ch, sentence_font, true, true, &graphics.drawComposite(), &graphics.text_layer, nullptr);
         t.chars_since_wait++;
     }
     if (textgosubLabel()) {
@@ -283,7 +283,7 @@ bool KorvaneLabel::clickWait(const char* ch) {
 bool KorvaneLabel::pageWait(const char* ch) {
     TextState& t = text_state;
     if (ch) {
-        drawChar(ch, sentence_font, true, true, &graphics.composite, &graphics.text_layer, nullptr);
+        drawChar(ch, sentence_font, true, true, &graphics.drawComposite(), &graphics.text_layer, nullptr);
         t.chars_since_wait++;
     }
     if (skip_flags || ctrl_keys) {

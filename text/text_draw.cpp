@@ -119,13 +119,13 @@ void KorvaneLabel::drawChar(const char* text, TextFont& font, bool flush, bool l
     font.addShadow(rect, settings.shade_distance_x, settings.shade_distance_y);
     if (flush) {
         GraphicsState& g = graphics;
-        ClipRect r = intersect(intersect(rect, g.composite.area()), g.screen.area());
+        ClipRect r = intersect(intersect(rect, g.composite().area()), g.screen.area());
         if (!r.empty() && g.screen.pixels) {
             for (int row = r.y; row < r.bottom(); row++)
-                std::memcpy(g.screen.row(row) + r.x, g.composite.row(row) + r.x, size_t(r.w) * 2);
+                std::memcpy(g.screen.row(row) + r.x, g.composite().row(row) + r.x, size_t(r.w) * 2);
             if (g.update_display) g.update_display(r);
         }
-    } else if (surface == &graphics.composite && !rect.empty()) {
+    } else if (graphics.isComposite(surface) && !rect.empty()) {
         if (!clip || !intersect(rect, *clip).empty()) graphics.dirty.addRect(rect.x, rect.y, rect.w, rect.h);
     }
 

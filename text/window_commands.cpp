@@ -194,7 +194,7 @@ HandlerResult KorvaneLabel::puttextCommand() {
 }
 
 HandlerResult KorvaneLabel::drawtextCommand() {
-    blendSprite(graphics.text_layer, graphics.composite, 0, 0, graphics.composite.area(), 256);
+    blendSprite(graphics.text_layer, graphics.drawComposite(), 0, 0, graphics.composite().area(), 256);
     return Continue;
 }
 

@@ -73,8 +73,8 @@ struct ComposeScene {
 void BM_ComposeScreen(benchmark::State& state) {
     ComposeScene scene;
     for (auto _ : state) {
-        scene.g.composeScreen(scene.g.composite, nullptr, REFRESH_SCENE);
-        benchmark::DoNotOptimize(scene.g.composite.pixels[0]);
+        scene.g.composeScreen(scene.g.drawComposite(), nullptr, REFRESH_SCENE);
+        benchmark::DoNotOptimize(scene.g.composite().pixels[0]);
     }
     state.counters["pixel_layers"] = ComposeScene::pixelLayers();
     state.SetItemsProcessed(int64_t(state.iterations() * ComposeScene::pixelLayers()));
@@ -90,9 +90,9 @@ void BM_ComposeSmallRectsOverTransformed(benchmark::State& state) {
         for (int x = 0; x + 24 <= SW; x += 26)
             for (int y = 100; y + 24 <= 224; y += 26) {
                 const ClipRect clip{x, y, 24, 24};
-                scene.g.composeScreen(scene.g.composite, &clip, REFRESH_SCENE);
+                scene.g.composeScreen(scene.g.drawComposite(), &clip, REFRESH_SCENE);
             }
-        benchmark::DoNotOptimize(scene.g.composite.pixels[0]);
+        benchmark::DoNotOptimize(scene.g.composite().pixels[0]);
     }
 }
 BENCHMARK(BM_ComposeSmallRectsOverTransformed);
@@ -103,8 +103,8 @@ void BM_OpaqueLayer(benchmark::State& state) {
     SpriteInfo layer;
     fillLayer(layer, SW, SH, 5, 0);
     for (auto _ : state) {
-        blendSprite(layer, scene.g.composite, 0, 0, scene.g.composite.area(), 256);
-        benchmark::DoNotOptimize(scene.g.composite.pixels[0]);
+        blendSprite(layer, scene.g.drawComposite(), 0, 0, scene.g.composite().area(), 256);
+        benchmark::DoNotOptimize(scene.g.composite().pixels[0]);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * SW * SH);
 }
@@ -147,7 +147,7 @@ void BM_PixmanComposeScreen(benchmark::State& state) {
     ComposeScene scene;
     GraphicsState& g = scene.g;
     std::vector<std::vector<uint8_t>> alpha_copies;
-    pixman_image_t* dest = wrap565(g.composite);
+    pixman_image_t* dest = wrap565(g.drawComposite());
     pixman_image_t* background = wrap565(*g.background.image);
     std::vector<PixmanLayer> layers;
     for (int f = 2; f >= 0; f--) {
@@ -183,7 +183,7 @@ void BM_PixmanComposeScreen(benchmark::State& state) {
         pixman_image_composite32(PIXMAN_OP_SRC, background, nullptr, dest, 0, 0, 0, 0, 0, 0, SW, SH);
         for (const PixmanLayer& l : layers)
             pixman_image_composite32(PIXMAN_OP_OVER, l.src, l.mask, dest, 0, 0, 0, 0, l.x, l.y, l.w, l.h);
-        benchmark::DoNotOptimize(g.composite.pixels[0]);
+        benchmark::DoNotOptimize(g.composite().pixels[0]);
     }
     state.SetItemsProcessed(int64_t(state.iterations() * ComposeScene::pixelLayers()));
     for (PixmanLayer& l : layers) {

@@ -1,10 +1,13 @@
 // One full-screen frame of the transitions on the 424 x 318 device screen,
 // against pixman blending the same two surfaces with a constant mask (the
 // crossfade, and the masked kinds' reference) and against copying the rows
-// the stripe and scroll kinds change.
+// the stripe and scroll kinds change. Shutters and curtains also one step
+// after the frame before (drawn from the change and whole, against memcpy of
+// what the step changes) and whole transitions frame by frame.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "graphics/effect_frame.h"
@@ -120,6 +123,197 @@ BENCHMARK(BM_MemcpyChangedArea)
     ->Arg(EFFECT_SHUTTER_RIGHT)
     ->Arg(EFFECT_CURTAIN_LEFT)
     ->Arg(EFFECT_CURTAIN_RIGHT);
+
+// One frame of a shutter or curtain a step after the frame before, half way
+// (range 0: the kind, range 1: the step in ms): drawn from what changed since
+// that frame, and drawn whole; then the same step's change copied by memcpy.
+EffectFrame stripeFrame(int kind, int elapsed) {
+    EffectFrame f;
+    f.kind = kind;
+    f.elapsed = elapsed;
+    f.duration = 1000;
+    f.scale_num = 424;
+    f.scale_den = 640;
+    f.clip = {0, 0, SW, SH};
+    return f;
+}
+
+// The frames drawn by the benchmarks' loops, not inlined, so that their
+// instructions can be counted apart from the setting up.
+__attribute__((noinline)) void frameFromChange(Screens& s, const EffectFrame& before, const EffectFrame& now) {
+    drawEffectFrameChange(s.surfaces(), before, now);
+}
+__attribute__((noinline)) void frameWhole(Screens& s, const EffectFrame& now) { drawEffectFrame(s.surfaces(), now); }
+
+void BM_StripeFrameChange(benchmark::State& state) {
+    Screens s;
+    const EffectFrame before = stripeFrame(int(state.range(0)), 500 - int(state.range(1)));
+    const EffectFrame now = stripeFrame(int(state.range(0)), 500);
+    drawEffectFrame(s.surfaces(), before);
+    drawEffectFrameChange(s.surfaces(), before, now);
+    // Each repetition copies the same pixels again.
+    for (auto _ : state) {
+        frameFromChange(s, before, now);
+        benchmark::DoNotOptimize(s.composite.pixels[0]);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * SW * SH);
+}
+
+void BM_StripeFrameWhole(benchmark::State& state) {
+    Screens s;
+    const EffectFrame before = stripeFrame(int(state.range(0)), 500 - int(state.range(1)));
+    const EffectFrame now = stripeFrame(int(state.range(0)), 500);
+    drawEffectFrame(s.surfaces(), before);
+    drawEffectFrame(s.surfaces(), now);
+    for (auto _ : state) {
+        frameWhole(s, now);
+        benchmark::DoNotOptimize(s.composite.pixels[0]);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * SW * SH);
+}
+
+// The runs of columns (or rows) a step changes: [x, x + w).
+struct StepChange {
+    bool across = true;
+    std::vector<std::pair<int, int>> runs;
+    int count = 0;  // columns or rows in all
+};
+
+StepChange changeOfStep(int kind, int step) {
+    Screens s;
+    for (int y = 0; y < SH; y++) std::memcpy(s.composite.row(y), s.source.row(y), size_t(SW) * 2);
+    drawEffectFrame(s.surfaces(), stripeFrame(kind, 500 - step));
+    std::vector<uint16_t> before(s.composite.pixels, s.composite.pixels + size_t(SW) * SH);
+    drawEffectFrame(s.surfaces(), stripeFrame(kind, 500));
+    StepChange c;
+    c.across = kind == EFFECT_SHUTTER_LEFT || kind == EFFECT_SHUTTER_RIGHT || kind == EFFECT_CURTAIN_LEFT ||
+               kind == EFFECT_CURTAIN_RIGHT;
+    const int n = c.across ? SW : SH;
+    auto changed = [&](int i) {
+        return c.across ? s.composite.row(0)[i] != before[size_t(i)]
+                        : s.composite.row(i)[0] != before[size_t(i) * SW];
+    };
+    for (int i = 0; i < n;) {
+        if (!changed(i)) {
+            i++;
+            continue;
+        }
+        int j = i + 1;
+        while (j < n && changed(j)) j++;
+        c.runs.push_back({i, j - i});
+        c.count += j - i;
+        i = j;
+    }
+    return c;
+}
+
+// The pixels the step changes copied by memcpy: one call per run of columns
+// in each row (or per changed row). Not inlined, so its instructions can be
+// counted apart.
+__attribute__((noinline)) void copyStepColumns(const Screens& s, const StepChange& c) {
+    if (c.across) {
+        for (int y = 0; y < SH; y++)
+            for (const auto& r : c.runs)
+                std::memcpy(s.composite.row(y) + r.first, s.target.row(y) + r.first, size_t(r.second) * 2);
+    } else {
+        for (const auto& r : c.runs)
+            for (int y = r.first; y < r.first + r.second; y++)
+                std::memcpy(s.composite.row(y), s.target.row(y), size_t(SW) * 2);
+    }
+}
+
+void BM_MemcpyStepColumns(benchmark::State& state) {
+    Screens s;
+    const StepChange c = changeOfStep(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        copyStepColumns(s, c);
+        benchmark::DoNotOptimize(s.composite.pixels[0]);
+    }
+    state.counters["runs"] = double(c.runs.size());
+    state.counters["changed"] = double(c.count);
+    state.SetItemsProcessed(int64_t(state.iterations()) * SW * SH);
+}
+
+// As many pixels as the step changes, copied as one run per row (columns
+// kinds) or as whole rows: the least that many pixels could cost.
+__attribute__((noinline)) void copyStepArea(const Screens& s, const StepChange& c) {
+    if (c.across) {
+        for (int y = 0; y < SH; y++) std::memcpy(s.composite.row(y), s.target.row(y), size_t(c.count) * 2);
+    } else {
+        for (int y = 0; y < c.count; y++) std::memcpy(s.composite.row(y), s.target.row(y), size_t(SW) * 2);
+    }
+}
+
+void BM_MemcpyStepArea(benchmark::State& state) {
+    Screens s;
+    const StepChange c = changeOfStep(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        copyStepArea(s, c);
+        benchmark::DoNotOptimize(s.composite.pixels[0]);
+    }
+    state.counters["changed"] = double(c.count);
+    state.SetItemsProcessed(int64_t(state.iterations()) * SW * SH);
+}
+
+// One pixel of each 64-byte line of every row copied (range: pixels between
+// them): what any frame costs that changes pixels spread over every line.
+void BM_CopyPixelPerLine(benchmark::State& state) {
+    Screens s;
+    const int gap = int(state.range(0));
+    for (auto _ : state) {
+        for (int y = 0; y < SH; y++) {
+            uint16_t* d = s.composite.row(y);
+            const uint16_t* t = s.target.row(y);
+            for (int x = 0; x < SW; x += gap) d[x] = t[x];
+        }
+        benchmark::DoNotOptimize(s.composite.pixels[0]);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * SW * SH);
+}
+BENCHMARK(BM_CopyPixelPerLine)->Arg(32)->Arg(10);
+
+// A whole transition of one second at a fixed frame step (range 0: the kind,
+// 1: the step in ms, 2: 1 for frames from their changes, 0 for whole
+// frames); the time is reported per frame. In most steps of a shutter no
+// stripe grows at all (w = 10 t / 1000 grows every 100 ms).
+void BM_StripeTransition(benchmark::State& state) {
+    Screens s;
+    const int kind = int(state.range(0)), step = int(state.range(1));
+    const bool from_changes = state.range(2) != 0;
+    int frames = 0;
+    for (auto _ : state) {
+        frames = 0;
+        EffectFrame before;
+        for (int t = 0; t < 1000; t += step, frames++) {
+            const EffectFrame now = stripeFrame(kind, t);
+            if (from_changes && t > 0)
+                frameFromChange(s, before, now);
+            else
+                frameWhole(s, now);
+            before = now;
+        }
+        benchmark::DoNotOptimize(s.composite.pixels[0]);
+    }
+    state.counters["frames"] = frames;
+    state.counters["per_frame"] =
+        benchmark::Counter(double(frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void stripeTransitions(benchmark::internal::Benchmark* b) {
+    for (int kind = EFFECT_SHUTTER_LEFT; kind <= EFFECT_CURTAIN_BOTTOM; kind++)
+        for (int step : {16, 33})
+            for (int from_changes : {1, 0}) b->Args({kind, step, from_changes});
+}
+BENCHMARK(BM_StripeTransition)->Apply(stripeTransitions);
+
+void stripeSteps(benchmark::internal::Benchmark* b) {
+    for (int kind = EFFECT_SHUTTER_LEFT; kind <= EFFECT_CURTAIN_BOTTOM; kind++)
+        for (int step : {16, 33}) b->Args({kind, step});
+}
+BENCHMARK(BM_StripeFrameChange)->Apply(stripeSteps);
+BENCHMARK(BM_StripeFrameWhole)->Apply(stripeSteps);
+BENCHMARK(BM_MemcpyStepColumns)->Apply(stripeSteps);
+BENCHMARK(BM_MemcpyStepArea)->Apply(stripeSteps);
 
 #ifdef KORVANE_HAVE_PIXMAN
 

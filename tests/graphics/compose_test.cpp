@@ -61,7 +61,7 @@ struct Picture {
     std::vector<uint16_t> px;
 };
 
-::testing::AssertionResult sameScreen(const Picture& expected, const Surface16& actual) {
+::testing::AssertionResult sameScreen(const Picture& expected, const ReadSurface16& actual) {
     int bad = 0;
     std::string where;
     for (int y = 0; y < H; y++)
@@ -87,8 +87,8 @@ struct Scene {
     }
     // composite after composing the whole screen with mode.
     const Surface16& compose(int mode = REFRESH_SCENE) {
-        g.composeScreen(g.composite, nullptr, mode);
-        return g.composite;
+        g.composeScreen(g.drawComposite(), nullptr, mode);
+        return g.drawComposite();
     }
     Surface16 screenView() { return {screen.data(), W, H, W}; }
     GraphicsState g;
@@ -278,7 +278,7 @@ TEST(ComposeScreen, BarsAreLeftOutOfReducedRefreshes) {
     EXPECT_TRUE(sameScreen(Picture().fill(0x0BA2, bar), s.compose()));
     EXPECT_TRUE(sameScreen(Picture(), s.compose(REFRESH_SCENE | REFRESH_REDUCED)));
     // Mode 0 draws nothing: the composite keeps what it held.
-    std::fill(s.g.composite.pixels, s.g.composite.pixels + s.g.composite.pitch * H, 0xAAAA);
+    std::fill(s.g.drawComposite().pixels, s.g.drawComposite().pixels + s.g.composite().pitch * H, 0xAAAA);
     EXPECT_TRUE(sameScreen(Picture(0xAAAA), s.compose(0)));
 }
 
@@ -286,14 +286,14 @@ TEST(ComposeScreen, DrawsOnlyInsideTheClip) {
     Scene s;
     const ClipRect sprite{1, 1, 8, 4}, clip{3, 2, 4, 2};
     shownSprite(s.g.sprites[40], 0x0440, sprite);
-    std::fill(s.g.composite.pixels, s.g.composite.pixels + s.g.composite.pitch * H, 0xAAAA);
-    s.g.composeScreen(s.g.composite, &clip, REFRESH_SCENE);
+    std::fill(s.g.drawComposite().pixels, s.g.drawComposite().pixels + s.g.composite().pitch * H, 0xAAAA);
+    s.g.composeScreen(s.g.drawComposite(), &clip, REFRESH_SCENE);
     // The clip lies inside the sprite: only the sprite's colour changes.
-    EXPECT_TRUE(sameScreen(Picture(0xAAAA).fill(0x0440, clip), s.g.composite));
+    EXPECT_TRUE(sameScreen(Picture(0xAAAA).fill(0x0440, clip), s.g.composite()));
     const ClipRect edge{7, 0, 6, 3};  // half on the sprite, half on the background
-    s.g.composeScreen(s.g.composite, &edge, REFRESH_SCENE);
+    s.g.composeScreen(s.g.drawComposite(), &edge, REFRESH_SCENE);
     EXPECT_TRUE(sameScreen(Picture(0xAAAA).fill(0x0440, clip).fill(BACKGROUND, edge).fill(0x0440, {7, 1, 2, 2}),
-                           s.g.composite));
+                           s.g.composite()));
 }
 
 TEST(PresentDirty, PresentsTheBoundsOnceOrEachRectangle) {

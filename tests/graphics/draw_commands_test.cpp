@@ -104,7 +104,7 @@ struct DrawGame {
     explicit DrawGame(const std::string& body, const std::string& header = "") {
         run.writeScript(header + "*define\ngame\n*start\n" + body + "end\n");
         EXPECT_EQ(run.start(), 0);
-        Surface16 screens[2] = {g().screen, g().composite};
+        Surface16 screens[2] = {g().screen, g().drawComposite()};
         for (const Surface16& s : screens)
             for (int y = 0; y < s.h; y++) std::fill(s.row(y), s.row(y) + s.w, UNTOUCHED);
     }

@@ -201,6 +201,85 @@ TEST(ShutterFrames, RightShutterAtTheHandheldScaleStopsShortOfTheLastColumns) {
     for (int x = 419; x < W; x++) EXPECT_EQ(s.composite.at(x, 0), s.before.at(x, 0)) << x;
 }
 
+// Frames drawn from what changed since the frame before, through irregular
+// frame times (steps of 0, 1, 7, 33 and 500 ms, past the end, a 16-bit width
+// that wraps back to a narrow stripe, a step back in time, a clip changing
+// half way), each equal to the same frame drawn whole over the frame before.
+TEST(StripeFrames, FramesDrawnFromTheChangeEqualFramesDrawnWhole) {
+    const int W = 424, H = 318;
+    struct Run {
+        int num, den, duration;
+        std::vector<int> times;
+    };
+    const std::vector<Run> runs = {
+        {424, 640, 1000, {0, 1, 8, 8, 41, 74, 107, 140, 640, 641, 674, 981, 999, 1000, 1033, 1533, 4000}},
+        {424, 320, 700, {0, 33, 66, 66, 67, 74, 500, 699}},
+        {1, 1, 1, {0, 1, 6553, 6554, 6560}},  // along = 10 x t wraps at 6554 in the shutters
+        {424, 640, 1000, {0, 16, 500, 300, 316, 900}},
+    };
+    const ClipRect clips[] = {{0, 0, W, H}, {3, 7, 401, 300}, {409, 20, 15, 40}};
+    for (int kind = EFFECT_SHUTTER_LEFT; kind <= EFFECT_CURTAIN_BOTTOM; kind++)
+        for (const Run& run : runs)
+            for (const ClipRect& first_clip : clips) {
+                Scene changed(W, H), whole(W, H);
+                EffectFrame before;
+                for (size_t k = 0; k < run.times.size(); k++) {
+                    EffectFrame f;
+                    f.kind = kind;
+                    f.elapsed = run.times[k];
+                    f.duration = run.duration;
+                    f.scale_num = run.num;
+                    f.scale_den = run.den;
+                    f.clip = k < 4 ? first_clip : clips[0];
+                    drawEffectFrame(whole.surfaces(), f);
+                    if (k == 0) {
+                        drawEffectFrame(changed.surfaces(), f);
+                    } else {
+                        // Drawn from the change unless the clip changed or time went back.
+                        const bool follows = f.clip.x == before.clip.x && f.clip.w == before.clip.w &&
+                                             f.clip.y == before.clip.y && f.clip.h == before.clip.h &&
+                                             f.elapsed >= before.elapsed;
+                        ASSERT_EQ(drawEffectFrameChange(changed.surfaces(), before, f), follows) << "frame " << k;
+                    }
+                    before = f;
+                    ASSERT_TRUE(sameScreen(whole.composite, changed.composite))
+                        << "kind " << kind << " scale " << run.num << "/" << run.den << " frame " << k << " at "
+                        << f.elapsed << " clip " << f.clip.x << "," << f.clip.y << " " << f.clip.w << "x" << f.clip.h;
+                }
+            }
+}
+
+// A change drawn for another kind or scale than the frame before, or for a
+// kind without stripes, is the whole frame.
+TEST(StripeFrames, AChangeFromADifferentFrameIsDrawnWhole) {
+    Scene s(100, 60);
+    EffectFrame before;
+    before.kind = EFFECT_SHUTTER_LEFT;
+    before.elapsed = 400;
+    before.duration = 1000;
+    before.clip = WHOLE;
+    for (int kind : {EFFECT_SHUTTER_RIGHT, EFFECT_CURTAIN_LEFT, EFFECT_CROSSFADE, EFFECT_SCROLL_LEFT}) {
+        EffectFrame now = before;
+        now.kind = kind;
+        now.elapsed = 500;
+        s.composite = s.before;
+        EXPECT_FALSE(drawEffectFrameChange(s.surfaces(), before, now));
+        Screen changed = s.composite;
+        s.composite = s.before;
+        drawEffectFrame(s.surfaces(), now);
+        EXPECT_TRUE(sameScreen(s.composite, changed)) << "kind " << kind;
+    }
+    EffectFrame rescaled = before;
+    rescaled.scale_num = 2;
+    rescaled.elapsed = 500;
+    s.composite = s.before;
+    EXPECT_FALSE(drawEffectFrameChange(s.surfaces(), before, rescaled));
+    Screen changed = s.composite;
+    s.composite = s.before;
+    drawEffectFrame(s.surfaces(), rescaled);
+    EXPECT_TRUE(sameScreen(s.composite, changed));
+}
+
 struct ScrollCase {
     int kind, t, duration;
 };

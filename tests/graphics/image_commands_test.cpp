@@ -645,7 +645,7 @@ TEST(WindowEffect, ShowingAndHidingReplaceOnlyTheWindowRectangle) {
     // background as it was.
     Expected e;
     e.fill(to565(0x3060C0));
-    e.layer(20, 200, 100, 40, [&](int u, int v) { return std::make_pair(g.effect_target.row(200 + v)[20 + u], 255); });
+    e.layer(20, 200, 100, 40, [&](int u, int v) { return std::make_pair(g.effectTarget().row(200 + v)[20 + u], 255); });
     EXPECT_NE(e.px[size_t(210) * W + 30], to565(0x3060C0)) << "the window shows";
     EXPECT_TRUE(sameScreen(e.px, game.screen()));
     runUntilStop(engine, [&] { hidden = engine.runWindowEffect(false); });

@@ -75,7 +75,7 @@ public:
     KorvaneLabel& engine() { return session.engine(); }
     GraphicsState& graphics() { return engine().graphicsState(); }
     const ButtonState& buttons() { return engine().buttonState(); }
-    uint16_t pixel(int x, int y) { return graphics().composite.row(y)[x]; }
+    uint16_t pixel(int x, int y) { return graphics().composite().row(y)[x]; }
     uint16_t screenPixel(int x, int y) { return graphics().screen.row(y)[x]; }
     int32_t number(int n) { return engine().scriptSource().variableAt(n).number; }
     std::string text(int n) { return engine().scriptSource().variableAt(n).text; }

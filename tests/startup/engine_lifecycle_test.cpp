@@ -203,9 +203,9 @@ TEST(EngineStart, PicturesAndCompositionReachTheDeviceScreen) {
     KorvaneLabel& e = s.engine();
     GraphicsState& g = e.graphicsState();
     EXPECT_EQ(g.screen.pixels, static_cast<uint16_t*>(e.media().screen->pixels));
-    EXPECT_EQ(g.composite.pixels, static_cast<uint16_t*>(e.media().composite->pixels));
-    EXPECT_EQ(g.composite.w, 424);
-    EXPECT_EQ(g.effect_target.h, 318);
+    EXPECT_EQ(g.composite().pixels, static_cast<uint16_t*>(e.media().composite->pixels));
+    EXPECT_EQ(g.composite().w, 424);
+    EXPECT_EQ(g.effectTarget().h, 318);
     EXPECT_EQ(g.pictures.scale_num, e.deviceGeometry().scale_num);
     EXPECT_EQ(g.pictures.rescale_disabled, e.rescale_disabled);
     ASSERT_NE(g.pictures.reader, nullptr);

@@ -16,7 +16,7 @@ std::string spaces(int n) {
     return s;
 }
 
-int litPixels(const Surface16& s, int x0, int x1) {
+int litPixels(const ReadSurface16& s, int x0, int x1) {
     int n = 0;
     for (int y = 0; y < s.h; y++)
         for (int x = x0; x < x1 && x < s.w; x++) n += s.row(y)[x] != 0;
@@ -293,6 +293,6 @@ TEST(TextSkipping, SkippedTextIsShownAtTheNextWait) {
     const int left = (21 + 78) * 424 / 640, right = (21 + 130) * 424 / 640;
     EXPECT_GT(litPixels(g.screen, 0, left), 50);
     EXPECT_EQ(litPixels(g.screen, left + 1, 424), 0);
-    EXPECT_GT(litPixels(g.composite, left + 1, right + 1), 50);
+    EXPECT_GT(litPixels(g.composite(), left + 1, right + 1), 50);
     EXPECT_GT(g.dirty.covered_area, 0) << "their rectangles wait in the dirty region";
 }
