@@ -637,7 +637,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i loadStep(const cha
 template <StepBytes Bytes>
 __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
     const char* base, size_t length, char* const out_start, size_t* done, int first_out, int* lines,
-    std::vector<std::pair<int, int>>* starts, const uint8_t* pattern, bool rotating, uint32_t phase,
+    int* starts, size_t* start_count, const uint8_t* pattern, bool rotating, uint32_t phase,
     const uint8_t* rows, const uint8_t* marks) {
 // The bytes at base + i + k, unscrambled.
 #define KORVANE_LOAD_STEP(i, k) loadStep<Bytes>(base + (i) + (k), pattern + (rotating ? phase + (k) : 0))
@@ -651,6 +651,7 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
     size_t i = 0;
     char* out = out_start;
     int line = *lines;
+    int* put = starts;
     for (; i + 32 < length; i += 32) {
         _mm_prefetch(base + i + 1024, _MM_HINT_T0);  // reading a mapped file: its pages come from memory
         const __m256i v = KORVANE_LOAD_STEP(i, 0);
@@ -667,7 +668,9 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
             const int bit = __builtin_ctz(look);
             const uint32_t below = (2u << bit) - 1;  // through the line feed (all bits for bit 31)
             const int at = first_out + static_cast<int>(out - out_start) + bit + 1 - __builtin_popcount(crs & below);
-            starts->emplace_back(at, line + __builtin_popcount(feeds & below));
+            put[0] = at;
+            put[1] = line + __builtin_popcount(feeds & below);
+            put += 2;
         }
         line += __builtin_popcount(feeds);
         // Without its CRs the step shifts left by one more byte after each:
@@ -679,8 +682,9 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
         __m256i packed;
         if (removed <= 2) {
             const uint32_t others = crs & (crs - 1);
-            const int first = crs ? __builtin_ctz(crs) : 32;
-            const int second = others ? __builtin_ctz(others) - 1 : 32;
+            // Without a branch on how many there are (32 for none).
+            const int first = static_cast<int>(_tzcnt_u32(crs));
+            const int second = static_cast<int>(_tzcnt_u32(others)) - (others != 0);
             const __m256i two = KORVANE_LOAD_STEP(i, 2);
             packed = _mm256_blendv_epi8(v, next, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(first - 1))));
             packed = _mm256_blendv_epi8(packed, two, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(second - 1))));
@@ -699,6 +703,7 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
         out += 32 - removed;
         if (Bytes == StepBytes::Scrambled && rotating) phase = phase >= 3 ? phase - 3 : phase + 2;  // 32 = 6 * 5 + 2
     }
+    *start_count = static_cast<size_t>(put - starts) / 2;
     *done = i;
     *lines = line;
     return static_cast<size_t>(out - out_start);
@@ -754,17 +759,24 @@ size_t ScriptText::convertAndNumber(const char* in, size_t length, char* out, si
     }
     if (avx2 && length > 0 && loading->scan.scanned() == script_length) {
         int lines = loading->scan.lines();
-        std::vector<std::pair<int, int>>* const starts = &loading->line_starts;
+        // Room for a line start at every other byte, kept as position and line.
+        if (loading->start_room_size < length + 2) {
+            loading->start_room.reset(new int[length + 2]);
+            loading->start_room_size = length + 2;
+        }
+        int* const starts = loading->start_room.get();
+        size_t found = 0;
         size_t written;
         if (key.rows)
-            written = convertAndNumberAvx2<StepBytes::Substituted>(in, length, out, done, script_length, &lines, starts,
+            written = convertAndNumberAvx2<StepBytes::Substituted>(in, length, out, done, script_length, &lines, starts, &found,
                                                                    key_patterns.bytes, false, 0, key.rows, key.marks);
         else if (key.pattern)
-            written = convertAndNumberAvx2<StepBytes::Scrambled>(in, length, out, done, script_length, &lines, starts,
+            written = convertAndNumberAvx2<StepBytes::Scrambled>(in, length, out, done, script_length, &lines, starts, &found,
                                                                  key.pattern, key.rotating, key.phase, nullptr, nullptr);
         else
-            written = convertAndNumberAvx2<StepBytes::Plain>(in, length, out, done, script_length, &lines, starts,
+            written = convertAndNumberAvx2<StepBytes::Plain>(in, length, out, done, script_length, &lines, starts, &found,
                                                              key_patterns.bytes, false, 0, nullptr, nullptr);
+        for (size_t k = 0; k < found; ++k) loading->line_starts.emplace_back(starts[2 * k], starts[2 * k + 1]);
         loading->scan.advance(script_length + static_cast<int>(written), lines);
         return written;
     }

@@ -123,6 +123,8 @@ private:
     struct LoadingState {
         LabelScan scan;
         std::vector<std::pair<int, int>> line_starts;  // found by the vectorised pass, noted once written
+        std::unique_ptr<int[]> start_room;  // where the vectorised pass puts them first
+        size_t start_room_size = 0;
         std::vector<uint8_t> rest_copy;  // the bytes of a block converted the general way
         std::vector<uint8_t> block_copy;  // a mapped block that is decoded, or the last one
         std::vector<uint16_t> key_pairs;  // while a KeyTable file is read
