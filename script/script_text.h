@@ -71,12 +71,12 @@ public:
 
     // Copies a 256-byte table and marks it present; nullptr installs the identity.
     void installKeyTable(const uint8_t* table);
+    const uint8_t* keyTable() const { return key_table; }
+    bool keyTablePresent() const { return key_table_present; }
 
     // Off: loading takes the byte-at-a-time steps even where the machine has
     // the vector instructions (tests compare the two).
     void useVectorSteps(bool on) { vector_steps = on; }
-    const uint8_t* keyTable() const { return key_table; }
-    bool keyTablePresent() const { return key_table_present; }
 
 private:
     // How the bytes of a block are still scrambled: a key pattern for the XOR
@@ -132,7 +132,6 @@ private:
         bool shuffle_rows_made = false;
         uint8_t substitution[256];  // stored byte to script byte, while a KeyTable file is read
         uint8_t marks[5];  // the stored bytes that read as CR, LF, '*', ' ', '\t'
-        bool marks_found = false;  // each of them read from one stored byte only
         bool cr_pending = false;
     };
     std::unique_ptr<LoadingState> loading;
