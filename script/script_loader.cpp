@@ -640,7 +640,7 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
     int* starts, size_t* start_count, const uint8_t* pattern, bool rotating, uint32_t phase,
     const uint8_t* rows, const uint8_t* marks) {
 // The bytes at base + i + k, unscrambled.
-#define KORVANE_LOAD_STEP(i, k) loadStep<Bytes>(base + (i) + (k), pattern + (rotating ? phase + (k) : 0))
+#define KORVANE_LOAD_STEP(k) loadStep<Bytes>(at + (k), pattern + (rotating ? phase + (k) : 0))
     static const uint8_t plain_marks[5] = {'\r', '\n', '*', ' ', '\t'};
     if (Bytes != StepBytes::Substituted) marks = plain_marks;
     const __m256i cr = _mm256_set1_epi8(static_cast<char>(marks[0])), lf = _mm256_set1_epi8(static_cast<char>(marks[1])),
@@ -648,14 +648,15 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
                   tab = _mm256_set1_epi8(static_cast<char>(marks[4]));
     const __m256i index = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
                                            21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-    size_t i = 0;
+    const char* at = base;
+    const char* const end = base + (length > 32 ? length - 32 : 0);  // a step and the byte after it lie inside
     char* out = out_start;
     int line = *lines;
     int* put = starts;
-    for (; i + 32 < length; i += 32) {
-        _mm_prefetch(base + i + 1024, _MM_HINT_T0);  // reading a mapped file: its pages come from memory
-        const __m256i v = KORVANE_LOAD_STEP(i, 0);
-        const __m256i next = KORVANE_LOAD_STEP(i, 1);
+    for (; at < end; at += 32) {
+        _mm_prefetch(at + 1024, _MM_HINT_T0);  // reading a mapped file: its pages come from memory
+        const __m256i v = KORVANE_LOAD_STEP(0);
+        const __m256i next = KORVANE_LOAD_STEP(1);
         const uint32_t crs = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
         const uint32_t feeds = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
         if (crs & ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(next, lf)))) break;  // a lone CR
@@ -667,8 +668,7 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
         for (uint32_t look = feeds & special; look != 0; look &= look - 1) {
             const int bit = __builtin_ctz(look);
             const uint32_t below = (2u << bit) - 1;  // through the line feed (all bits for bit 31)
-            const int at = first_out + static_cast<int>(out - out_start) + bit + 1 - __builtin_popcount(crs & below);
-            put[0] = at;
+            put[0] = first_out + static_cast<int>(out - out_start) + bit + 1 - __builtin_popcount(crs & below);
             put[1] = line + __builtin_popcount(feeds & below);
             put += 2;
         }
@@ -685,7 +685,7 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
             // Without a branch on how many there are (32 for none).
             const int first = static_cast<int>(_tzcnt_u32(crs));
             const int second = static_cast<int>(_tzcnt_u32(others)) - (others != 0);
-            const __m256i two = KORVANE_LOAD_STEP(i, 2);
+            const __m256i two = KORVANE_LOAD_STEP(2);
             packed = _mm256_blendv_epi8(v, next, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(first - 1))));
             packed = _mm256_blendv_epi8(packed, two, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(second - 1))));
         } else {
@@ -694,7 +694,7 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
             for (uint32_t m = crs; m != 0; m &= m - 1) {
                 ++shift;
                 const int from = __builtin_ctz(m) - shift + 1;  // first output byte that moves
-                const __m256i shifted = KORVANE_LOAD_STEP(i, shift);
+                const __m256i shifted = KORVANE_LOAD_STEP(shift);
                 packed = _mm256_blendv_epi8(packed, shifted, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(from - 1))));
             }
         }
@@ -704,7 +704,7 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
         if (Bytes == StepBytes::Scrambled && rotating) phase = phase >= 3 ? phase - 3 : phase + 2;  // 32 = 6 * 5 + 2
     }
     *start_count = static_cast<size_t>(put - starts) / 2;
-    *done = i;
+    *done = static_cast<size_t>(at - base);
     *lines = line;
     return static_cast<size_t>(out - out_start);
 }
