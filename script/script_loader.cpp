@@ -601,7 +601,13 @@ size_t ScriptText::convertBlock(const char* in, size_t length, bool last_block, 
     }
     script_length = static_cast<int>(out - buffer.data());
     const char* const text = buffer.data();
-    for (const auto& start : loading->line_starts) loading->scan.noteLineStart(text, start.first, start.second, script_length, &index);
+    for (const auto& start : loading->line_starts) {
+        // Most are indented lines that hold no label: nothing to note.
+        int q = start.first;
+        while (q < script_length && isBlank(text[q])) ++q;
+        if (q < script_length && text[q] != '*') continue;
+        loading->scan.noteLineStart(text, start.first, start.second, script_length, &index);
+    }
     loading->line_starts.clear();
     loading->scan.scanLines(text, script_length, &index);
     return length - waiting;
