@@ -621,7 +621,9 @@ size_t ScriptText::convertBlock(const char* in, size_t length, bool last_block, 
 #define KORVANE_VECTOR_LOADER 1
 namespace {
 bool vectorStepsAvailable() {
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    // The pass is built for these three (bit counts and the BMI bit scans).
+    static const bool avx2 =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
     return avx2;
 }
 
