@@ -312,13 +312,16 @@ bool ScriptText::loadMappedPart(FILE* file, ScriptForm form) {
         return false;
     }
     if (after_mapping) after_mapping();
+    // A key table is undone by the vectorised pass itself where it can be:
+    // the bytes go through the cache once.
+    const bool fused = form == ScriptForm::KeyTable && prepareFusedSubstitution();
     for (size_t at = 0; at < size;) {
         const size_t length = std::min(READ_BLOCK, size - at);
         const bool last = at + length == size;
         const char* in = bytes + at;
-        // The XOR forms are undone on the way; a copy where the step needs
-        // bytes after the block (the end of the file) or each byte is looked
-        // up (a key table).
+        // The stored forms are undone on the way; a copy where the step needs
+        // bytes after the block (the end of the file), or for a key table that
+        // the vectorised pass cannot undo.
         BlockKey key;
         if (form == ScriptForm::ByteXor) key.pattern = key_patterns.one_byte;
         if (form == ScriptForm::RotatingXor) {
@@ -326,7 +329,11 @@ bool ScriptText::loadMappedPart(FILE* file, ScriptForm form) {
             key.rotating = true;
             key.phase = static_cast<uint32_t>(at % 5);  // a waiting CR is decoded again at its own place
         }
-        if (form == ScriptForm::KeyTable || last) {
+        if (fused && !last) {
+            key.table = loading->substitution;
+            key.rows = loading->shuffle_rows;
+            key.marks = loading->marks;
+        } else if (form == ScriptForm::KeyTable || last) {
             loading->block_copy.resize(length + BLOCK_SLACK);
             uint32_t phase = static_cast<uint32_t>(at % 5);
             decodeBlock(reinterpret_cast<const uint8_t*>(in), loading->block_copy.data(), length, form, &phase);
@@ -431,69 +438,42 @@ void substitute(const uint8_t* in, uint8_t* out, size_t length, const uint16_t* 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KORVANE_SHUFFLE_SUBSTITUTION 1
 // Byte substitution 32 bytes a step with byte shuffles, which look up 16
-// entries at once: row h of the table holds entries 16h .. 16h + 15. A shuffle
-// gives 0 where the index byte has its top bit set, else the entry its low
-// four bits name. At step k (0 .. 7) the index is x - 16k: for x in row h
-// below 0x80 its top bit is clear exactly at the steps k <= h, for x from
-// 0x80 on at the steps h - 7 <= k <= 7. Two sets of rows are XORed over the
-// same steps. With every row first XORed with row 15 (so that row 15 is 0):
-//   low step k:  row k ^ row k-1; below 0x80 its steps leave row h, from 0x80
-//                on row 7 ^ row h-8;
-//   high step k: P(k) ^ P(k-1) with P(j) = row j ^ row j+8; from 0x80 on its
-//                steps leave P(7) ^ P(h-8) = row 7 ^ row h-8 ^ row h;
-// so low XOR high (the high part kept only from 0x80 on) is row h, and row 15
-// looked up by the low four bits puts back what was taken out.
-// Rows as the steps take them, in both 16-byte lanes: low step k at 32k, high
-// step k at 256 + 32k, row 15 at 512.
-constexpr size_t SHUFFLE_ROWS = 544;
+// entries at once: row h of the table holds entries 16h .. 16h + 15, in both
+// 16-byte lanes. A shuffle gives 0 where the index byte has its top bit set,
+// else the entry its low four bits name; so row j looked up by x and row j + 8
+// by x with its top bit flipped, ORed, give the entry of row j or j + 8 as bit
+// 7 says. Bits 4, 5 and 6, each moved up to bit 7, then pick among the eight
+// in three rounds of blends: 16 shuffles, 8 ORs, 7 blends.
+constexpr size_t SHUFFLE_ROWS = 512;
 
 void buildShuffleRows(const uint8_t table[256], uint8_t rows[SHUFFLE_ROWS]) {
-    auto row = [table](int h, int lo) { return static_cast<uint8_t>(table[16 * h + lo] ^ table[16 * 15 + lo]); };
-    auto pair = [&row](int j, int lo) { return static_cast<uint8_t>(row(j, lo) ^ row(j + 8, lo)); };
-    for (int k = 0; k < 8; ++k) {
-        for (int lo = 0; lo < 16; ++lo) {
-            const uint8_t low = static_cast<uint8_t>(row(k, lo) ^ (k > 0 ? row(k - 1, lo) : 0));
-            const uint8_t high = static_cast<uint8_t>(pair(k, lo) ^ (k > 0 ? pair(k - 1, lo) : 0));
-            rows[32 * k + lo] = rows[32 * k + lo + 16] = low;
-            rows[256 + 32 * k + lo] = rows[256 + 32 * k + lo + 16] = high;
-        }
-    }
-    for (int lo = 0; lo < 16; ++lo) rows[512 + lo] = rows[512 + lo + 16] = table[16 * 15 + lo];
+    for (int h = 0; h < 16; ++h)
+        for (int lo = 0; lo < 16; ++lo) rows[32 * h + lo] = rows[32 * h + 16 + lo] = table[16 * h + lo];
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i substituteStep(__m256i x, const uint8_t* rows) {
+#define KORVANE_ROW(h) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + 32 * (h)))
+    const __m256i flipped = _mm256_xor_si256(x, _mm256_set1_epi8(static_cast<char>(0x80)));
+    __m256i c[8];
+    for (int j = 0; j < 8; ++j)
+        c[j] = _mm256_or_si256(_mm256_shuffle_epi8(KORVANE_ROW(j), x), _mm256_shuffle_epi8(KORVANE_ROW(j + 8), flipped));
+#undef KORVANE_ROW
+    const __m256i bit6 = _mm256_add_epi8(x, x);
+    const __m256i bit5 = _mm256_add_epi8(bit6, bit6);
+    const __m256i bit4 = _mm256_add_epi8(bit5, bit5);
+    for (int j = 0; j < 4; ++j) c[j] = _mm256_blendv_epi8(c[2 * j], c[2 * j + 1], bit4);
+    for (int j = 0; j < 2; ++j) c[j] = _mm256_blendv_epi8(c[2 * j], c[2 * j + 1], bit5);
+    return _mm256_blendv_epi8(c[0], c[1], bit6);
 }
 
 __attribute__((target("avx2"))) void substituteShuffled(const uint8_t* in, uint8_t* out, size_t length,
                                                         const uint8_t rows[SHUFFLE_ROWS], const uint8_t table[256]) {
-#define KORVANE_ROW(at) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + (at)))
-    const __m256i step = _mm256_set1_epi8(0x10);
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i zero = _mm256_setzero_si256();
     size_t i = 0;
-    // Two steps at once: each row is loaded once for both.
-    for (; i + 64 <= length; i += 64) {
+    for (; i + 32 <= length; i += 32) {
         _mm_prefetch(reinterpret_cast<const char*>(in + i + 1024), _MM_HINT_T0);  // a mapped file: its pages come from memory
-        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-        const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 32));
-        __m256i a0 = x0, a1 = x1;
-        __m256i low0 = zero, low1 = zero, high0 = zero, high1 = zero;
-        for (int k = 0; k < 8; ++k) {
-            const __m256i l = KORVANE_ROW(32 * k);
-            const __m256i h = KORVANE_ROW(256 + 32 * k);
-            low0 = _mm256_xor_si256(low0, _mm256_shuffle_epi8(l, a0));
-            low1 = _mm256_xor_si256(low1, _mm256_shuffle_epi8(l, a1));
-            high0 = _mm256_xor_si256(high0, _mm256_shuffle_epi8(h, a0));
-            high1 = _mm256_xor_si256(high1, _mm256_shuffle_epi8(h, a1));
-            a0 = _mm256_sub_epi8(a0, step);
-            a1 = _mm256_sub_epi8(a1, step);
-        }
-        const __m256i last = KORVANE_ROW(512);
-        const __m256i put0 = _mm256_shuffle_epi8(last, _mm256_and_si256(x0, nibble));
-        const __m256i put1 = _mm256_shuffle_epi8(last, _mm256_and_si256(x1, nibble));
-        const __m256i y0 = _mm256_xor_si256(_mm256_xor_si256(low0, put0), _mm256_blendv_epi8(zero, high0, x0));
-        const __m256i y1 = _mm256_xor_si256(_mm256_xor_si256(low1, put1), _mm256_blendv_epi8(zero, high1, x1));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), y0);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32), y1);
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), substituteStep(x, rows));
     }
-#undef KORVANE_ROW
     for (; i < length; ++i) out[i] = table[in[i]];
 }
 #endif
@@ -565,7 +545,7 @@ void ScriptText::decodeBlock(const uint8_t* in, uint8_t* out, size_t length, Scr
         for (int b = 0; b < 256; ++b) table[b] = key_table[b] ^ SCRIPT_BYTE_KEY;
 #if defined(KORVANE_SHUFFLE_SUBSTITUTION)
         static const bool shuffles = __builtin_cpu_supports("avx2");
-        if (shuffles) {
+        if (shuffles && vector_steps) {
             if (!loading->shuffle_rows_made) {
                 buildShuffleRows(table, loading->shuffle_rows);
                 loading->shuffle_rows_made = true;
@@ -591,6 +571,7 @@ void ScriptText::decodeBlock(const uint8_t* in, uint8_t* out, size_t length, Scr
 size_t ScriptText::convertBlock(const char* in, size_t length, bool last_block, const BlockKey& key) {
     char* const base = buffer.data() + script_length;
     auto byteAt = [&](size_t k) {
+        if (key.table) return static_cast<char>(key.table[static_cast<uint8_t>(in[k])]);
         if (!key.pattern) return in[k];
         return static_cast<char>(in[k] ^ key.pattern[key.rotating ? (key.phase + k) % 5 : 0]);
     };
@@ -611,13 +592,22 @@ size_t ScriptText::convertBlock(const char* in, size_t length, bool last_block, 
         // has read, and reads a little past its end.
         loading->rest_copy.resize(rest + BLOCK_SLACK);
         const uint8_t* from = reinterpret_cast<const uint8_t*>(in + done);
-        if (key.pattern) descramble(from, loading->rest_copy.data(), rest, key.pattern, key.rotating, static_cast<uint32_t>((key.phase + done) % 5));
-        else std::memcpy(loading->rest_copy.data(), from, rest);
+        if (key.table) {
+            for (size_t k = 0; k < rest; ++k) loading->rest_copy[k] = key.table[from[k]];
+        } else if (key.pattern) {
+            descramble(from, loading->rest_copy.data(), rest, key.pattern, key.rotating, static_cast<uint32_t>((key.phase + done) % 5));
+        } else std::memcpy(loading->rest_copy.data(), from, rest);
         out = convertLineEnds(loading->rest_copy.data(), rest, out, &loading->cr_pending);
     }
     script_length = static_cast<int>(out - buffer.data());
     const char* const text = buffer.data();
-    for (const auto& start : loading->line_starts) loading->scan.noteLineStart(text, start.first, start.second, script_length, &index);
+    for (const auto& start : loading->line_starts) {
+        // Most are indented lines that hold no label: nothing to note.
+        int q = start.first;
+        while (q < script_length && isBlank(text[q])) ++q;
+        if (q < script_length && text[q] != '*') continue;
+        loading->scan.noteLineStart(text, start.first, start.second, script_length, &index);
+    }
     loading->line_starts.clear();
     loading->scan.scanLines(text, script_length, &index);
     return length - waiting;
@@ -630,31 +620,51 @@ size_t ScriptText::convertBlock(const char* in, size_t length, bool last_block, 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KORVANE_VECTOR_LOADER 1
 namespace {
-template <bool Scrambled>
+bool vectorStepsAvailable() {
+    // The pass is built for these three (bit counts and the BMI bit scans).
+    static const bool avx2 =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+    return avx2;
+}
+
+// How the bytes of a block are stored: as they are, XORed with a key pattern,
+// or through a key table.
+enum class StepBytes { Plain, Scrambled, Substituted };
+
+template <StepBytes Bytes>
 __attribute__((target("avx2"), always_inline)) inline __m256i loadStep(const char* at, const uint8_t* key) {
     const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    if (!Scrambled) return raw;
+    if (Bytes != StepBytes::Scrambled) return raw;
     return _mm256_xor_si256(raw, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(key)));
 }
 
-// Scrambled: the bytes are XORed with the key pattern, from phase on for the rotating key.
-template <bool Scrambled>
+// Scrambled: the bytes are XORed with the key pattern, from phase on for the
+// rotating key. Substituted: the steps look at the stored bytes, finding the
+// line ends and line starts by the stored bytes that read as them (marks), and
+// each packed step goes through the key table (rows) as it is stored.
+template <StepBytes Bytes>
 __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
     const char* base, size_t length, char* const out_start, size_t* done, int first_out, int* lines,
-    std::vector<std::pair<int, int>>* starts, const uint8_t* pattern, bool rotating, uint32_t phase) {
+    int* starts, size_t* start_count, const uint8_t* pattern, bool rotating, uint32_t phase,
+    const uint8_t* rows, const uint8_t* marks) {
 // The bytes at base + i + k, unscrambled.
-#define KORVANE_LOAD_STEP(i, k) loadStep<Scrambled>(base + (i) + (k), pattern + (rotating ? phase + (k) : 0))
-    const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), star = _mm256_set1_epi8('*'),
-                  space = _mm256_set1_epi8(' '), tab = _mm256_set1_epi8('\t');
+#define KORVANE_LOAD_STEP(k) loadStep<Bytes>(at + (k), pattern + (rotating ? phase + (k) : 0))
+    static const uint8_t plain_marks[5] = {'\r', '\n', '*', ' ', '\t'};
+    if (Bytes != StepBytes::Substituted) marks = plain_marks;
+    const __m256i cr = _mm256_set1_epi8(static_cast<char>(marks[0])), lf = _mm256_set1_epi8(static_cast<char>(marks[1])),
+                  star = _mm256_set1_epi8(static_cast<char>(marks[2])), space = _mm256_set1_epi8(static_cast<char>(marks[3])),
+                  tab = _mm256_set1_epi8(static_cast<char>(marks[4]));
     const __m256i index = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
                                            21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-    size_t i = 0;
+    const char* at = base;
+    const char* const end = base + (length > 32 ? length - 32 : 0);  // a step and the byte after it lie inside
     char* out = out_start;
     int line = *lines;
-    for (; i + 32 < length; i += 32) {
-        _mm_prefetch(base + i + 1024, _MM_HINT_T0);  // reading a mapped file: its pages come from memory
-        const __m256i v = KORVANE_LOAD_STEP(i, 0);
-        const __m256i next = KORVANE_LOAD_STEP(i, 1);
+    int* put = starts;
+    for (; at < end; at += 32) {
+        _mm_prefetch(at + 1024, _MM_HINT_T0);  // reading a mapped file: its pages come from memory
+        const __m256i v = KORVANE_LOAD_STEP(0);
+        const __m256i next = KORVANE_LOAD_STEP(1);
         const uint32_t crs = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
         const uint32_t feeds = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
         if (crs & ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(next, lf)))) break;  // a lone CR
@@ -666,8 +676,9 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
         for (uint32_t look = feeds & special; look != 0; look &= look - 1) {
             const int bit = __builtin_ctz(look);
             const uint32_t below = (2u << bit) - 1;  // through the line feed (all bits for bit 31)
-            const int at = first_out + static_cast<int>(out - out_start) + bit + 1 - __builtin_popcount(crs & below);
-            starts->emplace_back(at, line + __builtin_popcount(feeds & below));
+            put[0] = first_out + static_cast<int>(out - out_start) + bit + 1 - __builtin_popcount(crs & below);
+            put[1] = line + __builtin_popcount(feeds & below);
+            put += 2;
         }
         line += __builtin_popcount(feeds);
         // Without its CRs the step shifts left by one more byte after each:
@@ -679,9 +690,10 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
         __m256i packed;
         if (removed <= 2) {
             const uint32_t others = crs & (crs - 1);
-            const int first = crs ? __builtin_ctz(crs) : 32;
-            const int second = others ? __builtin_ctz(others) - 1 : 32;
-            const __m256i two = KORVANE_LOAD_STEP(i, 2);
+            // Without a branch on how many there are (32 for none).
+            const int first = static_cast<int>(_tzcnt_u32(crs));
+            const int second = static_cast<int>(_tzcnt_u32(others)) - (others != 0);
+            const __m256i two = KORVANE_LOAD_STEP(2);
             packed = _mm256_blendv_epi8(v, next, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(first - 1))));
             packed = _mm256_blendv_epi8(packed, two, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(second - 1))));
         } else {
@@ -690,15 +702,17 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
             for (uint32_t m = crs; m != 0; m &= m - 1) {
                 ++shift;
                 const int from = __builtin_ctz(m) - shift + 1;  // first output byte that moves
-                const __m256i shifted = KORVANE_LOAD_STEP(i, shift);
+                const __m256i shifted = KORVANE_LOAD_STEP(shift);
                 packed = _mm256_blendv_epi8(packed, shifted, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(from - 1))));
             }
         }
+        if (Bytes == StepBytes::Substituted) packed = substituteStep(packed, rows);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
         out += 32 - removed;
-        if (Scrambled && rotating) phase = phase >= 3 ? phase - 3 : phase + 2;  // 32 = 6 * 5 + 2
+        if (Bytes == StepBytes::Scrambled && rotating) phase = phase >= 3 ? phase - 3 : phase + 2;  // 32 = 6 * 5 + 2
     }
-    *done = i;
+    *start_count = static_cast<size_t>(put - starts) / 2;
+    *done = static_cast<size_t>(at - base);
     *lines = line;
     return static_cast<size_t>(out - out_start);
 }
@@ -706,11 +720,37 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
 }  // namespace
 #endif
 
+// The key table for the vectorised pass: its shuffle rows, and the stored
+// bytes that read as the bytes the pass looks for. False where the pass does
+// not run, or some of those bytes come from more than one stored byte (a
+// table that is no permutation): the blocks are then decoded first.
+bool ScriptText::prepareFusedSubstitution() {
+#if defined(KORVANE_SHUFFLE_SUBSTITUTION) && defined(KORVANE_VECTOR_LOADER)
+    if (!vector_steps || !vectorStepsAvailable()) return false;
+    for (int b = 0; b < 256; ++b) loading->substitution[b] = key_table[b] ^ SCRIPT_BYTE_KEY;
+    buildShuffleRows(loading->substitution, loading->shuffle_rows);
+    loading->shuffle_rows_made = true;
+    static const uint8_t looked_for[5] = {'\r', '\n', '*', ' ', '\t'};
+    for (int m = 0; m < 5; ++m) {
+        int found = 0;
+        for (int b = 0; b < 256; ++b) {
+            if (loading->substitution[b] != looked_for[m]) continue;
+            loading->marks[m] = static_cast<uint8_t>(b);
+            ++found;
+        }
+        if (found != 1) return false;
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
 size_t ScriptText::convertAndNumber(const char* in, size_t length, char* out, size_t* done, const BlockKey& key,
                                       char first_byte) {
     *done = 0;
 #if defined(KORVANE_VECTOR_LOADER)
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    const bool avx2 = vector_steps && vectorStepsAvailable();
     // Numbering goes on from where scanLines stopped: only when it stopped at the block.
     if (avx2 && length > 0) {
         LabelScan& scan = loading->scan;
@@ -727,11 +767,24 @@ size_t ScriptText::convertAndNumber(const char* in, size_t length, char* out, si
     }
     if (avx2 && length > 0 && loading->scan.scanned() == script_length) {
         int lines = loading->scan.lines();
-        const size_t written =
-            key.pattern ? convertAndNumberAvx2<true>(in, length, out, done, script_length, &lines, &loading->line_starts,
-                                                     key.pattern, key.rotating, key.phase)
-                        : convertAndNumberAvx2<false>(in, length, out, done, script_length, &lines, &loading->line_starts,
-                                                      key_patterns.bytes, false, 0);
+        // Room for a line start at every other byte, kept as position and line.
+        if (loading->start_room_size < length + 2) {
+            loading->start_room.reset(new int[length + 2]);
+            loading->start_room_size = length + 2;
+        }
+        int* const starts = loading->start_room.get();
+        size_t found = 0;
+        size_t written;
+        if (key.rows)
+            written = convertAndNumberAvx2<StepBytes::Substituted>(in, length, out, done, script_length, &lines, starts, &found,
+                                                                   key_patterns.bytes, false, 0, key.rows, key.marks);
+        else if (key.pattern)
+            written = convertAndNumberAvx2<StepBytes::Scrambled>(in, length, out, done, script_length, &lines, starts, &found,
+                                                                 key.pattern, key.rotating, key.phase, nullptr, nullptr);
+        else
+            written = convertAndNumberAvx2<StepBytes::Plain>(in, length, out, done, script_length, &lines, starts, &found,
+                                                             key_patterns.bytes, false, 0, nullptr, nullptr);
+        for (size_t k = 0; k < found; ++k) loading->line_starts.emplace_back(starts[2 * k], starts[2 * k + 1]);
         loading->scan.advance(script_length + static_cast<int>(written), lines);
         return written;
     }

@@ -74,19 +74,30 @@ public:
     const uint8_t* keyTable() const { return key_table; }
     bool keyTablePresent() const { return key_table_present; }
 
+    // Off: loading takes the byte-at-a-time steps even where the machine has
+    // the vector instructions (tests compare the two).
+    void useVectorSteps(bool on) { vector_steps = on; }
+
 private:
     // How the bytes of a block are still scrambled: a key pattern for the XOR
     // forms (none: as they are), for the rotating key from the block's phase.
+    // For the key table: the table (stored byte to script byte), and for
+    // the vectorised pass its shuffle rows and the stored bytes that read as
+    // CR, LF, '*', ' ' and '\t'.
     struct BlockKey {
         const uint8_t* pattern = nullptr;
         bool rotating = false;
         uint32_t phase = 0;
+        const uint8_t* table = nullptr;
+        const uint8_t* rows = nullptr;
+        const uint8_t* marks = nullptr;
     };
     void clear();
     bool loadMappedPart(FILE* file, ScriptForm form);
     void loadPart(ScriptForm form, const std::function<size_t(char* to, size_t room)>& read);
     void decodeBlock(const uint8_t* in, uint8_t* out, size_t length, ScriptForm form, uint32_t* key_index);
     size_t convertBlock(const char* in, size_t length, bool last_block, const BlockKey& key);
+    bool prepareFusedSubstitution();
     size_t convertAndNumber(const char* in, size_t length, char* out, size_t* done, const BlockKey& key, char first_byte);
     void finishPart();
     void finishLoading();
@@ -104,6 +115,7 @@ private:
     int label_count = 0;
     uint8_t key_table[256];
     bool key_table_present = false;
+    bool vector_steps = true;
     // What only loading needs, made when a load starts and dropped when it
     // ends: the label indexing as it goes, the copies of blocks, the key
     // table for byte pairs and the line-end state carried across the blocks
@@ -111,11 +123,15 @@ private:
     struct LoadingState {
         LabelScan scan;
         std::vector<std::pair<int, int>> line_starts;  // found by the vectorised pass, noted once written
+        std::unique_ptr<int[]> start_room;  // where the vectorised pass puts them first
+        size_t start_room_size = 0;
         std::vector<uint8_t> rest_copy;  // the bytes of a block converted the general way
         std::vector<uint8_t> block_copy;  // a mapped block that is decoded, or the last one
         std::vector<uint16_t> key_pairs;  // while a KeyTable file is read
-        uint8_t shuffle_rows[544];  // the same, for the vectorised substitution
+        uint8_t shuffle_rows[512];  // the same, for the vectorised substitution
         bool shuffle_rows_made = false;
+        uint8_t substitution[256];  // stored byte to script byte, while a KeyTable file is read
+        uint8_t marks[5];  // the stored bytes that read as CR, LF, '*', ' ', '\t'
         bool cr_pending = false;
     };
     std::unique_ptr<LoadingState> loading;

@@ -122,3 +122,102 @@ TEST(ScriptTextPart, KeyTableFormGivesEveryByteValueBack) {
     EXPECT_EQ(mapped, 1);
     EXPECT_TRUE(std::string(script.data(), static_cast<size_t>(script.length())) == converted(large));
 }
+
+namespace {
+
+// What a key table makes of stored bytes: the table entry, XORed with the
+// one-byte key.
+std::string throughTable(const std::string& stored, const uint8_t table[256]) {
+    std::string out;
+    for (char c : stored) out += static_cast<char>(table[static_cast<uint8_t>(c)] ^ SCRIPT_BYTE_KEY);
+    return out;
+}
+
+// Mixed line ends, labels, indented lines and bytes of every value; CR LF
+// pairs, lone CRs and labels put right at the 64 KiB places where a read
+// block ends.
+std::string mixedScript(size_t size) {
+    static const char* const pieces[] = {"mov %0,1", "*lab", "  *indented", "\t", "x", "", "*", "  ", "text@"};
+    static const char* const ends[] = {"\r\n", "\n", "\r\n", "\r", "\r\n\r\n", "\n"};
+    std::string text;
+    uint32_t random = 99;
+    auto next = [&random] { random = random * 1103515245u + 12345u; return random >> 16; };
+    int label = 0;
+    while (text.size() < size) {
+        const size_t block_end = (text.size() / 65536 + 1) * 65536;
+        if (block_end - text.size() < 40) {
+            text.resize(block_end - 1 - next() % 3, 'a');
+            text += next() % 2 ? "\r\n*at_the_end" : "\r*lone";
+            text += std::to_string(label++) + "\r\n";
+        }
+        std::string piece = pieces[next() % 9];
+        if (piece.find('*') != std::string::npos) piece += std::to_string(label++);
+        if (next() % 50 == 0)
+            for (int v = 0; v < 256; ++v) piece += static_cast<char>(v);
+        text += piece + ends[next() % 40 == 0 ? 3 : next() % 6];
+    }
+    text.resize(size);
+    return text;
+}
+
+}  // namespace
+
+// Each stored form, from a small file (read) and from large ones of several
+// lengths (mapped, the last step of the vectorised pass at each place), with
+// the vectorised steps and without: the text is what a byte-by-byte
+// conversion makes, the index the one made from the whole text at once.
+TEST(ScriptTextPart, EveryFormLoadsAlikeWithAndWithoutVectorSteps) {
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(v * 167 + 29);
+    const std::string large = mixedScript((1u << 20) + 2 * 65536 + 100);
+    for (ScriptForm form : {ScriptForm::Plain, ScriptForm::ByteXor, ScriptForm::RotatingXor, ScriptForm::KeyTable}) {
+        for (size_t size : {size_t(5000), size_t(1u << 20), size_t((1u << 20) + 1), size_t((1u << 20) + 31),
+                            size_t((1u << 20) + 32), size_t((1u << 20) + 33), size_t((1u << 20) + 65536 + 64),
+                            large.size()}) {
+            const std::string text = large.substr(0, size);
+            GameDir dir;
+            dir.writeFile(scriptFileName(form), scrambleScript(text, form, table));
+            for (bool vector : {true, false}) {
+                ScriptText script;
+                script.installKeyTable(table);
+                script.useVectorSteps(vector);
+                ASSERT_EQ(script.load(enginePath(dir)), 0);
+                ASSERT_TRUE(std::string(script.data(), static_cast<size_t>(script.length())) == converted(text))
+                    << static_cast<int>(form) << " " << size << " " << vector;
+                LabelIndex fresh;
+                fresh.build(script.data(), script.length());
+                expectSameIndex(script.labels(), fresh);
+                EXPECT_EQ(script.labelCount(), fresh.count());
+            }
+        }
+    }
+}
+
+// A key table that is no permutation (two stored bytes read as a line feed)
+// still gives each byte its entry in a mapped file, and the index of what it
+// gives.
+TEST(ScriptTextPart, AKeyTableThatIsNoPermutationStillGivesEachByteItsEntry) {
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(v ^ SCRIPT_BYTE_KEY);
+    const uint8_t other_feed = 0xF7;  // reads as a line feed too, as does '\n'
+    table[other_feed] = static_cast<uint8_t>('\n' ^ SCRIPT_BYTE_KEY);
+    // Line feeds only: the vectorised pass numbers whole blocks.
+    std::string text;
+    for (char c : mixedScript((1u << 20) + 300000))
+        if (c != '\r') text += static_cast<uint8_t>(c) == other_feed ? 'y' : c;
+    std::string stored = text;
+    bool alternate = false;
+    for (char& c : stored)
+        if (c == '\n' && (alternate = !alternate)) c = static_cast<char>(other_feed);
+    ASSERT_EQ(throughTable(stored, table), text);
+    ASSERT_GT(stored.size(), 1u << 20);  // read through a mapping
+    GameDir dir;
+    dir.writeFile("nscript.___", stored);
+    ScriptText script;
+    script.installKeyTable(table);
+    ASSERT_EQ(script.load(enginePath(dir)), 0);
+    EXPECT_TRUE(std::string(script.data(), static_cast<size_t>(script.length())) == converted(text));
+    LabelIndex fresh;
+    fresh.build(script.data(), script.length());
+    expectSameIndex(script.labels(), fresh);
+}
