@@ -176,7 +176,6 @@ private:
     void grow();
     void push(ArgOp op, int32_t value = 0, int arg = 0, int aux = 0);  // emit, one more number
     void pushText(ArgOp op, int32_t value = 0, int arg = 0, int aux = 0);
-    void apply(int op);
     void fail(ArgFailure failure);
 
     const char* s;

@@ -112,13 +112,27 @@ int32_t ArgumentEvaluator::run(const ArgInstr* code, size_t count, const Compile
             setArrayTarget(t, top, in->arg, VAR_ARRAY_ELEM);
             *top = *vars.element(t, 0);
             break;
+        case ArgOp::ElementAt: {
+            const int indexes = in->arg;
+            t.kind = VAR_ARRAY_ELEM;
+            t.number = in->value;
+            t.index_count = indexes;
+            std::memset(t.indexes, 0, sizeof t.indexes);
+            for (int k = 0; k < indexes; ++k) {
+                const int32_t index = in[1 + k].value;
+                t.indexes[k] = (in->aux >> k) & 1u ? vars.at(index).number : index;
+            }
+            const int32_t element = *vars.element(t, 0);
+            const int op = in->aux >> 8;
+            if (op) *top = applyArgOperator(op, *top, element);
+            else *++top = element;
+            in += indexes;
+            break;
+        }
+        case ArgOp::Index:  // read by its ElementAt
+            break;
         case ArgOp::Apply:
             top[-1] = applyArgOperator(in->arg, top[-1], top[0]);
-            --top;
-            break;
-        case ArgOp::ApplyBelow:
-            top[-2] = applyArgOperator(in->arg, top[-2], top[-1]);
-            top[-1] = top[0];
             --top;
             break;
         case ArgOp::ApplyConst:

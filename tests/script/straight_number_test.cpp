@@ -83,8 +83,8 @@ TEST(StraightNumber, LeavesOtherShapesToTheGrammar) {
     };
     for (const char* text : left) EXPECT_EQ(straight(text, Reading::INLINE_OPS).count, 0) << text;
     // More operations than the room: the grammar, which can spill.
-    EXPECT_EQ(straight("?0[1]+?0[2]+?0[3]+?0[4]", Reading::INLINE_OPS).count, 0);
-    EXPECT_GT(straight("?0[1]+?0[2]+?0[3]+?0[4]", 16).count, 0);
+    EXPECT_EQ(straight("?%1[1]+?%1[2]+?%1[3]+?%1[4]", Reading::INLINE_OPS).count, 0);
+    EXPECT_GT(straight("?%1[1]+?%1[2]+?%1[3]+?%1[4]", 16).count, 0);
 }
 
 // Texts made at random from operands, operators, blanks and what may follow
