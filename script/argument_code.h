@@ -124,15 +124,15 @@ inline bool fuseElement(ArgInstr* code, uint32_t first, uint32_t count, int inde
 // the top when it can take it: two constants fold into one; a constant, a
 // variable or an ElementAt just pushed applies the operator itself (what it
 // writes to the target is the same, and nothing between them writes it).
-// False when nothing could take it (Apply is to be written).
-inline bool joinOperator(ArgInstr* code, uint32_t count, uint32_t* folded_count, int op) {
-    ArgInstr& last = code[count - 1];
-    *folded_count = count;
+// code .. end is the code made so far (end moves back when two fold); false
+// when nothing could take the operator (Apply is to be written).
+inline bool joinOperator(const ArgInstr* code, ArgInstr*& end, int op) {
+    ArgInstr& last = end[-1];
     switch (last.op) {
     case ArgOp::Const:
-        if (count >= 2 && code[count - 2].op == ArgOp::Const) {
-            code[count - 2].value = applyArgOperator(op, code[count - 2].value, last.value);
-            *folded_count = count - 1;
+        if (end - code >= 2 && end[-2].op == ArgOp::Const) {
+            end[-2].value = applyArgOperator(op, end[-2].value, last.value);
+            --end;
             return true;
         }
         last.op = ArgOp::ApplyConst;
@@ -144,7 +144,7 @@ inline bool joinOperator(ArgInstr* code, uint32_t count, uint32_t* folded_count,
         return true;
     case ArgOp::Index:
     case ArgOp::ElementAt: {  // unless it took an operator already (it no longer pushes)
-        ArgInstr& element = last.op == ArgOp::Index ? code[count - 1 - last.arg] : last;
+        ArgInstr& element = last.op == ArgOp::Index ? end[-1 - last.arg] : last;
         if (element.aux >> 8) return false;
         element.aux = static_cast<uint16_t>(element.aux | (op << 8));
         return true;

@@ -156,7 +156,10 @@ ScriptPosition ArgumentCompiler::numberGrammar(ScriptPosition p, NumberStart sta
     };
     // The operator on the top two values (joinOperator, else Apply).
     auto apply = [&](int op) {
-        if (!joinOperator(out, count, &count, op)) emit(ArgOp::Apply, 0, op, 0);
+        ArgInstr* end = out + count;
+        const bool joined = joinOperator(out, end, op);
+        count = static_cast<uint32_t>(end - out);
+        if (!joined) emit(ArgOp::Apply, 0, op, 0);
     };
     auto stop = [&](ArgFailure failure) {
         save();
@@ -571,36 +574,38 @@ CompiledArgument ArgumentCompiler::array(ScriptPosition pos) {
 
 namespace {
 
-// The pieces of the straight pass, always inline so that the count stays in a register.
+// The pieces of the straight pass, always inline so that the write position stays in a register.
 #define STRAIGHT_INLINE [[gnu::always_inline]] inline
+
+// Where the straight pass writes: the next operation, the end of the room.
+struct StraightCode {
+    ArgInstr* const begin;
+    ArgInstr* w;
+    ArgInstr* const end;
+};
 
 STRAIGHT_INLINE const char* straightBlanks(const char* q) {
     while (hasClass(*q, CLASS_BLANK)) ++q;
     return q;
 }
 
-STRAIGHT_INLINE bool straightEmit(ArgInstr* out, int& count, int capacity, ArgOp op, int32_t value, int arg) {
-    if (count == capacity) return false;
-    out[count++] = ArgInstr{op, static_cast<uint8_t>(arg), 0, value};
+STRAIGHT_INLINE bool straightEmit(StraightCode& c, ArgOp op, int32_t value, int arg) {
+    if (c.w == c.end) return false;
+    *c.w++ = ArgInstr{op, static_cast<uint8_t>(arg), 0, value};
     return true;
 }
 
 // numberGrammar's apply.
-STRAIGHT_INLINE bool straightApply(ArgInstr* out, int& count, int capacity, int op) {
-    uint32_t folded;
-    if (joinOperator(out, static_cast<uint32_t>(count), &folded, op)) {
-        count = static_cast<int>(folded);
-        return true;
-    }
-    return straightEmit(out, count, capacity, ArgOp::Apply, 0, op);
+STRAIGHT_INLINE bool straightApply(StraightCode& c, int op) {
+    return joinOperator(c.begin, c.w, op) || straightEmit(c, ArgOp::Apply, 0, op);
 }
 
 // digits | '%' digits, then blanks; null when not there.
-STRAIGHT_INLINE const char* straightOperand(const char* q, ArgInstr* out, int& count, int capacity) {
+STRAIGHT_INLINE const char* straightOperand(const char* q, StraightCode& c) {
     int32_t value;
     const bool variable = *q == '%';
     q = argument_scan::plainDigits(q + (variable ? 1 : 0), &value);
-    if (!q || !straightEmit(out, count, capacity, variable ? ArgOp::Var : ArgOp::Const, value, 0)) return nullptr;
+    if (!q || !straightEmit(c, variable ? ArgOp::Var : ArgOp::Const, value, 0)) return nullptr;
     return straightBlanks(q);
 }
 
@@ -619,73 +624,70 @@ STRAIGHT_INLINE int straightOperator(const char* q, const char** after) {
     return 'm';
 }
 
-const char* straightArray(const char* s, const char* q, ArgInstr* out, int& count, int capacity);
+STRAIGHT_INLINE bool isAdditive(int op) { return op == '+' || op == '-'; }
+
+const char* straightArray(const char* q, StraightCode& c);
 
 // A chain of terms joined by operators, from a term at q to the blanks after
 // the last one (numberGrammar's expression, its operations made the same way).
 // In an index, a term is an operand; in the whole argument an array too.
 template <bool IN_INDEX>
-STRAIGHT_INLINE const char* straightChain(const char* s, const char* q, ArgInstr* out, int& count, int capacity,
-                                          bool* any_out) {
+STRAIGHT_INLINE const char* straightChain(const char* q, StraightCode& c, bool* any_out) {
     int op = 0;       // the operator before the term being read (0: the first term)
     int pending = 0;  // an additive operator waiting with its right side on the stack
     bool any = false;
     for (;;) {
-        if (!IN_INDEX && *q == '?') q = straightArray(s, q, out, count, capacity);
-        else q = straightOperand(q, out, count, capacity);
+        if (!IN_INDEX && *q == '?') q = straightArray(q, c);
+        else q = straightOperand(q, c);
         if (!q) return nullptr;
         if (op != 0) {  // the term joins the chain
             any = true;
-            if (isMultiplicative(op)) {
-                if (!straightApply(out, count, capacity, op)) return nullptr;
-            } else {
-                pending = op;
-            }
+            if (isAdditive(op)) pending = op;
+            else if (!straightApply(c, op)) return nullptr;
         }
         const char* after;
         op = straightOperator(q, &after);
         if (op == 0) break;
-        if (pending && !isMultiplicative(op)) {  // the term before an additive operator is complete
-            if (!straightApply(out, count, capacity, pending)) return nullptr;
+        if (pending && isAdditive(op)) {  // the term before an additive operator is complete
+            if (!straightApply(c, pending)) return nullptr;
             pending = 0;
         }
         q = straightBlanks(after);
     }
-    if (pending && !straightApply(out, count, capacity, pending)) return nullptr;
+    if (pending && !straightApply(c, pending)) return nullptr;
     *any_out = any;
     return q;
 }
 
 // '?' operand {'[' chain ']'}, then blanks: Element, or ElementAt when the
 // array number is a constant and every index one constant or variable.
-const char* straightArray(const char* s, const char* q, ArgInstr* out, int& count, int capacity) {
-    const int first = count;
-    q = straightOperand(straightBlanks(q + 1), out, count, capacity);
+const char* straightArray(const char* q, StraightCode& c) {
+    ArgInstr* const first = c.w;
+    q = straightOperand(straightBlanks(q + 1), c);
     if (!q) return nullptr;
     int indexes = 0;
     unsigned variables = 0;
     bool plain = true;  // every index one Const or Var
     while (*q == '[') {  // blanks before the first group only
         if (indexes == MAX_ARRAY_DIMENSIONS) return nullptr;
-        const int at = count;
+        ArgInstr* const at = c.w;
         bool any;
-        q = straightChain<true>(s, straightBlanks(q + 1), out, count, capacity, &any);
+        q = straightChain<true>(straightBlanks(q + 1), c, &any);
         if (!q || *q != ']') return nullptr;
         ++q;
-        if (count == at + 1 && out[at].op <= ArgOp::Var) variables |= static_cast<unsigned>(out[at].op == ArgOp::Var) << indexes;
+        if (c.w == at + 1 && at->op <= ArgOp::Var) variables |= static_cast<unsigned>(at->op == ArgOp::Var) << indexes;
         else plain = false;
         ++indexes;
     }
-    if (plain && indexes <= ELEMENT_AT_INDEXES && out[first].op == ArgOp::Const) {
-        ArgInstr& element = out[first];
-        element.op = ArgOp::ElementAt;
-        element.arg = static_cast<uint8_t>(indexes);
-        element.aux = static_cast<uint16_t>(variables);
-        for (int k = 0; k < indexes; ++k) {
-            out[first + 1 + k].op = ArgOp::Index;
-            out[first + 1 + k].arg = static_cast<uint8_t>(k + 1);
+    if (plain && indexes <= ELEMENT_AT_INDEXES && first->op == ArgOp::Const) {
+        first->op = ArgOp::ElementAt;
+        first->arg = static_cast<uint8_t>(indexes);
+        first->aux = static_cast<uint16_t>(variables);
+        for (int k = 1; k <= indexes; ++k) {
+            first[k].op = ArgOp::Index;
+            first[k].arg = static_cast<uint8_t>(k);
         }
-    } else if (!straightEmit(out, count, capacity, ArgOp::Element, 0, indexes)) {
+    } else if (!straightEmit(c, ArgOp::Element, 0, indexes)) {
         return nullptr;
     }
     return straightBlanks(q);
@@ -706,10 +708,11 @@ const char* straightArray(const char* s, const char* q, ArgInstr* out, int& coun
 int ArgumentCompiler::straightNumber(const char* s, ScriptPosition pos, ArgInstr* out, int capacity,
                                      CompiledArgument* shape) {
     const char* const start = straightBlanks(s + pos);
-    int count = 0;
+    StraightCode c{out, out, out + capacity};
     bool any;
-    const char* const q = straightChain<false>(s, start, out, count, capacity, &any);
+    const char* const q = straightChain<false>(start, c, &any);
     if (!q) return 0;
+    const int count = static_cast<int>(c.w - out);
     argument_scan::plainShape(s, start, q, count, shape);
     shape->literal_at_end = any;  // a computed value is a literal
     return count;
