@@ -626,18 +626,20 @@ STRAIGHT_INLINE int straightOperator(const char* q, const char** after) {
 
 STRAIGHT_INLINE bool isAdditive(int op) { return op == '+' || op == '-'; }
 
-const char* straightArray(const char* q, StraightCode& c);
+STRAIGHT_INLINE const char* straightArray(const char* q, StraightCode& c);
 
 // A chain of terms joined by operators, from a term at q to the blanks after
 // the last one (numberGrammar's expression, its operations made the same way).
 // In an index, a term is an operand; in the whole argument an array too.
+// With first_made, the first term is made already and q is after its blanks.
 template <bool IN_INDEX>
-STRAIGHT_INLINE const char* straightChain(const char* q, StraightCode& c, bool* any_out) {
+STRAIGHT_INLINE const char* straightChain(const char* q, StraightCode& c, bool* any_out, bool first_made = false) {
     int op = 0;       // the operator before the term being read (0: the first term)
     int pending = 0;  // an additive operator waiting with its right side on the stack
     bool any = false;
     for (;;) {
-        if (!IN_INDEX && *q == '?') q = straightArray(q, c);
+        if (first_made) first_made = false;
+        else if (!IN_INDEX && *q == '?') q = straightArray(q, c);
         else q = straightOperand(q, c);
         if (!q) return nullptr;
         if (op != 0) {  // the term joins the chain
@@ -661,7 +663,7 @@ STRAIGHT_INLINE const char* straightChain(const char* q, StraightCode& c, bool* 
 
 // '?' operand {'[' chain ']'}, then blanks: Element, or ElementAt when the
 // array number is a constant and every index one constant or variable.
-const char* straightArray(const char* q, StraightCode& c) {
+STRAIGHT_INLINE const char* straightArray(const char* q, StraightCode& c) {
     ArgInstr* const first = c.w;
     q = straightOperand(straightBlanks(q + 1), c);
     if (!q) return nullptr;
@@ -711,6 +713,19 @@ int ArgumentCompiler::straightNumber(const char* s, ScriptPosition pos, ArgInstr
     StraightCode c{out, out, out + capacity};
     bool any;
     const char* const q = straightChain<false>(start, c, &any);
+    if (!q) return 0;
+    const int count = static_cast<int>(c.w - out);
+    argument_scan::plainShape(s, start, q, count, shape);
+    shape->literal_at_end = any;  // a computed value is a literal
+    return count;
+}
+
+int ArgumentCompiler::straightNumberAfter(const char* s, ScriptPosition pos, const char* at_operator, ArgInstr* out,
+                                          int capacity, CompiledArgument* shape) {
+    const char* const start = straightBlanks(s + pos);
+    StraightCode c{out, out + 1, out + capacity};
+    bool any;
+    const char* const q = straightChain<false>(at_operator, c, &any, true);
     if (!q) return 0;
     const int count = static_cast<int>(c.w - out);
     argument_scan::plainShape(s, start, q, count, shape);

@@ -110,21 +110,29 @@ public:
     // optional ','), and the targets "%12" / "$12" with an optional 'i' or
     // 's': one operation into *op and the shape, inline in the readers. False,
     // with nothing written, for anything else (an operator after the number
-    // included: straightNumber and the grammar read those).
-    static bool plainNumber(const char* s, ScriptPosition pos, ArgInstr* op, CompiledArgument* shape) {
+    // included: straightNumber and the grammar read those). When it is an
+    // operator that follows, *op holds the number's operation all the same
+    // and *at_operator where the operator is (straightNumberAfter goes on
+    // from there); otherwise *at_operator is null.
+    static bool plainNumber(const char* s, ScriptPosition pos, ArgInstr* op, CompiledArgument* shape,
+                            const char** at_operator) {
         using namespace argument_scan;
+        *at_operator = nullptr;
         const char* const start = skipBlanksAt(s + pos);
         const bool variable = *start == '%';
         int32_t value;
         const char* q = plainDigits(start + (variable ? 1 : 0), &value);
         if (!q) return false;
         q = skipBlanksAt(q);
+        *op = ArgInstr{variable ? ArgOp::Var : ArgOp::Const, 0, 0, value};
         // '*' '+' '-' '/' (a bit each above '*'), or "mod" before an operand, go on as an expression.
         const unsigned c = static_cast<unsigned char>(*q);
-        if (c - 42u <= 5u && ((0x2Bu >> (c - 42u)) & 1u)) return false;
         ScriptPosition after;
-        if ((c | 0x20u) == 'm' && operatorAt(s, static_cast<ScriptPosition>(q - s), &after) != 0) return false;
-        *op = ArgInstr{variable ? ArgOp::Var : ArgOp::Const, 0, 0, value};
+        if ((c - 42u <= 5u && ((0x2Bu >> (c - 42u)) & 1u)) ||
+            ((c | 0x20u) == 'm' && operatorAt(s, static_cast<ScriptPosition>(q - s), &after) != 0)) {
+            *at_operator = q;
+            return false;
+        }
         plainShape(s, start, q, 1, shape);
         return true;
     }
@@ -154,6 +162,10 @@ public:
     // for anything else (the general grammar then reads it).
     // (number() is always the general grammar.)
     static int straightNumber(const char* s, ScriptPosition pos, ArgInstr* code, int capacity, CompiledArgument* shape);
+    // The same, for an argument at pos whose first operand plainNumber made
+    // into code[0], with the operator after it at at_operator.
+    static int straightNumberAfter(const char* s, ScriptPosition pos, const char* at_operator, ArgInstr* code,
+                                   int capacity, CompiledArgument* shape);
 
 private:
     // Where the number grammar starts: a whole expression, one operand, or

@@ -72,8 +72,9 @@ void ScriptSource::beginArgument() {
 int32_t ScriptSource::readNumberFirstTime() {
     // The common "%12" or "12" alone: one operation, made straight into its slot.
     Reading& r = claimReading(tokens.read_position, ReadingKind::Number);
-    if (!ArgumentCompiler::plainNumber(script_text.data(), tokens.read_position, r.code, &r.shape))
-        return readNumberCompiled(r);
+    const char* at_operator;
+    if (!ArgumentCompiler::plainNumber(script_text.data(), tokens.read_position, r.code, &r.shape, &at_operator))
+        return readNumberCompiled(r, at_operator);
     r.count = 1;
     tokens.token_flags = r.shape.flags;
     tokens.token_start = r.shape.start;
@@ -83,10 +84,14 @@ int32_t ScriptSource::readNumberFirstTime() {
 }
 
 // Any other number argument, into the slot claimed for it.
-int32_t ScriptSource::readNumberCompiled(Reading& r) {
+// at_operator: where the operator after a first operand made in the slot is, if any.
+int32_t ScriptSource::readNumberCompiled(Reading& r, const char* at_operator) {
     // Chains of plain operands and arrays: made in one straight pass into the slot too.
+    const char* const s = script_text.data();
+    const ScriptPosition pos = tokens.read_position;
     const int count =
-        ArgumentCompiler::straightNumber(script_text.data(), tokens.read_position, r.code, Reading::INLINE_OPS, &r.shape);
+        at_operator ? ArgumentCompiler::straightNumberAfter(s, pos, at_operator, r.code, Reading::INLINE_OPS, &r.shape)
+                    : ArgumentCompiler::straightNumber(s, pos, r.code, Reading::INLINE_OPS, &r.shape);
     if (count > 0) {
         r.count = static_cast<uint8_t>(count);
         tokens.token_flags = r.shape.flags;
