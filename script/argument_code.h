@@ -7,8 +7,10 @@
 // rows that say nothing about the target leave it alone.
 #pragma once
 
-#include <cstdint>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "script/script_types.h"
 
@@ -90,6 +92,20 @@ inline int32_t applyArgOperator(int op, int32_t a, int32_t b) {
         return a % b;
     default: return a;
     }
+}
+
+// Writes an operation, in one store where the byte order allows it.
+inline void storeInstr(ArgInstr* at, ArgOp op, int arg, int aux, int32_t value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    static_assert(sizeof(ArgInstr) == 8 && offsetof(ArgInstr, arg) == 1 && offsetof(ArgInstr, aux) == 2 &&
+                      offsetof(ArgInstr, value) == 4,
+                  "ArgInstr is op, arg, aux, value");
+    const uint64_t bits = uint64_t{static_cast<uint8_t>(op)} | (uint64_t{static_cast<uint8_t>(arg)} << 8) |
+                          (uint64_t{static_cast<uint16_t>(aux)} << 16) | (uint64_t{static_cast<uint32_t>(value)} << 32);
+    std::memcpy(at, &bits, sizeof bits);
+#else
+    *at = ArgInstr{op, static_cast<uint8_t>(arg), static_cast<uint16_t>(aux), value};
+#endif
 }
 
 // ElementAt takes at most this many indexes (a bit of aux each).

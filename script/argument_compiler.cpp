@@ -591,7 +591,14 @@ STRAIGHT_INLINE const char* straightBlanks(const char* q) {
 
 STRAIGHT_INLINE bool straightEmit(StraightCode& c, ArgOp op, int32_t value, int arg) {
     if (c.w == c.end) return false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The whole operation in one store: op, arg, aux 0, value (storeInstr's layout).
+    const uint64_t bits = uint64_t{static_cast<uint8_t>(op)} | (uint64_t{static_cast<uint8_t>(arg)} << 8) |
+                          (uint64_t{static_cast<uint32_t>(value)} << 32);
+    std::memcpy(c.w++, &bits, sizeof bits);
+#else
     *c.w++ = ArgInstr{op, static_cast<uint8_t>(arg), 0, value};
+#endif
     return true;
 }
 

@@ -124,7 +124,7 @@ public:
         const char* q = plainDigits(start + (variable ? 1 : 0), &value);
         if (!q) return false;
         q = skipBlanksAt(q);
-        *op = ArgInstr{variable ? ArgOp::Var : ArgOp::Const, 0, 0, value};
+        storeInstr(op, variable ? ArgOp::Var : ArgOp::Const, 0, 0, value);
         // '*' '+' '-' '/' (a bit each above '*'), or "mod" before an operand, go on as an expression.
         const unsigned c = static_cast<unsigned char>(*q);
         ScriptPosition after;
@@ -150,7 +150,7 @@ public:
         int32_t value;
         q = plainDigits(q + 1, &value);
         if (!q) return false;
-        *op = ArgInstr{ArgOp::TargetConst, 0, static_cast<uint16_t>(kind), value};
+        storeInstr(op, ArgOp::TargetConst, 0, kind, value);
         plainShape(s, start, skipBlanksAt(q), 0, shape);
         return true;
     }
