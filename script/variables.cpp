@@ -109,12 +109,12 @@ int32_t ScriptSource::readNumberCompiled(Reading& r, const char* at_operator) {
     tokens.clearToken();
     if (c.count == 1 && c.ops[0].op <= ArgOp::Var) return runSingleNumber(c.ops[0]);
     current_target.kind = VAR_NONE;
-    return evaluator.run(c.ops, c.count, *c.shape);
+    return evaluator.runNumbers(c.ops, c.count, *c.shape);
 }
 
 int32_t ScriptSource::runNumber(const Reading& r) {
     current_target.kind = VAR_NONE;
-    return evaluator.run(r.code, r.count, r.shape);
+    return evaluator.runNumbers(r.code, r.count, r.shape);
 }
 
 void ScriptSource::readVariableRefFirstTime() {
@@ -134,12 +134,12 @@ void ScriptSource::readVariableRefFirstTime() {
     tokens.read_position = c.shape->end;
     if (c.count == 1 && c.ops[0].op == ArgOp::TargetConst) return runSingleTarget(c.ops[0]);
     current_target.kind = VAR_NONE;
-    evaluator.run(c.ops, c.count, *c.shape);
+    evaluator.runNumbers(c.ops, c.count, *c.shape);
 }
 
 void ScriptSource::runTarget(const Reading& r) {
     current_target.kind = VAR_NONE;
-    evaluator.run(r.code, r.count, r.shape);
+    evaluator.runNumbers(r.code, r.count, r.shape);
 }
 
 const char* ScriptSource::readStr() {
