@@ -680,9 +680,15 @@ STRAIGHT_INLINE const char* straightArray(const char* q, StraightCode& c) {
     while (*q == '[') {  // blanks before the first group only
         if (indexes == MAX_ARRAY_DIMENSIONS) return nullptr;
         ArgInstr* const at = c.w;
-        bool any;
-        q = straightChain<true>(straightBlanks(q + 1), c, &any);
-        if (!q || *q != ']') return nullptr;
+        const char* const index = straightBlanks(q + 1);
+        // Most indexes are one operand: a chain only when more follows it.
+        q = straightOperand(index, c);
+        if (!q || *q != ']') {
+            c.w = at;
+            bool any;
+            q = straightChain<true>(index, c, &any);
+            if (!q || *q != ']') return nullptr;
+        }
         ++q;
         if (c.w == at + 1 && at->op <= ArgOp::Var) variables |= static_cast<unsigned>(at->op == ArgOp::Var) << indexes;
         else plain = false;
