@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "script/argument_code.h"
@@ -63,15 +64,30 @@ inline const char* plainDigits(const char* q, int32_t* value) {
 // The shape of a plain argument from its start to q (after its blanks): a
 // ',' there is taken with the blanks after it.
 inline void plainShape(const char* s, const char* start, const char* q, int numbers, CompiledArgument* shape) {
-    CompiledArgument made;
-    made.start = static_cast<ScriptPosition>(start - s);
+    uint8_t flags = 0;
     if (*q == ',') {
-        made.flags = COMMA_FOLLOWS;
+        flags = COMMA_FOLLOWS;
         q = skipBlanksAt(q + 1);
     }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Two stores: start and end; flags, the two literal marks (off), numbers and texts (none).
+    static_assert(sizeof(CompiledArgument) == 16 && offsetof(CompiledArgument, end) == 4 &&
+                      offsetof(CompiledArgument, flags) == 8 && offsetof(CompiledArgument, literal_at_end) == 9 &&
+                      offsetof(CompiledArgument, number_overflow) == 10 && offsetof(CompiledArgument, numbers) == 12 &&
+                      offsetof(CompiledArgument, texts) == 14,
+                  "CompiledArgument is start, end, flags, marks, numbers, texts");
+    const uint64_t positions = uint64_t{static_cast<uint32_t>(start - s)} | (uint64_t{static_cast<uint32_t>(q - s)} << 32);
+    const uint64_t rest = uint64_t{flags} | (uint64_t{static_cast<uint16_t>(numbers)} << 32);
+    std::memcpy(reinterpret_cast<char*>(shape), &positions, sizeof positions);
+    std::memcpy(reinterpret_cast<char*>(shape) + 8, &rest, sizeof rest);
+#else
+    CompiledArgument made;
+    made.start = static_cast<ScriptPosition>(start - s);
     made.end = static_cast<ScriptPosition>(q - s);
+    made.flags = flags;
     made.numbers = static_cast<uint16_t>(numbers);
     *shape = made;
+#endif
 }
 
 }  // namespace argument_scan
