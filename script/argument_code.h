@@ -7,8 +7,10 @@
 // rows that say nothing about the target leave it alone.
 #pragma once
 
-#include <cstdint>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "script/script_types.h"
 
@@ -19,8 +21,11 @@ enum class ArgOp : uint8_t {
     LoadVar,       // top = the number of variable top                 target Number, top
     Nothing,       // push 0 (no operand was there)                    target kind none
     Element,       // pop arg indexes and the array number; push the element   target that element
+    ElementAt,     // the element of array value at the arg indexes of the Index rows after it (bit k of
+                   // aux set: the k-th is the number of variable value, else value itself); pushed, or
+                   // applied to the top with the operator aux >> 8 when that is not 0   target that element
+    Index,         // an index of the ElementAt arg rows before it: never run on its own
     Apply,         // top-1 = top-1 (arg) top; pop
-    ApplyBelow,    // the two under the top: a (arg) b; the top moves down one
     ApplyConst,    // top = top (arg) value                            target kind Number|Literal
     ApplyVar,      // top = top (arg) the number of variable value     target Number, value
     Negate,        // top = -top (wrapping)
@@ -86,6 +91,82 @@ inline int32_t applyArgOperator(int op, int32_t a, int32_t b) {
         if (b == 0 || b == -1) return 0;
         return a % b;
     default: return a;
+    }
+}
+
+// Writes an operation, in one store where the byte order allows it.
+inline void storeInstr(ArgInstr* at, ArgOp op, int arg, int aux, int32_t value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    static_assert(sizeof(ArgInstr) == 8 && offsetof(ArgInstr, arg) == 1 && offsetof(ArgInstr, aux) == 2 &&
+                      offsetof(ArgInstr, value) == 4,
+                  "ArgInstr is op, arg, aux, value");
+    const uint64_t bits = uint64_t{static_cast<uint8_t>(op)} | (uint64_t{static_cast<uint8_t>(arg)} << 8) |
+                          (uint64_t{static_cast<uint16_t>(aux)} << 16) | (uint64_t{static_cast<uint32_t>(value)} << 32);
+    std::memcpy(at, &bits, sizeof bits);
+#else
+    *at = ArgInstr{op, static_cast<uint8_t>(arg), static_cast<uint16_t>(aux), value};
+#endif
+}
+
+// ElementAt takes at most this many indexes (a bit of aux each).
+constexpr int ELEMENT_AT_INDEXES = 8;
+
+// An array reference just made as a Const (the array number) at first and one
+// Const or Var per index after it becomes an ElementAt with its Index rows, in
+// place; false, with nothing changed, for any other code (Element then follows).
+inline bool fuseElement(ArgInstr* code, uint32_t first, uint32_t count, int indexes) {
+    if (indexes > ELEMENT_AT_INDEXES || count - first != static_cast<uint32_t>(indexes) + 1 ||
+        code[first].op != ArgOp::Const)
+        return false;
+    uint16_t variables = 0;
+    for (int k = 0; k < indexes; ++k) {
+        const ArgOp op = code[first + 1 + k].op;
+        if (op == ArgOp::Var) variables = static_cast<uint16_t>(variables | (1u << k));
+        else if (op != ArgOp::Const) return false;
+    }
+    code[first].op = ArgOp::ElementAt;
+    code[first].arg = static_cast<uint8_t>(indexes);
+    code[first].aux = variables;
+    for (int k = 0; k < indexes; ++k) {
+        ArgInstr& index = code[first + 1 + k];
+        index.op = ArgOp::Index;
+        index.arg = static_cast<uint8_t>(k + 1);  // how far back its ElementAt is
+        index.aux = 0;
+    }
+    return true;
+}
+
+// The operator on the top two values, joined with the operation that pushed
+// the top when it can take it: two constants fold into one; a constant, a
+// variable or an ElementAt just pushed applies the operator itself (what it
+// writes to the target is the same, and nothing between them writes it).
+// code .. end is the code made so far (end moves back when two fold); false
+// when nothing could take the operator (Apply is to be written).
+inline bool joinOperator(const ArgInstr* code, ArgInstr*& end, int op) {
+    ArgInstr& last = end[-1];
+    switch (last.op) {
+    case ArgOp::Const:
+        if (end - code >= 2 && end[-2].op == ArgOp::Const) {
+            end[-2].value = applyArgOperator(op, end[-2].value, last.value);
+            --end;
+            return true;
+        }
+        last.op = ArgOp::ApplyConst;
+        last.arg = static_cast<uint8_t>(op);
+        return true;
+    case ArgOp::Var:
+        last.op = ArgOp::ApplyVar;
+        last.arg = static_cast<uint8_t>(op);
+        return true;
+    case ArgOp::Index:
+    case ArgOp::ElementAt: {  // unless it took an operator already (it no longer pushes)
+        ArgInstr& element = last.op == ArgOp::Index ? end[-1 - last.arg] : last;
+        if (element.aux >> 8) return false;
+        element.aux = static_cast<uint16_t>(element.aux | (op << 8));
+        return true;
+    }
+    default:
+        return false;
     }
 }
 

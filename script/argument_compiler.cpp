@@ -57,31 +57,6 @@ void ArgumentCompiler::fail(ArgFailure failure) {
     failed = true;
 }
 
-// The operator on the top two values. Two constants are folded into one; a
-// constant or variable just pushed is joined with the operator (what it
-// writes to the target is the same, and nothing between them writes it).
-void ArgumentCompiler::apply(int op) {
-    --numbers;
-    ArgInstr& last = buf[n - 1];
-    if (last.op == ArgOp::Const) {
-        if (n >= 2 && buf[n - 2].op == ArgOp::Const) {
-            ArgInstr& before = buf[n - 2];
-            before.value = applyArgOperator(op, before.value, last.value);
-            --n;
-            return;
-        }
-        last.op = ArgOp::ApplyConst;
-        last.arg = static_cast<uint8_t>(op);
-        return;
-    }
-    if (last.op == ArgOp::Var) {
-        last.op = ArgOp::ApplyVar;
-        last.arg = static_cast<uint8_t>(op);
-        return;
-    }
-    emit(ArgOp::Apply, 0, op);
-}
-
 namespace {
 
 // A run of decimal digits at p (a digit), 32-bit wrap-around; p is left after it.
@@ -147,6 +122,7 @@ ScriptPosition ArgumentCompiler::numberGrammar(ScriptPosition p, NumberStart sta
         Part part;
         uint8_t indexes;      // array: indexes read so far
         uint8_t target_kind;  // target array: the kind bits besides ArrayElem
+        uint32_t first;       // array: where its code begins
         Expression outer;
     };
     Open open[MAX_OPEN];
@@ -178,27 +154,12 @@ ScriptPosition ArgumentCompiler::numberGrammar(ScriptPosition p, NumberStart sta
         emit(op, value, 0, 0);
         lit = false;
     };
-    // The operator on the top two values; two constants fold into one, and a
-    // constant or variable just pushed takes the operator itself (what it
-    // writes to the target is the same, and nothing between them writes it).
+    // The operator on the top two values (joinOperator, else Apply).
     auto apply = [&](int op) {
-        ArgInstr& last = out[count - 1];
-        if (last.op == ArgOp::Const) {
-            if (count >= 2 && out[count - 2].op == ArgOp::Const) {
-                out[count - 2].value = applyArgOperator(op, out[count - 2].value, last.value);
-                --count;
-                return;
-            }
-            last.op = ArgOp::ApplyConst;
-            last.arg = static_cast<uint8_t>(op);
-            return;
-        }
-        if (last.op == ArgOp::Var) {
-            last.op = ArgOp::ApplyVar;
-            last.arg = static_cast<uint8_t>(op);
-            return;
-        }
-        emit(ArgOp::Apply, 0, op, 0);
+        ArgInstr* end = out + count;
+        const bool joined = joinOperator(out, end, op);
+        count = static_cast<uint32_t>(end - out);
+        if (!joined) emit(ArgOp::Apply, 0, op, 0);
     };
     auto stop = [&](ArgFailure failure) {
         save();
@@ -209,6 +170,7 @@ ScriptPosition ArgumentCompiler::numberGrammar(ScriptPosition p, NumberStart sta
         Open& o = open[opened++];
         o.part = part;
         o.indexes = 0;
+        o.first = count;
         o.outer = e;
         inner = part;
     };
@@ -320,14 +282,8 @@ ScriptPosition ArgumentCompiler::numberGrammar(ScriptPosition p, NumberStart sta
                 continue;
             } else {
                 e.any = true;
-                if (isMultiplicative(e.op)) {
-                    apply(e.op);
-                } else {
-                    if (e.pending) {
-                        emit(ArgOp::ApplyBelow, 0, e.pending, 0);
-                    }
-                    e.pending = e.op;
-                }
+                if (isMultiplicative(e.op)) apply(e.op);
+                else e.pending = e.op;
             }
             {
                 ScriptPosition after;
@@ -335,6 +291,11 @@ ScriptPosition ArgumentCompiler::numberGrammar(ScriptPosition p, NumberStart sta
                 if (op == 0) {
                     state = State::ExprEnd;
                     continue;
+                }
+                // An additive operator ends the term before it: an additive one waiting is applied now.
+                if (e.pending && !isMultiplicative(op)) {
+                    apply(e.pending);
+                    e.pending = 0;
                 }
                 e.op = static_cast<uint8_t>(op);
                 e.mark = count;
@@ -377,6 +338,7 @@ ScriptPosition ArgumentCompiler::numberGrammar(ScriptPosition p, NumberStart sta
             }
             const int indexes = o.indexes;
             const int kind = o.target_kind;
+            const uint32_t first = o.first;
             const bool target = inner == Part::TargetArray || inner == Part::TargetIndex;
             closePart();
             if (target) {
@@ -384,7 +346,7 @@ ScriptPosition ArgumentCompiler::numberGrammar(ScriptPosition p, NumberStart sta
                 save();
                 return p;
             }
-            emit(ArgOp::Element, 0, indexes, 0);
+            if (!fuseElement(out, first, count, indexes)) emit(ArgOp::Element, 0, indexes, 0);
             lit = false;
             --level;
             p = skipBlanks(text, p);
@@ -612,47 +574,137 @@ CompiledArgument ArgumentCompiler::array(ScriptPosition pos) {
 
 namespace {
 
-// The pieces of the straight pass, always inline so that the count stays in a register.
+// The pieces of the straight pass, always inline so that the write position stays in a register.
 #define STRAIGHT_INLINE [[gnu::always_inline]] inline
+
+// Where the straight pass writes: the next operation, the end of the room.
+struct StraightCode {
+    ArgInstr* const begin;
+    ArgInstr* w;
+    ArgInstr* const end;
+};
 
 STRAIGHT_INLINE const char* straightBlanks(const char* q) {
     while (hasClass(*q, CLASS_BLANK)) ++q;
     return q;
 }
 
-STRAIGHT_INLINE bool straightEmit(ArgInstr* out, int& count, int capacity, ArgOp op, int32_t value, int arg) {
-    if (count == capacity) return false;
-    out[count++] = ArgInstr{op, static_cast<uint8_t>(arg), 0, value};
+STRAIGHT_INLINE bool straightEmit(StraightCode& c, ArgOp op, int32_t value, int arg) {
+    if (c.w == c.end) return false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The whole operation in one store: op, arg, aux 0, value (storeInstr's layout).
+    const uint64_t bits = uint64_t{static_cast<uint8_t>(op)} | (uint64_t{static_cast<uint8_t>(arg)} << 8) |
+                          (uint64_t{static_cast<uint32_t>(value)} << 32);
+    std::memcpy(c.w++, &bits, sizeof bits);
+#else
+    *c.w++ = ArgInstr{op, static_cast<uint8_t>(arg), 0, value};
+#endif
     return true;
 }
 
 // numberGrammar's apply.
-STRAIGHT_INLINE bool straightApply(ArgInstr* out, int& count, int capacity, int op) {
-    ArgInstr& last = out[count - 1];
-    if (last.op == ArgOp::Const) {
-        if (count >= 2 && out[count - 2].op == ArgOp::Const) {
-            out[count - 2].value = applyArgOperator(op, out[count - 2].value, last.value);
-            --count;
-            return true;
-        }
-        last.op = ArgOp::ApplyConst;
-        last.arg = static_cast<uint8_t>(op);
-        return true;
-    }
-    if (last.op == ArgOp::Var) {
-        last.op = ArgOp::ApplyVar;
-        last.arg = static_cast<uint8_t>(op);
-        return true;
-    }
-    return straightEmit(out, count, capacity, ArgOp::Apply, 0, op);
+STRAIGHT_INLINE bool straightApply(StraightCode& c, int op) {
+    return joinOperator(c.begin, c.w, op) || straightEmit(c, ArgOp::Apply, 0, op);
 }
 
 // digits | '%' digits, then blanks; null when not there.
-STRAIGHT_INLINE const char* straightOperand(const char* q, ArgInstr* out, int& count, int capacity) {
+STRAIGHT_INLINE const char* straightOperand(const char* q, StraightCode& c) {
     int32_t value;
     const bool variable = *q == '%';
     q = argument_scan::plainDigits(q + (variable ? 1 : 0), &value);
-    if (!q || !straightEmit(out, count, capacity, variable ? ArgOp::Var : ArgOp::Const, value, 0)) return nullptr;
+    if (!q || !straightEmit(c, variable ? ArgOp::Var : ArgOp::Const, value, 0)) return nullptr;
+    return straightBlanks(q);
+}
+
+// The operator at q (a non-blank) and, in *after, where it ends; 0 when there is none.
+STRAIGHT_INLINE int straightOperator(const char* q, const char** after) {
+    const unsigned c = static_cast<unsigned char>(*q);
+    // '*' 42, '+' 43, '-' 45, '/' 47: one range test and a bit each.
+    if (c - 42u <= 5u && ((0x2Bu >> (c - 42u)) & 1u)) {
+        *after = q + 1;
+        return static_cast<int>(c);
+    }
+    if ((c | 0x20u) != 'm') return 0;
+    ScriptPosition end;
+    if (argument_scan::operatorAt(q, 0, &end) == 0) return 0;
+    *after = q + end;
+    return 'm';
+}
+
+STRAIGHT_INLINE bool isAdditive(int op) { return op == '+' || op == '-'; }
+
+STRAIGHT_INLINE const char* straightArray(const char* q, StraightCode& c);
+
+// A chain of terms joined by operators, from a term at q to the blanks after
+// the last one (numberGrammar's expression, its operations made the same way).
+// In an index, a term is an operand; in the whole argument an array too.
+// With first_made, the first term is made already and q is after its blanks.
+template <bool IN_INDEX>
+STRAIGHT_INLINE const char* straightChain(const char* q, StraightCode& c, bool* any_out, bool first_made = false) {
+    int op = 0;       // the operator before the term being read (0: the first term)
+    int pending = 0;  // an additive operator waiting with its right side on the stack
+    bool any = false;
+    for (;;) {
+        if (first_made) first_made = false;
+        else if (!IN_INDEX && *q == '?') q = straightArray(q, c);
+        else q = straightOperand(q, c);
+        if (!q) return nullptr;
+        if (op != 0) {  // the term joins the chain
+            any = true;
+            if (isAdditive(op)) pending = op;
+            else if (!straightApply(c, op)) return nullptr;
+        }
+        const char* after;
+        op = straightOperator(q, &after);
+        if (op == 0) break;
+        if (pending && isAdditive(op)) {  // the term before an additive operator is complete
+            if (!straightApply(c, pending)) return nullptr;
+            pending = 0;
+        }
+        q = straightBlanks(after);
+    }
+    if (pending && !straightApply(c, pending)) return nullptr;
+    *any_out = any;
+    return q;
+}
+
+// '?' operand {'[' chain ']'}, then blanks: Element, or ElementAt when the
+// array number is a constant and every index one constant or variable.
+STRAIGHT_INLINE const char* straightArray(const char* q, StraightCode& c) {
+    ArgInstr* const first = c.w;
+    q = straightOperand(straightBlanks(q + 1), c);
+    if (!q) return nullptr;
+    int indexes = 0;
+    unsigned variables = 0;
+    bool plain = true;  // every index one Const or Var
+    while (*q == '[') {  // blanks before the first group only
+        if (indexes == MAX_ARRAY_DIMENSIONS) return nullptr;
+        ArgInstr* const at = c.w;
+        const char* const index = straightBlanks(q + 1);
+        // Most indexes are one operand: a chain only when more follows it.
+        q = straightOperand(index, c);
+        if (!q || *q != ']') {
+            c.w = at;
+            bool any;
+            q = straightChain<true>(index, c, &any);
+            if (!q || *q != ']') return nullptr;
+        }
+        ++q;
+        if (c.w == at + 1 && at->op <= ArgOp::Var) variables |= static_cast<unsigned>(at->op == ArgOp::Var) << indexes;
+        else plain = false;
+        ++indexes;
+    }
+    if (plain && indexes <= ELEMENT_AT_INDEXES && first->op == ArgOp::Const) {
+        first->op = ArgOp::ElementAt;
+        first->arg = static_cast<uint8_t>(indexes);
+        first->aux = static_cast<uint16_t>(variables);
+        for (int k = 1; k <= indexes; ++k) {
+            first[k].op = ArgOp::Index;
+            first[k].arg = static_cast<uint8_t>(k);
+        }
+    } else if (!straightEmit(c, ArgOp::Element, 0, indexes)) {
+        return nullptr;
+    }
     return straightBlanks(q);
 }
 
@@ -663,99 +715,33 @@ STRAIGHT_INLINE const char* straightOperand(const char* q, ArgInstr* out, int& c
 // ---- The straight pass ------------------------------------------------------
 //
 // The same operations as numberGrammar for the shapes it takes, made with
-// numberGrammar's own folding (its apply), so a reading made either way runs
-// the same code. It gives up (0) at anything the shapes do not cover: a '-'
-// or '(' where a term starts, a name, a term missing after an operator, a
-// number of ten digits or more, "% n", an array inside an index, more
-// operations than the room. One loop with everything in locals: the chain
-// of the whole argument, and the chain of the index being read.
+// numberGrammar's own folding (joinOperator and fuseElement's rule), so a
+// reading made either way runs the same code. It gives up (0) at anything the
+// shapes do not cover: a '-' or '(' where a term starts, a name, a term
+// missing after an operator, a number of ten digits or more, "% n", an array
+// inside an index, more operations than the room.
 int ArgumentCompiler::straightNumber(const char* s, ScriptPosition pos, ArgInstr* out, int capacity,
                                      CompiledArgument* shape) {
     const char* const start = straightBlanks(s + pos);
-    const char* q = start;
-    int count = 0;
+    StraightCode c{out, out, out + capacity};
+    bool any;
+    const char* const q = straightChain<false>(start, c, &any);
+    if (!q) return 0;
+    const int count = static_cast<int>(c.w - out);
+    argument_scan::plainShape(s, start, q, count, shape);
+    shape->literal_at_end = any;  // a computed value is a literal
+    return count;
+}
 
-    // Most arguments are one operand, followed by no operator.
-    if (*q != '?') {
-        q = straightOperand(q, out, count, capacity);
-        if (!q) return 0;
-        const unsigned c = static_cast<unsigned char>(*q);
-        const bool maybe_operator = (c - 42u <= 5u && ((0x2Bu >> (c - 42u)) & 1u)) || (c | 0x20u) == 'm';
-        if (!maybe_operator) {
-            argument_scan::plainShape(s, start, q, 1, shape);
-            return 1;
-        }
-    }
-
-    // The chain being read (the whole argument's, or an index's) and, while
-    // an index is read, the whole argument's.
-    int op = 0;           // the operator before the term being read (0: the first term)
-    int pending = 0;      // an additive operator waiting with its right side on the stack
-    bool any = false;     // an operator joined terms
-    int whole_op = 0, whole_pending = 0;
-    bool whole_any = false;
-    bool in_index = false;
-    int indexes = 0;
-    bool have_term = count == 1;  // the first operand, read above
-    for (;;) {
-        if (!have_term) {
-            // A term: an operand, or '?' operand {'[' chain ']'}.
-            if (*q == '?') {
-                if (in_index) return 0;
-                q = straightOperand(straightBlanks(q + 1), out, count, capacity);
-                if (!q) return 0;
-                if (*q == '[') {  // the first index: its chain is read as terms are
-                    indexes = 0;
-                    whole_op = op, whole_pending = pending, whole_any = any;
-                    op = pending = 0, any = false;
-                    in_index = true;
-                    q = straightBlanks(q + 1);
-                    continue;
-                }
-                if (!straightEmit(out, count, capacity, ArgOp::Element, 0, 0)) return 0;
-            } else {
-                q = straightOperand(q, out, count, capacity);
-                if (!q) return 0;
-            }
-        }
-        have_term = false;
-        for (;;) {
-            // The term just read joins its chain.
-            if (op != 0) {
-                any = true;
-                if (isMultiplicative(op)) {
-                    if (!straightApply(out, count, capacity, op)) return 0;
-                } else {
-                    if (pending && !straightEmit(out, count, capacity, ArgOp::ApplyBelow, 0, pending)) return 0;
-                    pending = op;
-                }
-            }
-            ScriptPosition after;
-            op = operatorAt(s, static_cast<ScriptPosition>(q - s), &after);
-            if (op != 0) {
-                q = straightBlanks(s + after);
-                break;  // the next term
-            }
-            if (pending && !straightApply(out, count, capacity, pending)) return 0;
-            if (!in_index) {
-                argument_scan::plainShape(s, start, q, count, shape);
-                shape->literal_at_end = any;  // a computed value is a literal
-                return count;
-            }
-            // An index ends at its ']'; another may follow at once.
-            if (*q != ']' || indexes == MAX_ARRAY_DIMENSIONS) return 0;
-            ++q;
-            ++indexes;
-            if (*q == '[') {
-                op = pending = 0, any = false;
-                q = straightBlanks(q + 1);
-                break;
-            }
-            // The element is the term of the whole argument's chain.
-            op = whole_op, pending = whole_pending, any = whole_any;
-            in_index = false;
-            if (!straightEmit(out, count, capacity, ArgOp::Element, 0, indexes)) return 0;
-            q = straightBlanks(q);
-        }
-    }
+int ArgumentCompiler::straightNumberAfter(const char* s, ScriptPosition pos, const char* at_operator, ArgInstr* out,
+                                          int capacity, CompiledArgument* shape) {
+    const char* const start = straightBlanks(s + pos);
+    StraightCode c{out, out + 1, out + capacity};
+    bool any;
+    const char* const q = straightChain<false>(at_operator, c, &any, true);
+    if (!q) return 0;
+    const int count = static_cast<int>(c.w - out);
+    argument_scan::plainShape(s, start, q, count, shape);
+    shape->literal_at_end = any;  // a computed value is a literal
+    return count;
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "script/argument_code.h"
@@ -63,15 +64,30 @@ inline const char* plainDigits(const char* q, int32_t* value) {
 // The shape of a plain argument from its start to q (after its blanks): a
 // ',' there is taken with the blanks after it.
 inline void plainShape(const char* s, const char* start, const char* q, int numbers, CompiledArgument* shape) {
-    CompiledArgument made;
-    made.start = static_cast<ScriptPosition>(start - s);
+    uint8_t flags = 0;
     if (*q == ',') {
-        made.flags = COMMA_FOLLOWS;
+        flags = COMMA_FOLLOWS;
         q = skipBlanksAt(q + 1);
     }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Two stores: start and end; flags, the two literal marks (off), numbers and texts (none).
+    static_assert(sizeof(CompiledArgument) == 16 && offsetof(CompiledArgument, end) == 4 &&
+                      offsetof(CompiledArgument, flags) == 8 && offsetof(CompiledArgument, literal_at_end) == 9 &&
+                      offsetof(CompiledArgument, number_overflow) == 10 && offsetof(CompiledArgument, numbers) == 12 &&
+                      offsetof(CompiledArgument, texts) == 14,
+                  "CompiledArgument is start, end, flags, marks, numbers, texts");
+    const uint64_t positions = uint64_t{static_cast<uint32_t>(start - s)} | (uint64_t{static_cast<uint32_t>(q - s)} << 32);
+    const uint64_t rest = uint64_t{flags} | (uint64_t{static_cast<uint16_t>(numbers)} << 32);
+    std::memcpy(reinterpret_cast<char*>(shape), &positions, sizeof positions);
+    std::memcpy(reinterpret_cast<char*>(shape) + 8, &rest, sizeof rest);
+#else
+    CompiledArgument made;
+    made.start = static_cast<ScriptPosition>(start - s);
     made.end = static_cast<ScriptPosition>(q - s);
+    made.flags = flags;
     made.numbers = static_cast<uint16_t>(numbers);
     *shape = made;
+#endif
 }
 
 }  // namespace argument_scan
@@ -110,21 +126,29 @@ public:
     // optional ','), and the targets "%12" / "$12" with an optional 'i' or
     // 's': one operation into *op and the shape, inline in the readers. False,
     // with nothing written, for anything else (an operator after the number
-    // included: straightNumber and the grammar read those).
-    static bool plainNumber(const char* s, ScriptPosition pos, ArgInstr* op, CompiledArgument* shape) {
+    // included: straightNumber and the grammar read those). When it is an
+    // operator that follows, *op holds the number's operation all the same
+    // and *at_operator where the operator is (straightNumberAfter goes on
+    // from there); otherwise *at_operator is null.
+    static bool plainNumber(const char* s, ScriptPosition pos, ArgInstr* op, CompiledArgument* shape,
+                            const char** at_operator) {
         using namespace argument_scan;
+        *at_operator = nullptr;
         const char* const start = skipBlanksAt(s + pos);
         const bool variable = *start == '%';
         int32_t value;
         const char* q = plainDigits(start + (variable ? 1 : 0), &value);
         if (!q) return false;
         q = skipBlanksAt(q);
+        storeInstr(op, variable ? ArgOp::Var : ArgOp::Const, 0, 0, value);
         // '*' '+' '-' '/' (a bit each above '*'), or "mod" before an operand, go on as an expression.
         const unsigned c = static_cast<unsigned char>(*q);
-        if (c - 42u <= 5u && ((0x2Bu >> (c - 42u)) & 1u)) return false;
         ScriptPosition after;
-        if ((c | 0x20u) == 'm' && operatorAt(s, static_cast<ScriptPosition>(q - s), &after) != 0) return false;
-        *op = ArgInstr{variable ? ArgOp::Var : ArgOp::Const, 0, 0, value};
+        if ((c - 42u <= 5u && ((0x2Bu >> (c - 42u)) & 1u)) ||
+            ((c | 0x20u) == 'm' && operatorAt(s, static_cast<ScriptPosition>(q - s), &after) != 0)) {
+            *at_operator = q;
+            return false;
+        }
         plainShape(s, start, q, 1, shape);
         return true;
     }
@@ -142,7 +166,7 @@ public:
         int32_t value;
         q = plainDigits(q + 1, &value);
         if (!q) return false;
-        *op = ArgInstr{ArgOp::TargetConst, 0, static_cast<uint16_t>(kind), value};
+        storeInstr(op, ArgOp::TargetConst, 0, kind, value);
         plainShape(s, start, skipBlanksAt(q), 0, shape);
         return true;
     }
@@ -154,6 +178,10 @@ public:
     // for anything else (the general grammar then reads it).
     // (number() is always the general grammar.)
     static int straightNumber(const char* s, ScriptPosition pos, ArgInstr* code, int capacity, CompiledArgument* shape);
+    // The same, for an argument at pos whose first operand plainNumber made
+    // into code[0], with the operator after it at at_operator.
+    static int straightNumberAfter(const char* s, ScriptPosition pos, const char* at_operator, ArgInstr* code,
+                                   int capacity, CompiledArgument* shape);
 
 private:
     // Where the number grammar starts: a whole expression, one operand, or
@@ -176,7 +204,6 @@ private:
     void grow();
     void push(ArgOp op, int32_t value = 0, int arg = 0, int aux = 0);  // emit, one more number
     void pushText(ArgOp op, int32_t value = 0, int arg = 0, int aux = 0);
-    void apply(int op);
     void fail(ArgFailure failure);
 
     const char* s;

@@ -81,11 +81,22 @@ TextRange* ArgumentEvaluator::deepTexts(size_t size) {
 }
 
 int32_t ArgumentEvaluator::run(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text) {
+    return runCode<true>(code, count, shape, text);
+}
+
+int32_t ArgumentEvaluator::runNumbers(const ArgInstr* code, size_t count, const CompiledArgument& shape) {
+    if (shape.texts != 0) return runCode<true>(code, count, shape, nullptr);
+    return runCode<false>(code, count, shape, nullptr);
+}
+
+// TEXTS false: code that uses no text (shape.texts 0), run without setting up the text stack.
+template <bool TEXTS>
+int32_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text) {
     int32_t small_numbers[SMALL_STACK];
-    TextRange small_texts[SMALL_STACK];
+    TextRange small_texts[TEXTS ? SMALL_STACK : 1];
     int32_t* const stack = shape.numbers > SMALL_STACK ? deepNumbers(shape.numbers) : small_numbers;
-    TextRange* const texts = shape.texts > SMALL_STACK ? deepTexts(shape.texts) : small_texts;
-    if (!chosen.empty()) chosen.clear();  // the choices of an earlier run are on no stack now
+    TextRange* const texts = !TEXTS ? small_texts : shape.texts > SMALL_STACK ? deepTexts(shape.texts) : small_texts;
+    if (TEXTS && !chosen.empty()) chosen.clear();  // the choices of an earlier run are on no stack now
     int32_t* top = stack - 1;      // the number on top
     TextRange* text_top = texts - 1;
     VariableRef& t = current_target;
@@ -112,13 +123,27 @@ int32_t ArgumentEvaluator::run(const ArgInstr* code, size_t count, const Compile
             setArrayTarget(t, top, in->arg, VAR_ARRAY_ELEM);
             *top = *vars.element(t, 0);
             break;
+        case ArgOp::ElementAt: {
+            const int indexes = in->arg;
+            t.kind = VAR_ARRAY_ELEM;
+            t.number = in->value;
+            t.index_count = indexes;
+            std::memset(t.indexes, 0, sizeof t.indexes);
+            for (int k = 0; k < indexes; ++k) {
+                const int32_t index = in[1 + k].value;
+                t.indexes[k] = (in->aux >> k) & 1u ? vars.at(index).number : index;
+            }
+            const int32_t element = *vars.element(t, 0);
+            const int op = in->aux >> 8;
+            if (op) *top = applyArgOperator(op, *top, element);
+            else *++top = element;
+            in += indexes;
+            break;
+        }
+        case ArgOp::Index:  // read by its ElementAt
+            break;
         case ArgOp::Apply:
             top[-1] = applyArgOperator(in->arg, top[-1], top[0]);
-            --top;
-            break;
-        case ArgOp::ApplyBelow:
-            top[-2] = applyArgOperator(in->arg, top[-2], top[-1]);
-            top[-1] = top[0];
             --top;
             break;
         case ArgOp::ApplyConst:
@@ -143,24 +168,29 @@ int32_t ArgumentEvaluator::run(const ArgInstr* code, size_t count, const Compile
             setArrayTarget(t, top + 1, in->arg, VAR_ARRAY_ELEM | in->aux);
             break;
         case ArgOp::Text:
+            if (!TEXTS) __builtin_unreachable();
             t.kind = in->arg;
             *++text_top = TextRange{script + in->value, in->aux, false};
             break;
         case ArgOp::Label:
+            if (!TEXTS) __builtin_unreachable();
             t.kind = VAR_LITERAL;
             *++text_top = TextRange{script + in->value, in->aux, true};
             break;
         case ArgOp::Alias: {
+            if (!TEXTS) __builtin_unreachable();
             const std::string& alias = vars.textAliases()[static_cast<size_t>(in->value)].text;
             t.kind = VAR_LITERAL;
             *++text_top = TextRange{alias.data(), alias.size(), false};
             break;
         }
         case ArgOp::Empty:
+            if (!TEXTS) __builtin_unreachable();
             t.kind = VAR_NONE;
             *++text_top = TextRange{"", 0, false};
             break;
         case ArgOp::StrVar: {
+            if (!TEXTS) __builtin_unreachable();
             const int32_t n = *top--;
             setVariableTarget(t, VAR_STRING, n);
             const std::string& value = vars.at(n).text;
@@ -168,6 +198,7 @@ int32_t ArgumentEvaluator::run(const ArgInstr* code, size_t count, const Compile
             break;
         }
         case ArgOp::Choose: {
+            if (!TEXTS) __builtin_unreachable();
             text_top -= 2;
             const std::string file = copyOf(*text_top);
             const bool loaded = file_log_query && file_log_query(file.c_str());
@@ -179,9 +210,11 @@ int32_t ArgumentEvaluator::run(const ArgInstr* code, size_t count, const Compile
             break;
         }
         case ArgOp::Append:
+            if (!TEXTS) __builtin_unreachable();
             append(*text_top--);
             break;
         case ArgOp::AppendText:
+            if (!TEXTS) __builtin_unreachable();
             t.kind = in->arg;
             appendBytes(script + in->value, in->aux);
             break;
@@ -200,6 +233,6 @@ int32_t ArgumentEvaluator::run(const ArgInstr* code, size_t count, const Compile
         }
     }
     if (shape.literal_at_end) t.kind = VAR_NUMBER | VAR_LITERAL;
-    if (text && text_top >= texts) *text = *text_top;
+    if (TEXTS && text && text_top >= texts) *text = *text_top;
     return top >= stack ? stack[0] : 0;
 }

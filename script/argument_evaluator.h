@@ -38,8 +38,13 @@ public:
     // Runs count operations; returns the number left at the bottom of the stack
     // (0 when none). The last text left on the text stack goes to *text when asked.
     int32_t run(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text = nullptr);
+    // The same for number and target readings: code without texts runs
+    // without setting up the text stack.
+    int32_t runNumbers(const ArgInstr* code, size_t count, const CompiledArgument& shape);
 
 private:
+    template <bool TEXTS>
+    int32_t runCode(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text);
     void append(const TextRange& t);
     void appendBytes(const char* bytes, size_t length);
     int32_t* deepNumbers(size_t size);

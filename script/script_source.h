@@ -342,7 +342,7 @@ private:
     int32_t runNumber(const Reading& r);
     void runTarget(const Reading& r);
     [[gnu::noinline]] int32_t readNumberFirstTime();
-    [[gnu::noinline]] int32_t readNumberCompiled(Reading& slot);
+    [[gnu::noinline]] int32_t readNumberCompiled(Reading& slot, const char* at_operator);
     [[gnu::noinline]] int readLabelJumpFirstTime();
     [[gnu::noinline]] void locateFirstTime(ScriptPosition pos, int* label_index, int* line);
     [[gnu::noinline]] void readVariableRefFirstTime();

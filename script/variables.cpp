@@ -72,8 +72,9 @@ void ScriptSource::beginArgument() {
 int32_t ScriptSource::readNumberFirstTime() {
     // The common "%12" or "12" alone: one operation, made straight into its slot.
     Reading& r = claimReading(tokens.read_position, ReadingKind::Number);
-    if (!ArgumentCompiler::plainNumber(script_text.data(), tokens.read_position, r.code, &r.shape))
-        return readNumberCompiled(r);
+    const char* at_operator;
+    if (!ArgumentCompiler::plainNumber(script_text.data(), tokens.read_position, r.code, &r.shape, &at_operator))
+        return readNumberCompiled(r, at_operator);
     r.count = 1;
     tokens.token_flags = r.shape.flags;
     tokens.token_start = r.shape.start;
@@ -83,10 +84,14 @@ int32_t ScriptSource::readNumberFirstTime() {
 }
 
 // Any other number argument, into the slot claimed for it.
-int32_t ScriptSource::readNumberCompiled(Reading& r) {
+// at_operator: where the operator after a first operand made in the slot is, if any.
+int32_t ScriptSource::readNumberCompiled(Reading& r, const char* at_operator) {
     // Chains of plain operands and arrays: made in one straight pass into the slot too.
+    const char* const s = script_text.data();
+    const ScriptPosition pos = tokens.read_position;
     const int count =
-        ArgumentCompiler::straightNumber(script_text.data(), tokens.read_position, r.code, Reading::INLINE_OPS, &r.shape);
+        at_operator ? ArgumentCompiler::straightNumberAfter(s, pos, at_operator, r.code, Reading::INLINE_OPS, &r.shape)
+                    : ArgumentCompiler::straightNumber(s, pos, r.code, Reading::INLINE_OPS, &r.shape);
     if (count > 0) {
         r.count = static_cast<uint8_t>(count);
         tokens.token_flags = r.shape.flags;
@@ -104,12 +109,12 @@ int32_t ScriptSource::readNumberCompiled(Reading& r) {
     tokens.clearToken();
     if (c.count == 1 && c.ops[0].op <= ArgOp::Var) return runSingleNumber(c.ops[0]);
     current_target.kind = VAR_NONE;
-    return evaluator.run(c.ops, c.count, *c.shape);
+    return evaluator.runNumbers(c.ops, c.count, *c.shape);
 }
 
 int32_t ScriptSource::runNumber(const Reading& r) {
     current_target.kind = VAR_NONE;
-    return evaluator.run(r.code, r.count, r.shape);
+    return evaluator.runNumbers(r.code, r.count, r.shape);
 }
 
 void ScriptSource::readVariableRefFirstTime() {
@@ -129,12 +134,12 @@ void ScriptSource::readVariableRefFirstTime() {
     tokens.read_position = c.shape->end;
     if (c.count == 1 && c.ops[0].op == ArgOp::TargetConst) return runSingleTarget(c.ops[0]);
     current_target.kind = VAR_NONE;
-    evaluator.run(c.ops, c.count, *c.shape);
+    evaluator.runNumbers(c.ops, c.count, *c.shape);
 }
 
 void ScriptSource::runTarget(const Reading& r) {
     current_target.kind = VAR_NONE;
-    evaluator.run(r.code, r.count, r.shape);
+    evaluator.runNumbers(r.code, r.count, r.shape);
 }
 
 const char* ScriptSource::readStr() {

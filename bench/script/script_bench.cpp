@@ -204,9 +204,33 @@ void BM_ReadStrFirstTime(benchmark::State& state) {
     }
 }
 
+// The single operands most commands read, the first time at their place:
+// a number variable as a number and as an assignment target (the inclusive
+// counts of readNumberFirstTime and readVariableRefFirstTime over their calls).
+void BM_ReadOperandFirstTime(benchmark::State& state) {
+    static ReaderSource r("%12, 3\n");
+    for (auto _ : state) {
+        r.source.invalidateReadings();
+        r.source.setPosition(0);
+        benchmark::DoNotOptimize(r.source.readNumber());
+    }
+}
+
+void BM_ReadVariableRefFirstTime(benchmark::State& state) {
+    static ReaderSource r("%12, 3\n");
+    for (auto _ : state) {
+        r.source.invalidateReadings();
+        r.source.setPosition(0);
+        r.source.readVariableRef();
+        benchmark::DoNotOptimize(r.source.currentTarget().number);
+    }
+}
+
 BENCHMARK(BM_ReadNumber);
 BENCHMARK(BM_ReadStr);
 BENCHMARK(BM_ReadNumberFirstTime);
 BENCHMARK(BM_ReadStrFirstTime);
+BENCHMARK(BM_ReadOperandFirstTime);
+BENCHMARK(BM_ReadVariableRefFirstTime);
 
 }  // namespace

@@ -76,8 +76,37 @@ TEST(Expression, VariablesArraysAndAliases) {
         {"%10/%9", -2147483647 - 1},  {"%10 mod %9", 0},  {"%10*%9", -2147483647 - 1},
         {"%1 + %2 * 3 - ?0[%3][2]", -83},  {"?0[1]", 0},  {"? 0 [ 1 ][ 2 ]", 100},  {"?0[1] [2]", 0},
         {"?0[1 ][4 - 2]", 100},  {"?0[0+1][2 ]", 100},  {"?0[01][%1 * 0 + 2]", 100},
+        // Elements inside longer chains, on either side of either kind of operator.
+        {"%2 - %1 * ?0[1][2]", -195},  {"?0[1][2] - ?0[1][2] * 2", -100},  {"?0[1][2] / 4 mod 3", 1},
+        {"%3 - ?0[1][2] - %1", -101},  {"-?0[1][2]", -100},  {"10 - ?0[%3][%1] * 2 + 1", -189},
+        {"?0[%3][%1]*?0[%3][%1]-?0[1]", 10000},  {"?0[1][2]+?0[1][2]+?0[1][2]+?0[1][2]+?0[1][2]-?0", 500},
+        {"%2 - 3 - %1 * 2 + 7", 5},  {"1 + 2 - 3 + %2", 5},
     };
     for (const Case& c : cases) EXPECT_EQ(evaluate(c.text, nullptr, &s), c.value) << c.text;
+}
+
+// Up to eight constant or variable indexes are read as one element
+// operation, more the general way: both address the same element.
+TEST(Expression, ElementsWithManyIndexes) {
+    ScriptSource s;
+    loadText(s, "");
+    const int32_t sizes[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};  // nine dimensions of two
+    s.declareArray(2, sizes, 9);
+    s.variableAt(3).number = 1;
+    s.arrays()[0].elements[0x155] = 7;  // ?2[1][0][1][0][1][0][1][0][1]
+    s.arrays()[0].elements[0x154] = 8;  // ?2[1][0][1][0][1][0][1][0][0]
+    s.arrays()[0].elements[0x0AA] = 9;  // ?2[0][1][0][1][0][1][0][1][0]
+    struct Case { const char* text; int32_t value; int index_count; };
+    const Case cases[] = {
+        {"?2[1][0][1][0][1][0][1][0][1]", 7, 9},       {"?2[%3][0][1][0][%3][0][1][0][%3]", 7, 9},
+        {"?2[1][0][1][0][1][0][1][0]", 8, 8},          {"?2[%3][0][%3][0][%3][0][%3][0]", 8, 8},
+        {"?2[0][1][0][1][0][1][0][1] + 1", 10, 8},     {"2 * ?2[0][%3][0][1][0][1][0][1][0] - 1", 17, 9},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(evaluate(c.text, nullptr, &s), c.value) << c.text;
+        EXPECT_EQ(s.currentTarget().number, 2) << c.text;
+        EXPECT_EQ(s.currentTarget().index_count, c.index_count) << c.text;
+    }
 }
 
 TEST(Expression, CurrentTargetDescribesTheOperand) {

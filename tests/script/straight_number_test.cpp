@@ -33,6 +33,20 @@ Made straight(const std::string& text, int capacity) {
     return made;
 }
 
+// The way a first reading goes: plainNumber; when an operator follows its
+// number, the straight pass from that operator on; else the whole straight pass.
+Made plainThenStraight(const std::string& text, int capacity) {
+    const std::vector<char> s = scriptOf(text);
+    Made made;
+    const char* at_operator;
+    if (ArgumentCompiler::plainNumber(s.data(), 0, &made.code[0], &made.shape, &at_operator)) made.count = 1;
+    else if (at_operator)
+        made.count = ArgumentCompiler::straightNumberAfter(s.data(), 0, at_operator, made.code, capacity, &made.shape);
+    else
+        made.count = ArgumentCompiler::straightNumber(s.data(), 0, made.code, capacity, &made.shape);
+    return made;
+}
+
 // The general grammar's operations for the text, compared field by field.
 void expectSameAsGrammar(const std::string& text, const Made& made) {
     const std::vector<char> s = scriptOf(text);
@@ -72,6 +86,9 @@ TEST(StraightNumber, TakesTheCommonShapesAsTheGrammarReadsThem) {
         const Made made = straight(text, Reading::INLINE_OPS);
         EXPECT_GT(made.count, 0) << text;
         expectSameAsGrammar(text, made);
+        const Made resumed = plainThenStraight(text, Reading::INLINE_OPS);
+        EXPECT_GT(resumed.count, 0) << text;
+        expectSameAsGrammar(text, resumed);
     }
 }
 
@@ -83,8 +100,8 @@ TEST(StraightNumber, LeavesOtherShapesToTheGrammar) {
     };
     for (const char* text : left) EXPECT_EQ(straight(text, Reading::INLINE_OPS).count, 0) << text;
     // More operations than the room: the grammar, which can spill.
-    EXPECT_EQ(straight("?0[1]+?0[2]+?0[3]+?0[4]", Reading::INLINE_OPS).count, 0);
-    EXPECT_GT(straight("?0[1]+?0[2]+?0[3]+?0[4]", 16).count, 0);
+    EXPECT_EQ(straight("?%1[1]+?%1[2]+?%1[3]+?%1[4]", Reading::INLINE_OPS).count, 0);
+    EXPECT_GT(straight("?%1[1]+?%1[2]+?%1[3]+?%1[4]", 16).count, 0);
 }
 
 // Texts made at random from operands, operators, blanks and what may follow
@@ -107,8 +124,11 @@ TEST(StraightNumber, AgreesWithTheGrammarOnRandomTexts) {
         }
         text += std::string(pick(blanks)) + pick(endings);
         const Made made = straight(text, Reading::INLINE_OPS);
+        const Made resumed = plainThenStraight(text, Reading::INLINE_OPS);
+        if (resumed.count > 0) expectSameAsGrammar(text, resumed);
         if (made.count == 0) continue;
         ++taken;
+        EXPECT_EQ(resumed.count, made.count) << text;
         expectSameAsGrammar(text, made);
         if (::testing::Test::HasFailure()) break;
     }
