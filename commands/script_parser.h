@@ -80,8 +80,9 @@ public:
     HandlerResult skipArguments();
     // readToken, then text processing starts again at the token's first byte.
     void nextToken() {
-        script_source.readToken();
         text_offset = 0;
+        if (script_source.readKnownName()) return;  // a command name: no page wait
+        script_source.readNewToken();
         if (settings.page_per_line != 0 && script_source.isTextToken()) appendLinePageWait();
     }
     // linepage and linepage2: the wait character that ends a text line ('\' a
@@ -352,7 +353,9 @@ inline HandlerResult ScriptParser::Parseline() {
 
 inline const NameDispatch* ScriptParser::knownTable0Name() {
     const NameDispatch* note = text_offset == 0 ? script_source.tokenNameDispatch() : nullptr;
-    if (note && note->first >= 0 && note->generation == script_source.readingGeneration()) return note;
+    // A note is reached only through its reading, which a change of the user
+    // commands removes: one found is of the current generation.
+    if (note && note->first >= 0) return note;
     return nullptr;
 }
 

@@ -136,6 +136,13 @@ public:
         current_target.kind = VAR_NONE;
         return tokens.readToken();
     }
+    // readToken in two steps: true when a command name read here before was
+    // read again (never a text token); else readNewToken reads the token.
+    bool readKnownName() {
+        current_target.kind = VAR_NONE;
+        return tokens.readKnownName();
+    }
+    const char* readNewToken() { return tokens.readNewToken(); }
     // When the next token is a line feed: moves past it as readToken would (its
     // read mark included) and gives true. Only the next readToken may follow:
     // the token buffer and fields still describe the token before.
@@ -270,7 +277,10 @@ public:
 
     // Whatever changes how text reads (aliases, user commands, a new script, a
     // reset) calls this: every compiled reading is made again.
-    void invalidateReadings() { readings.bump(); }
+    void invalidateReadings() {
+        readings.bump();
+        tokens.token_name = nullptr;  // its note went with the store
+    }
     uint32_t readingGeneration() const { return readings.generation(); }
 
     // Grammar, at read_position (used by the readers and by text expansion);

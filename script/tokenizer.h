@@ -53,7 +53,12 @@ public:
 
     // Reads one token at read_position into token_buffer.
     const char* readToken() {
-        // A command name read here before: as it was, without looking at the text.
+        if (readKnownName()) return token_buffer;
+        return readTokenFirstTime();
+    }
+    // readToken when a command name was read at read_position before: as it
+    // was, without looking at the text. False (nothing read) otherwise.
+    bool readKnownName() {
         if (Reading* known = names.find(read_position, ReadingKind::Name)) {
             token_start = read_position;
             token_name = known;
@@ -66,10 +71,12 @@ public:
             token_length = known->count;
             token_flags = known->shape.flags;
             read_position = known->shape.end;
-            return token_buffer;
+            return true;
         }
-        return readTokenFirstTime();
+        return false;
     }
+    // readToken when readKnownName found nothing.
+    const char* readNewToken() { return readTokenFirstTime(); }
     // When the next token is a line feed: moves past it as readToken would (its
     // read mark included) and gives true. Only the next readToken may follow:
     // the token buffer and fields still describe the token before.
