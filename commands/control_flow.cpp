@@ -142,11 +142,18 @@ bool ScriptParser::readCondition(bool previous) {
 // a '|' chain reads every condition first. notif runs the rest of the line
 // only when every condition is false.
 HandlerResult ScriptParser::conditionCommand(bool negated) {
+    const bool value = readCondition(false);
+    const char next = script_source.scriptText()[script_source.readPosition()];
+    // Most conditions stand alone.
+    if (next != '&' && next != '|') return value == negated ? SkipLine : Continue;
+    return conditionChain(negated, value);
+}
+
+// The rest of a chain whose first condition gave value; a joiner follows it.
+HandlerResult ScriptParser::conditionChain(bool negated, bool value) {
     char joiner = 0;
-    bool value = false;
     bool any_true = false;
     for (;;) {
-        value = readCondition(value);
         ScriptPosition pos = script_source.readPosition();
         const char* text = script_source.scriptText();
         char next = text[pos];
@@ -163,6 +170,7 @@ HandlerResult ScriptParser::conditionCommand(bool negated) {
             return SkipLine;
         }
         if (!joined) break;
+        value = readCondition(value);
     }
     if (joiner == '|' && any_true == negated) return SkipLine;
     return Continue;

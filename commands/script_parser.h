@@ -330,6 +330,7 @@ protected:
 private:
     HandlerResult movFamily(int count);
     [[gnu::always_inline]] inline HandlerResult conditionCommand(bool negated);
+    [[gnu::noinline]] HandlerResult conditionChain(bool negated, bool first_value);
     [[gnu::always_inline]] inline bool readCondition(bool previous);
     enum class BinaryOp { Sub, Mul, Div, Mod };
     HandlerResult binaryCommand(BinaryOp op);
