@@ -164,6 +164,8 @@ public:
     // token_start and read_position past n line feeds.
     void skipLines(int n) { tokens.skipLines(n); }
     void setPosition(ScriptPosition pos) { tokens.setPosition(pos); }
+    // setPosition(readPosition() + n) over n bytes of the text just looked at.
+    void stepOver(int n) { tokens.token_start = tokens.read_position += n; }
     // One level: save token_start/read_position and move to pos; restore.
     void pushPosition(ScriptPosition pos) { tokens.pushPosition(pos); }
     void popPosition() { tokens.popPosition(); }
