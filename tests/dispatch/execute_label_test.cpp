@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "run/run_observer.h"
 #include "tests/support/engine_run.h"
 #include "tests/support/game_fixture.h"
 
@@ -274,4 +277,47 @@ TEST(ExecutionLoop, LinesRunAgainFollowLaterDefinitionsAndValues) {
     EXPECT_EQ(run.number(5), 5);
     EXPECT_EQ(run.number(8), 1000);
     EXPECT_EQ(run.number(9), 9);
+}
+
+namespace {
+
+// Every step the loop reports, as label and line.
+struct StepWatch : RunObserver {
+    std::vector<std::pair<std::string, int>> steps;
+    StepWatch() { setRunObserver(this); }
+    ~StepWatch() override { setRunObserver(nullptr); }
+    void step(const std::string& label, int line) override { steps.emplace_back(label, line); }
+};
+
+}  // namespace
+
+TEST(ExecutionLoop, LinesRunAgainReportTheSameStepsAsTheFirstTime) {
+    // The first pass reads every token for the first time; the later ones run
+    // the commands found before, one after another. Each token is reported
+    // once, at its line, in every pass.
+    StepWatch watch;
+    EngineRun run = runScriptInProcess(game(
+        "for %0 = 1 to 3\n"
+        "mov %1, %0\n"
+        "add %2, 3 : inc %3\n"
+        "if %1 > 0 gosub *sub\n"
+        "next\n"
+        "end\n"
+        "*sub\n"
+        "return\n"));
+    ASSERT_TRUE(run.exit_status.has_value());
+    EXPECT_EQ(run.number(3), 3);
+    const std::vector<std::pair<std::string, int>> pass = {
+        {"start", 2}, {"start", 3}, {"start", 3}, {"start", 3}, {"start", 4}, {"start", 4}, {"sub", 1}, {"start", 5},
+    };
+    // The passes begin at the only step on the line of mov.
+    size_t first = 0;
+    while (first < watch.steps.size() && watch.steps[first] != pass[0]) ++first;
+    ASSERT_GE(watch.steps.size(), first + 3 * pass.size());
+    for (size_t k = 0; k < 3; ++k) {
+        for (size_t i = 0; i < pass.size(); ++i) {
+            EXPECT_EQ(watch.steps[first + k * pass.size() + i], pass[i]) << "pass " << k << ", step " << i;
+        }
+    }
+    EXPECT_EQ(watch.steps[first + 3 * pass.size()], (std::pair<std::string, int>{"start", 6}));  // end
 }
