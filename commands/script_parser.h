@@ -79,11 +79,15 @@ public:
     // line feed went with them.
     HandlerResult skipArguments();
     // readToken, then text processing starts again at the token's first byte.
-    void nextToken() {
+    void nextToken() { nextTokenNote(); }
+    // nextToken, giving the dispatch note of a command name read at its
+    // position before (null for any other token).
+    const NameDispatch* nextTokenNote() {
         text_offset = 0;
-        if (script_source.readKnownName()) return;  // a command name: no page wait
+        if (const NameDispatch* note = script_source.readKnownName()) return note;  // a command name: no page wait
         script_source.readNewToken();
         if (settings.page_per_line != 0 && script_source.isTextToken()) appendLinePageWait();
+        return nullptr;
     }
     // linepage and linepage2: the wait character that ends a text line ('\' a
     // page wait, '@' a click wait), by the lines left in the text window.

@@ -26,10 +26,10 @@ void KorvaneLabel::executeLabel() {
                     if (r != Continue) break;
                     const bool more_lines = current_line + 1 < current_label->line_count;
                     if (more_lines && script_source.passLineFeed()) ++current_line;
-                    nextToken();
-                    if (!more_lines || installedRunObserver()) break;
-                    known = knownTable0Name();
-                    if (!known || break_pending || (settings.kidoku_skip && (skip_flags & SKIP_ON))) break;
+                    const NameDispatch* note = nextTokenNote();
+                    if (!note || !more_lines || installedRunObserver()) break;
+                    if (note->first < 0 || break_pending || (settings.kidoku_skip && (skip_flags & SKIP_ON))) break;
+                    known = note;
                 }
                 if (r == Continue) continue;
             } else if (first >= 'a' && first <= 'z' && !break_pending && !(settings.kidoku_skip && (skip_flags & SKIP_ON))) {

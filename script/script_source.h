@@ -136,9 +136,10 @@ public:
         current_target.kind = VAR_NONE;
         return tokens.readToken();
     }
-    // readToken in two steps: true when a command name read here before was
-    // read again (never a text token); else readNewToken reads the token.
-    bool readKnownName() {
+    // readToken in two steps: the dispatch note of a command name read here
+    // before, read again (never a text token); else null, and readNewToken
+    // reads the token.
+    NameDispatch* readKnownName() {
         current_target.kind = VAR_NONE;
         return tokens.readKnownName();
     }

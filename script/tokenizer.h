@@ -53,12 +53,13 @@ public:
 
     // Reads one token at read_position into token_buffer.
     const char* readToken() {
-        if (readKnownName()) return token_buffer;
+        if (readKnownName() != nullptr) return token_buffer;
         return readTokenFirstTime();
     }
     // readToken when a command name was read at read_position before: as it
-    // was, without looking at the text. False (nothing read) otherwise.
-    bool readKnownName() {
+    // was, without looking at the text; its dispatch note. Null (nothing
+    // read) otherwise.
+    NameDispatch* readKnownName() {
         if (Reading* known = names.find(read_position, ReadingKind::Name)) {
             token_start = read_position;
             token_name = known;
@@ -71,9 +72,9 @@ public:
             token_length = known->count;
             token_flags = known->shape.flags;
             read_position = known->shape.end;
-            return true;
+            return &known->token.dispatch;
         }
-        return false;
+        return nullptr;
     }
     // readToken when readKnownName found nothing.
     const char* readNewToken() { return readTokenFirstTime(); }
@@ -234,9 +235,9 @@ private:
     ScriptPosition saved_token_start = 0;
     ScriptPosition saved_read_position = 0;
     bool text_token = false;
+    bool token_was_read = false;  // beside text_token: a token sets both at once
     bool read_history_on = false;
     std::vector<uint8_t> read_marks;
-    bool token_was_read = false;
     std::string clickstr_chars;
 };
 
