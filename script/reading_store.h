@@ -68,6 +68,12 @@ public:
         Reading& r = slot(pos, kind);
         return r.key == keyOf(pos, kind) ? &r : nullptr;
     }
+    // find(pos, Name). Name readings have slots of their own (no other kind
+    // shares their slot numbers), so their keys differ in the position alone.
+    Reading* findName(ScriptPosition pos) {
+        Reading& r = slot(pos, ReadingKind::Name);
+        return static_cast<uint32_t>(r.key >> 32) == positionPart(pos) ? &r : nullptr;
+    }
     // The slot a new reading of this kind at pos goes into, claimed for it.
     Reading& claim(ScriptPosition pos, ReadingKind kind) {
         Reading& r = slot(pos, kind);
@@ -84,10 +90,12 @@ public:
     uint32_t generation() const { return generation_count; }
 
 private:
-    // The position and the kind; the tag bit keeps every key apart from 0 (empty).
+    // The position (plus one, so that no position has the upper half of an
+    // empty key) and the kind; the tag bit keeps every key apart from 0 (empty).
     static constexpr uint32_t KEY_TAG = 8;
+    static uint32_t positionPart(ScriptPosition pos) { return static_cast<uint32_t>(pos) + 1u; }
     static uint64_t keyOf(ScriptPosition pos, ReadingKind kind) {
-        return (uint64_t(static_cast<uint32_t>(pos)) << 32) | KEY_TAG | static_cast<uint32_t>(kind);
+        return (uint64_t(positionPart(pos)) << 32) | KEY_TAG | static_cast<uint32_t>(kind);
     }
     Reading& slot(ScriptPosition pos, ReadingKind kind) {
         return entries[(static_cast<uint32_t>(pos) * 4u + (static_cast<uint32_t>(kind) & 3u)) & (SIZE - 1)];

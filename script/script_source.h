@@ -141,7 +141,9 @@ public:
     // reads the token.
     NameDispatch* readKnownName() {
         current_target.kind = VAR_NONE;
-        return tokens.readKnownName();
+        // The store is found from here with one load less than from the tokenizer.
+        if (Reading* known = readings.findName(tokens.read_position)) return tokens.takeKnownName(known);
+        return nullptr;
     }
     const char* readNewToken() { return tokens.readNewToken(); }
     // When the next token is a line feed: moves past it as readToken would (its

@@ -60,21 +60,23 @@ public:
     // was, without looking at the text; its dispatch note. Null (nothing
     // read) otherwise.
     NameDispatch* readKnownName() {
-        if (Reading* known = names.find(read_position, ReadingKind::Name)) {
-            token_start = read_position;
-            token_name = known;
-            text_token = false;
-            token_was_read = false;
-            if (read_history_on) markRead(known->shape.start);
-            // Most names fit in one 16-byte copy.
-            if (known->count < 16) std::memcpy(token_buffer, known->token.name, 16);
-            else std::memcpy(token_buffer, known->token.name, Reading::NAME_BYTES);
-            token_length = known->count;
-            token_flags = known->shape.flags;
-            read_position = known->shape.end;
-            return &known->token.dispatch;
-        }
+        if (Reading* known = names.findName(read_position)) return takeKnownName(known);
         return nullptr;
+    }
+    // readKnownName with the name's reading at read_position found.
+    NameDispatch* takeKnownName(Reading* known) {
+        token_start = read_position;
+        token_name = known;
+        text_token = false;
+        token_was_read = false;
+        if (read_history_on) markRead(known->shape.start);
+        // Most names fit in one 16-byte copy.
+        if (known->count < 16) std::memcpy(token_buffer, known->token.name, 16);
+        else std::memcpy(token_buffer, known->token.name, Reading::NAME_BYTES);
+        token_length = known->count;
+        token_flags = known->shape.flags;
+        read_position = known->shape.end;
+        return &known->token.dispatch;
     }
     // readToken when readKnownName found nothing.
     const char* readNewToken() { return readTokenFirstTime(); }
