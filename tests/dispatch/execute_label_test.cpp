@@ -321,3 +321,28 @@ TEST(ExecutionLoop, LinesRunAgainReportTheSameStepsAsTheFirstTime) {
     }
     EXPECT_EQ(watch.steps[first + 3 * pass.size()], (std::pair<std::string, int>{"start", 6}));  // end
 }
+
+TEST(ExecutionLoop, ABreakInALoopRunManyTimesStopsTheCommandsAfterIt) {
+    // In the second pass of the outer loop every command of the inner one,
+    // the break too, has been run before; the break still skips the rest of
+    // its pass, and every line is counted.
+    const std::string body =
+        "for %5 = 1 to 2\n"       // 1
+        "for %0 = 1 to 10\n"      // 2
+        "inc %1\n"                // 3
+        "if %0 == 4 break\n"      // 4
+        "inc %2 : inc %3\n"       // 5
+        "next\n"                  // 6
+        "next\n"                  // 7
+        "mov %4, %0\n";           // 8
+    EngineRun run = runScriptInProcess(game(body + "end\n"));
+    ASSERT_TRUE(run.exit_status.has_value());
+    EXPECT_EQ(run.number(1), 8);
+    EXPECT_EQ(run.number(2), 6);
+    EXPECT_EQ(run.number(3), 6);
+    EXPECT_EQ(run.number(4), 4);
+    EXPECT_EQ(run.engine->callDepth(), 0u);
+    RunResult r = runScript(game(body + "return\n"));  // 9
+    EXPECT_EQ(r.exit_status, FAILURE_STATUS);
+    EXPECT_EQ(r.err, parseError("start", 9, "return: not in gosub"));
+}
