@@ -68,8 +68,10 @@ public:
         Reading& r = slot(pos, kind);
         return r.key == keyOf(pos, kind) ? &r : nullptr;
     }
-    // find(pos, Name). Name readings have slots of their own (no other kind
-    // shares their slot numbers), so their keys differ in the position alone.
+    // find(pos, Name) for a read position (never negative). Name readings
+    // have slots of their own (no other kind shares their slot numbers), and
+    // such a slot holds a Name key or 0: the position half alone tells them
+    // apart.
     Reading* findName(ScriptPosition pos) {
         Reading& r = slot(pos, ReadingKind::Name);
         return static_cast<uint32_t>(r.key >> 32) == positionPart(pos) ? &r : nullptr;
