@@ -102,51 +102,61 @@ bool ScriptParser::readCondition(bool previous) {
         script_source.readStr();
         script_source.copyToken();
     }
+    // The operator, as the set of orders it accepts: bit 0 below, bit 1
+    // equal, bit 2 above.
     const char* p = script_source.scriptText() + script_source.readPosition();
-    enum { None, Less, LessEq, Greater, GreaterEq, Equal, NotEqual } op = None;
+    int accepts;
     int length = 2;
-    if (p[0] == '<' && p[1] == '=') op = LessEq;
-    else if (p[0] == '>' && p[1] == '=') op = GreaterEq;
-    else if (p[0] == '=' && p[1] == '=') op = Equal;
-    else if (p[0] == '!' && p[1] == '=') op = NotEqual;
-    else if (p[0] == '<' && p[1] == '>') op = NotEqual;
-    else {
-        length = 1;
-        if (p[0] == '<') op = Less;
-        else if (p[0] == '>') op = Greater;
-        else if (p[0] == '=') op = Equal;
+    switch (p[0]) {
+    case '<':
+        if (p[1] == '=') accepts = 3;
+        else if (p[1] == '>') accepts = 5;
+        else accepts = 1, length = 1;
+        break;
+    case '>':
+        if (p[1] == '=') accepts = 6;
+        else accepts = 4, length = 1;
+        break;
+    case '=':
+        accepts = 2;
+        if (p[1] != '=') length = 1;
+        break;
+    case '!':
+        if (p[1] != '=') return previous;
+        accepts = 5;
+        break;
+    default:
+        return previous;
     }
-    if (op == None) return previous;
-    script_source.setPosition(script_source.readPosition() + length);
+    script_source.stepOver(length);
 
-    int order;
+    int order;  // 0 below, 1 equal, 2 above
     if (numeric) {
-        int32_t right = script_source.readNumber();
-        order = left < right ? -1 : left > right ? 1 : 0;
+        const int32_t right = script_source.readNumber();
+        order = (left > right) - (left < right) + 1;
     } else {
-        order = compareBytes(script_source.tokenCopy(), script_source.readStr());
+        const int c = compareBytes(script_source.tokenCopy(), script_source.readStr());
+        order = (c > 0) - (c < 0) + 1;
     }
-    switch (op) {
-        case Less: return order < 0;
-        case LessEq: return order <= 0;
-        case Greater: return order > 0;
-        case GreaterEq: return order >= 0;
-        case Equal: return order == 0;
-        case NotEqual: return order != 0;
-        case None: break;
-    }
-    return previous;
+    return (accepts >> order) & 1;
 }
 
 // if / notif: a single condition or an '&' chain decides at each condition;
 // a '|' chain reads every condition first. notif runs the rest of the line
 // only when every condition is false.
 HandlerResult ScriptParser::conditionCommand(bool negated) {
+    const bool value = readCondition(false);
+    const char next = script_source.scriptText()[script_source.readPosition()];
+    // Most conditions stand alone.
+    if (next != '&' && next != '|') return value == negated ? SkipLine : Continue;
+    return conditionChain(negated, value);
+}
+
+// The rest of a chain whose first condition gave value; a joiner follows it.
+HandlerResult ScriptParser::conditionChain(bool negated, bool value) {
     char joiner = 0;
-    bool value = false;
     bool any_true = false;
     for (;;) {
-        value = readCondition(value);
         ScriptPosition pos = script_source.readPosition();
         const char* text = script_source.scriptText();
         char next = text[pos];
@@ -163,6 +173,7 @@ HandlerResult ScriptParser::conditionCommand(bool negated) {
             return SkipLine;
         }
         if (!joined) break;
+        value = readCondition(value);
     }
     if (joiner == '|' && any_true == negated) return SkipLine;
     return Continue;

@@ -79,10 +79,15 @@ public:
     // line feed went with them.
     HandlerResult skipArguments();
     // readToken, then text processing starts again at the token's first byte.
-    void nextToken() {
-        script_source.readToken();
+    void nextToken() { nextTokenNote(); }
+    // nextToken, giving the dispatch note of a command name read at its
+    // position before (null for any other token).
+    const NameDispatch* nextTokenNote() {
         text_offset = 0;
+        if (const NameDispatch* note = script_source.readKnownName()) return note;  // a command name: no page wait
+        script_source.readNewToken();
         if (settings.page_per_line != 0 && script_source.isTextToken()) appendLinePageWait();
+        return nullptr;
     }
     // linepage and linepage2: the wait character that ends a text line ('\' a
     // page wait, '@' a click wait), by the lines left in the text window.
@@ -329,6 +334,7 @@ protected:
 private:
     HandlerResult movFamily(int count);
     [[gnu::always_inline]] inline HandlerResult conditionCommand(bool negated);
+    [[gnu::noinline]] HandlerResult conditionChain(bool negated, bool first_value);
     [[gnu::always_inline]] inline bool readCondition(bool previous);
     enum class BinaryOp { Sub, Mul, Div, Mod };
     HandlerResult binaryCommand(BinaryOp op);
@@ -352,7 +358,9 @@ inline HandlerResult ScriptParser::Parseline() {
 
 inline const NameDispatch* ScriptParser::knownTable0Name() {
     const NameDispatch* note = text_offset == 0 ? script_source.tokenNameDispatch() : nullptr;
-    if (note && note->first >= 0 && note->generation == script_source.readingGeneration()) return note;
+    // A note is reached only through its reading, which a change of the user
+    // commands removes: one found is of the current generation.
+    if (note && note->first >= 0) return note;
     return nullptr;
 }
 

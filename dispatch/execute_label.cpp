@@ -17,13 +17,21 @@ void KorvaneLabel::executeLabel() {
             const NameDispatch* known = knownTable0Name();
             if (known && !break_pending && !(settings.kidoku_skip && (skip_flags & SKIP_ON))) {
                 // A command of table 0 read here before, most tokens of all,
-                // with nothing skipping: what Parseline would run.
-                r = runTable0Row(known->first);
-                if (r == Continue) {
-                    if (current_line + 1 < current_label->line_count && script_source.passLineFeed()) ++current_line;
-                    nextToken();
-                    continue;
+                // with nothing skipping: what Parseline would run. Such commands
+                // mostly follow one another line after line: while they do, and
+                // nothing watches the run, each runs straight after the one
+                // before (its line is known to be in the label).
+                for (;;) {
+                    r = runTable0Row(known->first);
+                    if (r != Continue) break;
+                    const bool more_lines = current_line + 1 < current_label->line_count;
+                    if (more_lines && script_source.passLineFeed()) ++current_line;
+                    const NameDispatch* note = nextTokenNote();
+                    if (!note || !more_lines || installedRunObserver()) break;
+                    if (note->first < 0 || break_pending || (settings.kidoku_skip && (skip_flags & SKIP_ON))) break;
+                    known = note;
                 }
+                if (r == Continue) continue;
             } else if (first >= 'a' && first <= 'z' && !break_pending && !(settings.kidoku_skip && (skip_flags & SKIP_ON))) {
                 // Any other command name with nothing skipping (Parseline without
                 // the look at the note just taken).

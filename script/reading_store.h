@@ -2,9 +2,10 @@
 // reader or the tokenizer made of the text there, and where a position lies
 // (label and line). The script does not change after loading, so what its
 // text compiles to changes only when the meaning of names does: a number or
-// text alias, a user command, a new script, a reset. Each of these bumps the
-// one generation counter, and a reading made under an older generation is
-// made again.
+// text alias, a user command, a new script, a reset. Each of these empties
+// the store (and moves the generation counter on, which the dispatch notes
+// carry), so every reading is made again. Such changes are rare next to the
+// lookups, which then compare the position and kind alone.
 //
 // Direct-mapped on the position and the kind of reading: the lines of one loop
 // never push each other out.
@@ -32,7 +33,7 @@ struct Reading {
     static constexpr int INLINE_OPS = 12;
     static constexpr int NAME_BYTES = 24;  // a command name and its NUL
 
-    uint64_t key = 0;   // position, generation and kind; 0: empty
+    uint64_t key = 0;   // position and kind; 0: empty
     uint8_t count = 0;  // operations in code, or bytes of the name
     // Str: the text names a label whatever the variables hold (a fixed label
     // text); the index of that label once a jump has looked it up, else -1.
@@ -62,10 +63,18 @@ public:
     ReadingStore(const ReadingStore&) = delete;
     ReadingStore& operator=(const ReadingStore&) = delete;
 
-    // The reading of this kind at pos, or null when there is none of this generation.
+    // The reading of this kind at pos, or null when there is none.
     Reading* find(ScriptPosition pos, ReadingKind kind) {
         Reading& r = slot(pos, kind);
         return r.key == keyOf(pos, kind) ? &r : nullptr;
+    }
+    // find(pos, Name) for a read position (never negative). Name readings
+    // have slots of their own (no other kind shares their slot numbers), and
+    // such a slot holds a Name key or 0: the position half alone tells them
+    // apart.
+    Reading* findName(ScriptPosition pos) {
+        Reading& r = slot(pos, ReadingKind::Name);
+        return static_cast<uint32_t>(r.key >> 32) == positionPart(pos) ? &r : nullptr;
     }
     // The slot a new reading of this kind at pos goes into, claimed for it.
     Reading& claim(ScriptPosition pos, ReadingKind kind) {
@@ -77,22 +86,22 @@ public:
     }
     // Whatever changes how text reads: every reading is made again.
     void bump() {
-        generation_bits += GENERATION_STEP;
-        if (generation_bits == 0) {  // after 2^29 bumps old readings could look current
-            for (size_t i = 0; i < SIZE; ++i) entries[i].key = 0;
-            generation_bits = GENERATION_STEP;
-        }
+        for (size_t i = 0; i < SIZE; ++i) entries[i].key = 0;
+        if (++generation_count == 0) generation_count = 1;  // 0 is a note's "nothing found"
     }
-    uint32_t generation() const { return generation_bits >> 3; }
+    uint32_t generation() const { return generation_count; }
 
 private:
-    static constexpr uint32_t GENERATION_STEP = 8;  // the low three bits hold the kind
-    uint64_t keyOf(ScriptPosition pos, ReadingKind kind) const {
-        return (uint64_t(static_cast<uint32_t>(pos)) << 32) | generation_bits | static_cast<uint32_t>(kind);
+    // The position (plus one, so that no position has the upper half of an
+    // empty key) and the kind; the tag bit keeps every key apart from 0 (empty).
+    static constexpr uint32_t KEY_TAG = 8;
+    static uint32_t positionPart(ScriptPosition pos) { return static_cast<uint32_t>(pos) + 1u; }
+    static uint64_t keyOf(ScriptPosition pos, ReadingKind kind) {
+        return (uint64_t(positionPart(pos)) << 32) | KEY_TAG | static_cast<uint32_t>(kind);
     }
     Reading& slot(ScriptPosition pos, ReadingKind kind) {
         return entries[(static_cast<uint32_t>(pos) * 4u + (static_cast<uint32_t>(kind) & 3u)) & (SIZE - 1)];
     }
     std::unique_ptr<Reading[]> entries;
-    uint32_t generation_bits = GENERATION_STEP;
+    uint32_t generation_count = 1;
 };

@@ -136,6 +136,16 @@ public:
         current_target.kind = VAR_NONE;
         return tokens.readToken();
     }
+    // readToken in two steps: the dispatch note of a command name read here
+    // before, read again (never a text token); else null, and readNewToken
+    // reads the token.
+    NameDispatch* readKnownName() {
+        current_target.kind = VAR_NONE;
+        // The store is found from here with one load less than from the tokenizer.
+        if (Reading* known = readings.findName(tokens.read_position)) return tokens.takeKnownName(known);
+        return nullptr;
+    }
+    const char* readNewToken() { return tokens.readNewToken(); }
     // When the next token is a line feed: moves past it as readToken would (its
     // read mark included) and gives true. Only the next readToken may follow:
     // the token buffer and fields still describe the token before.
@@ -157,6 +167,8 @@ public:
     // token_start and read_position past n line feeds.
     void skipLines(int n) { tokens.skipLines(n); }
     void setPosition(ScriptPosition pos) { tokens.setPosition(pos); }
+    // setPosition(readPosition() + n) over n bytes of the text just looked at.
+    void stepOver(int n) { tokens.token_start = tokens.read_position += n; }
     // One level: save token_start/read_position and move to pos; restore.
     void pushPosition(ScriptPosition pos) { tokens.pushPosition(pos); }
     void popPosition() { tokens.popPosition(); }
@@ -270,7 +282,10 @@ public:
 
     // Whatever changes how text reads (aliases, user commands, a new script, a
     // reset) calls this: every compiled reading is made again.
-    void invalidateReadings() { readings.bump(); }
+    void invalidateReadings() {
+        readings.bump();
+        tokens.token_name = nullptr;  // its note went with the store
+    }
     uint32_t readingGeneration() const { return readings.generation(); }
 
     // Grammar, at read_position (used by the readers and by text expansion);

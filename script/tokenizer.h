@@ -53,23 +53,33 @@ public:
 
     // Reads one token at read_position into token_buffer.
     const char* readToken() {
-        // A command name read here before: as it was, without looking at the text.
-        if (Reading* known = names.find(read_position, ReadingKind::Name)) {
-            token_start = read_position;
-            token_name = known;
-            text_token = false;
-            token_was_read = false;
-            if (read_history_on) markRead(known->shape.start);
-            // Most names fit in one 16-byte copy.
-            if (known->count < 16) std::memcpy(token_buffer, known->token.name, 16);
-            else std::memcpy(token_buffer, known->token.name, Reading::NAME_BYTES);
-            token_length = known->count;
-            token_flags = known->shape.flags;
-            read_position = known->shape.end;
-            return token_buffer;
-        }
+        if (readKnownName() != nullptr) return token_buffer;
         return readTokenFirstTime();
     }
+    // readToken when a command name was read at read_position before: as it
+    // was, without looking at the text; its dispatch note. Null (nothing
+    // read) otherwise.
+    NameDispatch* readKnownName() {
+        if (Reading* known = names.findName(read_position)) return takeKnownName(known);
+        return nullptr;
+    }
+    // readKnownName with the name's reading at read_position found.
+    NameDispatch* takeKnownName(Reading* known) {
+        token_start = read_position;
+        token_name = known;
+        text_token = false;
+        token_was_read = false;
+        if (read_history_on) markRead(known->shape.start);
+        // Most names fit in one 16-byte copy.
+        if (known->count < 16) std::memcpy(token_buffer, known->token.name, 16);
+        else std::memcpy(token_buffer, known->token.name, Reading::NAME_BYTES);
+        token_length = known->count;
+        token_flags = known->shape.flags;
+        read_position = known->shape.end;
+        return &known->token.dispatch;
+    }
+    // readToken when readKnownName found nothing.
+    const char* readNewToken() { return readTokenFirstTime(); }
     // When the next token is a line feed: moves past it as readToken would (its
     // read mark included) and gives true. Only the next readToken may follow:
     // the token buffer and fields still describe the token before.
@@ -227,9 +237,9 @@ private:
     ScriptPosition saved_token_start = 0;
     ScriptPosition saved_read_position = 0;
     bool text_token = false;
+    bool token_was_read = false;  // beside text_token: a token sets both at once
     bool read_history_on = false;
     std::vector<uint8_t> read_marks;
-    bool token_was_read = false;
     std::string clickstr_chars;
 };
 

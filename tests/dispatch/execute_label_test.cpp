@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "run/run_observer.h"
 #include "tests/support/engine_run.h"
 #include "tests/support/game_fixture.h"
 
@@ -274,4 +277,72 @@ TEST(ExecutionLoop, LinesRunAgainFollowLaterDefinitionsAndValues) {
     EXPECT_EQ(run.number(5), 5);
     EXPECT_EQ(run.number(8), 1000);
     EXPECT_EQ(run.number(9), 9);
+}
+
+namespace {
+
+// Every step the loop reports, as label and line.
+struct StepWatch : RunObserver {
+    std::vector<std::pair<std::string, int>> steps;
+    StepWatch() { setRunObserver(this); }
+    ~StepWatch() override { setRunObserver(nullptr); }
+    void step(const std::string& label, int line) override { steps.emplace_back(label, line); }
+};
+
+}  // namespace
+
+TEST(ExecutionLoop, LinesRunAgainReportTheSameStepsAsTheFirstTime) {
+    // The first pass reads every token for the first time; the later ones run
+    // the commands found before, one after another. Each token is reported
+    // once, at its line, in every pass.
+    StepWatch watch;
+    EngineRun run = runScriptInProcess(game(
+        "for %0 = 1 to 3\n"
+        "mov %1, %0\n"
+        "add %2, 3 : inc %3\n"
+        "if %1 > 0 gosub *sub\n"
+        "next\n"
+        "end\n"
+        "*sub\n"
+        "return\n"));
+    ASSERT_TRUE(run.exit_status.has_value());
+    EXPECT_EQ(run.number(3), 3);
+    const std::vector<std::pair<std::string, int>> pass = {
+        {"start", 2}, {"start", 3}, {"start", 3}, {"start", 3}, {"start", 4}, {"start", 4}, {"sub", 1}, {"start", 5},
+    };
+    // The passes begin at the only step on the line of mov.
+    size_t first = 0;
+    while (first < watch.steps.size() && watch.steps[first] != pass[0]) ++first;
+    ASSERT_GE(watch.steps.size(), first + 3 * pass.size());
+    for (size_t k = 0; k < 3; ++k) {
+        for (size_t i = 0; i < pass.size(); ++i) {
+            EXPECT_EQ(watch.steps[first + k * pass.size() + i], pass[i]) << "pass " << k << ", step " << i;
+        }
+    }
+    EXPECT_EQ(watch.steps[first + 3 * pass.size()], (std::pair<std::string, int>{"start", 6}));  // end
+}
+
+TEST(ExecutionLoop, ABreakInALoopRunManyTimesStopsTheCommandsAfterIt) {
+    // In the second pass of the outer loop every command of the inner one,
+    // the break too, has been run before; the break still skips the rest of
+    // its pass, and every line is counted.
+    const std::string body =
+        "for %5 = 1 to 2\n"       // 1
+        "for %0 = 1 to 10\n"      // 2
+        "inc %1\n"                // 3
+        "if %0 == 4 break\n"      // 4
+        "inc %2 : inc %3\n"       // 5
+        "next\n"                  // 6
+        "next\n"                  // 7
+        "mov %4, %0\n";           // 8
+    EngineRun run = runScriptInProcess(game(body + "end\n"));
+    ASSERT_TRUE(run.exit_status.has_value());
+    EXPECT_EQ(run.number(1), 8);
+    EXPECT_EQ(run.number(2), 6);
+    EXPECT_EQ(run.number(3), 6);
+    EXPECT_EQ(run.number(4), 4);
+    EXPECT_EQ(run.engine->callDepth(), 0u);
+    RunResult r = runScript(game(body + "return\n"));  // 9
+    EXPECT_EQ(r.exit_status, FAILURE_STATUS);
+    EXPECT_EQ(r.err, parseError("start", 9, "return: not in gosub"));
 }
