@@ -84,8 +84,29 @@ public:
         r.label = -1;
         return r;
     }
-    // Whatever changes how text reads: every reading is made again.
+    // claim, for a reading of the general grammar: the one kind of reading
+    // that looks names up as aliases. The slots of the latest CLAIM_LIST of
+    // them are listed for forgetNamed.
+    Reading& claimNamed(ScriptPosition pos, ReadingKind kind) {
+        const uint32_t index = slotIndex(pos, kind);
+        named[named_claims & (CLAIM_LIST - 1)] = static_cast<uint16_t>(index);
+        ++named_claims;
+        return claim(pos, kind);
+    }
+    // A new alias: the readings of the general grammar since the last
+    // change are made again. The plain and straight readings (numbers and
+    // variables joined by operators, made without the grammar) never look a
+    // name up, so they hold. A definition section defines alias after alias
+    // with a few readings between: only those few slots are emptied.
+    void forgetNamed() {
+        if (named_claims > CLAIM_LIST) return bump();
+        for (uint64_t k = 0; k < named_claims; ++k) entries[named[k]].key = 0;
+        named_claims = 0;
+        if (++generation_count == 0) generation_count = 1;
+    }
+    // Whatever else changes how text reads: every reading is made again.
     void bump() {
+        named_claims = 0;
         for (size_t i = 0; i < SIZE; ++i) entries[i].key = 0;
         if (++generation_count == 0) generation_count = 1;  // 0 is a note's "nothing found"
     }
@@ -99,9 +120,17 @@ private:
     static uint64_t keyOf(ScriptPosition pos, ReadingKind kind) {
         return (uint64_t(positionPart(pos)) << 32) | KEY_TAG | static_cast<uint32_t>(kind);
     }
-    Reading& slot(ScriptPosition pos, ReadingKind kind) {
-        return entries[(static_cast<uint32_t>(pos) * 4u + (static_cast<uint32_t>(kind) & 3u)) & (SIZE - 1)];
+    static uint32_t slotIndex(ScriptPosition pos, ReadingKind kind) {
+        return (static_cast<uint32_t>(pos) * 4u + (static_cast<uint32_t>(kind) & 3u)) & (SIZE - 1);
     }
+    Reading& slot(ScriptPosition pos, ReadingKind kind) { return entries[slotIndex(pos, kind)]; }
     std::unique_ptr<Reading[]> entries;
     uint32_t generation_count = 1;
+    // Claims of the general grammar since the last change, and the slots of
+    // the latest CLAIM_LIST of them (all of them while there are no more).
+    static constexpr uint32_t CLAIM_LIST = 64;
+    static_assert(SIZE <= 65536, "slot numbers fit the list");
+    static_assert((CLAIM_LIST & (CLAIM_LIST - 1)) == 0, "the list is a ring");
+    uint64_t named_claims = 0;
+    uint16_t named[CLAIM_LIST];
 };

@@ -303,8 +303,9 @@ public:
         vars.declareArray(number, declared_sizes, dimension_count);
     }
     std::vector<ArrayDecl>& arrays() { return vars.arrays(); }
-    void addNumberAlias(const char* name, int32_t value) { vars.addNumberAlias(name, value); invalidateReadings(); }
-    void addTextAlias(const char* name, const char* text) { vars.addTextAlias(name, text); invalidateReadings(); }
+    // An alias changes only what the general grammar made of names.
+    void addNumberAlias(const char* name, int32_t value) { vars.addNumberAlias(name, value); readings.forgetNamed(); }
+    void addTextAlias(const char* name, const char* text) { vars.addTextAlias(name, text); readings.forgetNamed(); }
     void setIntLimit(int32_t n, int32_t lower, int32_t upper) { vars.setIntLimit(n, lower, upper); }
 
     // definereset: every slot, array and alias cleared; clickstr off; read history off.

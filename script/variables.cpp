@@ -25,7 +25,8 @@ void ScriptSource::resetAll() {
 void ScriptSource::resetGameVariables() { vars.resetGameVariables(script_text.globalBorder()); }
 
 ScriptSource::CodeView ScriptSource::compile(ScriptPosition pos, ReadingKind kind) {
-    Reading& r = claimReading(pos, kind);
+    Reading& r = readings.claimNamed(pos, kind);
+    if (tokens.token_name == &r) tokens.token_name = nullptr;  // the name kept in that slot is gone
     ArgumentCompiler compiler(script_text.data(), script_text.length(), vars, r.code, Reading::INLINE_OPS, &scratch_code);
     CompiledArgument shape;
     switch (kind) {

@@ -163,6 +163,38 @@ TEST(ReadingStore, DefinitionsMadeLaterChangeWhatANameReadsAs) {
     EXPECT_STREQ(s.readStr(), "again");
 }
 
+// An alias makes again what the grammar made of names, however many
+// readings there were since the last change; readings that name nothing
+// (numbers and variables joined by operators) read the same before and after.
+TEST(ReadingStore, AnAliasRemakesEveryReadingOfANameSinceTheLastChange) {
+    for (int lines : {3, 64, 65, 300}) {
+        SCOPED_TRACE(lines);
+        ScriptSource s;
+        std::string text;
+        std::vector<ScriptPosition> starts;
+        for (int k = 0; k < lines; ++k) {
+            starts.push_back(static_cast<ScriptPosition>(text.size()));
+            text += k % 3 == 2 ? "%1 + 2\n" : std::to_string(k) + " + later" + std::to_string(k % 2) + "\n";
+        }
+        loadText(s, text);
+        s.variableAt(1).number = 7;
+        auto readAll = [&](int alias0, int alias1) {
+            for (int k = 0; k < lines; ++k) {
+                s.setPosition(starts[static_cast<size_t>(k)]);
+                EXPECT_EQ(s.readNumber(), k % 3 == 2 ? 9 : (k % 2 ? alias1 : alias0) + k) << "line " << k;
+            }
+        };
+        readAll(0, 0);
+        readAll(0, 0);  // now from the store
+        s.addNumberAlias("later0", 40);
+        readAll(40, 0);
+        s.addNumberAlias("later1", 100);
+        readAll(40, 100);
+        s.addNumberAlias("other", 1);  // another change, with nothing of the grammar read since
+        readAll(40, 100);
+    }
+}
+
 TEST(ReadingStore, ANewScriptForgetsTheOldOne) {
     ScriptSource s;
     loadText(s, "%1 + 1\n");
