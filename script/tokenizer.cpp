@@ -41,6 +41,7 @@ Tokenizer::Tokenizer(ReadingStore& store) : names(store), text(NO_TEXT) {
     std::memset(token_buffer, 0, sizeof token_buffer);
     token_copy[0] = held_text[0] = '\0';
     read_marks.assign(1, 0);
+    names_seen.assign(1, 0);
 }
 
 void Tokenizer::attach(const char* script, int length) {
@@ -49,6 +50,7 @@ void Tokenizer::attach(const char* script, int length) {
     names.bump();  // what was read at a position of the old text means nothing here
     token_name = nullptr;
     read_marks.assign(static_cast<size_t>(length) / 8 + 1, 0);
+    names_seen.assign(static_cast<size_t>(length) / 8 + 1, 0);
     token_start = read_position = 0;
 }
 
@@ -113,6 +115,13 @@ const char* Tokenizer::readTokenFirstTime() {
 const char* Tokenizer::readCommandNameFirstTime(ScriptPosition pos) {
     readCommandName(pos);
     finishArgument();
+    // token_start is inside the text (or at its end), so inside names_seen.
+    uint8_t& seen = names_seen[static_cast<size_t>(token_start) / 8];
+    const uint8_t bit = static_cast<uint8_t>(1u << (token_start % 8));
+    if (!(seen & bit)) {
+        seen |= bit;
+        return token_buffer;
+    }
     if (token_length < Reading::NAME_BYTES) {
         Reading& known = names.claim(token_start, ReadingKind::Name);
         known.shape = CompiledArgument();

@@ -107,15 +107,21 @@ TEST(TokenizerPart, TextLinesAskForTheirVariablesWhereTheyStand) {
     EXPECT_EQ(std::string(t.tokenBuffer()), "next");
 }
 
-TEST(TokenizerPart, CommandNamesAreKeptInTheStoreUntilItMovesOn) {
+TEST(TokenizerPart, CommandNamesReadAgainAreKeptInTheStoreUntilItMovesOn) {
     ReadingStore store;
     Tokenizer t(store);
     const Text text("  Print ,1\n");
     t.attach(text.data(), text.length());
     t.readToken();
+    // A name read once at its place is not kept: most lines run once.
+    EXPECT_EQ(t.tokenNameDispatch(), nullptr);
+    const ScriptPosition after = t.readPosition();
+    t.setPosition(0);
+    t.readToken();
+    EXPECT_EQ(std::string(t.tokenBuffer()), "print");
+    EXPECT_EQ(t.readPosition(), after);
     ASSERT_NE(t.tokenNameDispatch(), nullptr);
     t.tokenNameDispatch()->first = 42;  // what a dispatch would note
-    const ScriptPosition after = t.readPosition();
     for (int round = 0; round < 2; ++round) {
         t.setPosition(0);
         t.readToken();
