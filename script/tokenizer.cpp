@@ -50,7 +50,7 @@ void Tokenizer::attach(const char* script, int length) {
     names.bump();  // what was read at a position of the old text means nothing here
     token_name = nullptr;
     read_marks.assign(static_cast<size_t>(length) / 8 + 1, 0);
-    names_seen.assign(static_cast<size_t>(length) / 8 + 1, 0);
+    names_seen.assign(static_cast<size_t>(length) / 2 + 1, 0);
     token_start = read_position = 0;
 }
 
@@ -84,19 +84,21 @@ void Tokenizer::markRead(ScriptPosition pos) {
 }
 
 const char* Tokenizer::readTokenFirstTime() {
-    const char* s = text;
-    token_start = read_position;
+    const char* const s = text;
+    const ScriptPosition start = read_position;
+    token_start = start;
     token_name = nullptr;
     text_token = false;
     token_flags = 0;
-    ScriptPosition pos = read_position;
-    skipBlanks(&pos);
     token_was_read = false;
+    ScriptPosition pos = start;
+    skipBlanks(&pos);
     if (read_history_on) markRead(pos);
 
     // Line feeds are half of all tokens and command names most of the rest: both
     // are read here directly, everything else by the general loop.
     const char c = s[pos];
+    if (hasClass(c, CLASS_SMALL)) return readCommandNameFirstTime(pos, true);
     if (c == '\n') {
         token_buffer[0] = '\n';
         token_buffer[1] = '\0';
@@ -104,7 +106,7 @@ const char* Tokenizer::readTokenFirstTime() {
         if (read_history_on) token_was_read = true;  // separators always count as read
         read_position = pos + 1;
     } else if (isLetter(c) || c == '_') {
-        return readCommandNameFirstTime(pos);
+        return readCommandNameFirstTime(pos, false);
     } else {
         return readOtherToken(pos);
     }
@@ -112,14 +114,39 @@ const char* Tokenizer::readTokenFirstTime() {
     return token_buffer;
 }
 
-const char* Tokenizer::readCommandNameFirstTime(ScriptPosition pos) {
-    readCommandName(pos);
-    finishArgument();
-    // token_start is inside the text (or at its end), so inside names_seen.
-    uint8_t& seen = names_seen[static_cast<size_t>(token_start) / 8];
-    const uint8_t bit = static_cast<uint8_t>(1u << (token_start % 8));
-    if (!(seen & bit)) {
-        seen |= bit;
+const char* Tokenizer::readCommandNameFirstTime(ScriptPosition pos, bool small_start) {
+    const char* const s = text;
+    const char* const name = s + pos;
+    // Most names are a small letter, then a few more and digits, followed by
+    // a blank or a line feed: they are copied as they stand.
+    const char* p = name;
+    size_t length = 0;
+    if (small_start) {
+        while (hasClass(*++p, CLASS_SMALL | CLASS_DIGIT)) {}  // the NUL padding ends it
+        length = static_cast<size_t>(p - name);
+    }
+    if (small_start && length < 16 && !isNameChar(*p)) {
+        std::memcpy(token_buffer, name, 16);  // inside the text and its NUL padding
+        token_buffer[length] = '\0';
+        token_length = static_cast<int>(length);
+    } else {
+        readCommandName(pos);  // capitals, '_' or a long name
+        p = s + read_position;
+    }
+    // As finishArgument.
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == ',') {
+        token_flags = COMMA_FOLLOWS;
+        ++p;
+        while (*p == ' ' || *p == '\t') ++p;
+    }
+    read_position = static_cast<ScriptPosition>(p - s);
+
+    // Two names never start one byte apart, so half the positions suffice
+    // (and a shared mark would only keep a name early).
+    uint8_t& seen = names_seen[static_cast<size_t>(token_start) / 2];
+    if (!seen) {
+        seen = 1;
         return token_buffer;
     }
     if (token_length < Reading::NAME_BYTES) {

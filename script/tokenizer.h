@@ -200,7 +200,7 @@ private:
     void readTextToken(ScriptPosition pos);
     void readCommandName(ScriptPosition pos);
     const char* readOtherToken(ScriptPosition pos);
-    [[gnu::always_inline]] inline const char* readCommandNameFirstTime(ScriptPosition pos);
+    [[gnu::always_inline]] inline const char* readCommandNameFirstTime(ScriptPosition pos, bool small_start);
     void appendToken(const char* bytes, int length);
     void appendStringVariable();
     void markRead(ScriptPosition pos);
@@ -229,7 +229,7 @@ private:
     bool text_token = false;
     bool read_history_on = false;
     std::vector<uint8_t> read_marks;
-    // One bit per byte of the text: a command name has been read there once.
+    // One byte per two of the text: a command name has been read there once.
     // A name is kept in the store only when it is read at its place again:
     // most lines of a game run once, and keeping their names would be wasted.
     std::vector<uint8_t> names_seen;
