@@ -75,6 +75,22 @@ void ScriptParser::appendLinePageWait() {
 }
 
 HandlerResult ScriptParser::parselineFirstTime(NameDispatch* note) {
+    // A short name of small letters read at its place for the first time,
+    // with no user command of its letter: only table 0 can take it.
+    const char* token = script_source.tokenBuffer();
+    const char first = token[0];
+    const int length = script_source.tokenLength();
+    if (!note && text_offset == 0 && isLowerLetter(first) && length <= HEAD_BYTES &&
+        COMMAND_TABLE_0_INDEX.short_names_complete && !script_source.isTextToken() &&
+        user_commands[first - 'a'].empty()) {
+        const CommandRow<ScriptParser>* row =
+            findShortCommand(COMMAND_TABLE_0, COMMAND_TABLE_0_INDEX, tokenNameHead(token, length));
+        return row ? row->run(*this, *row) : NoMatch;
+    }
+    return parselineAnyToken(note);
+}
+
+HandlerResult ScriptParser::parselineAnyToken(NameDispatch* note) {
     const char* token = script_source.tokenBuffer();
     if (note && note->generation == script_source.readingGeneration()) return runFirstStage(*note);
 

@@ -74,6 +74,8 @@ public:
     // table 0 (and the user commands have not changed since it was made).
     inline const NameDispatch* knownTable0Name();
     HandlerResult parselineFirstTime(NameDispatch* note);
+    // parselineFirstTime for every token: separators, text, '_', user commands, notes.
+    [[gnu::noinline]] HandlerResult parselineAnyToken(NameDispatch* note);
     [[gnu::always_inline]] inline HandlerResult runFirstStage(const NameDispatch& found);
     // Passes over the current command's arguments; the line counts when its
     // line feed went with them.
