@@ -73,7 +73,8 @@ public:
     // The note of the command name in the token buffer when it names a row of
     // table 0 (and the user commands have not changed since it was made).
     inline const NameDispatch* knownTable0Name();
-    HandlerResult parselineFirstTime(NameDispatch* note);
+    // Parseline for a token without a note that names a row of table 0.
+    HandlerResult parselineFirstTime();
     // parselineFirstTime for every token: separators, text, '_', user commands, notes.
     [[gnu::noinline]] HandlerResult parselineAnyToken(NameDispatch* note);
     [[gnu::always_inline]] inline HandlerResult runFirstStage(const NameDispatch& found);
@@ -349,7 +350,7 @@ extern const LetterIndex COMMAND_TABLE_0_INDEX;
 // for it there before, unless the user commands have changed since.
 inline HandlerResult ScriptParser::Parseline() {
     if (const NameDispatch* known = knownTable0Name()) return runTable0Row(known->first);
-    return parselineFirstTime(text_offset == 0 ? script_source.tokenNameDispatch() : nullptr);
+    return parselineFirstTime();
 }
 
 inline const NameDispatch* ScriptParser::knownTable0Name() {

@@ -98,7 +98,28 @@ const char* Tokenizer::readTokenFirstTime() {
     // Line feeds are half of all tokens and command names most of the rest: both
     // are read here directly, everything else by the general loop.
     const char c = s[pos];
-    if (hasClass(c, CLASS_SMALL)) return readCommandNameFirstTime(pos, true);
+    if (hasClass(c, CLASS_SMALL)) {
+        // Most names are a small letter, then a few more and digits, followed
+        // by a blank or a line feed: they are copied as they stand.
+        const char* const name = s + pos;
+        const char* p = name;
+        while (hasClass(*++p, CLASS_SMALL | CLASS_DIGIT)) {}  // the NUL padding ends it
+        const size_t length = static_cast<size_t>(p - name);
+        if (length >= 16 || isNameChar(*p)) return readCommandNameFirstTime(pos);  // capitals, '_', long
+        std::memcpy(token_buffer, name, 16);  // inside the text and its NUL padding
+        token_buffer[length] = '\0';
+        token_length = static_cast<int>(length);
+        // As finishArgument: mostly one blank or none.
+        if (*p == ' ') ++p;
+        while (*p == ' ' || *p == '\t') ++p;
+        if (*p == ',') {
+            token_flags = COMMA_FOLLOWS;
+            ++p;
+            while (*p == ' ' || *p == '\t') ++p;
+        }
+        read_position = static_cast<ScriptPosition>(p - s);
+        return keepNameReadAgain(pos);
+    }
     if (c == '\n') {
         token_buffer[0] = '\n';
         token_buffer[1] = '\0';
@@ -106,7 +127,7 @@ const char* Tokenizer::readTokenFirstTime() {
         if (read_history_on) token_was_read = true;  // separators always count as read
         read_position = pos + 1;
     } else if (isLetter(c) || c == '_') {
-        return readCommandNameFirstTime(pos, false);
+        return readCommandNameFirstTime(pos);
     } else {
         return readOtherToken(pos);
     }
@@ -114,41 +135,24 @@ const char* Tokenizer::readTokenFirstTime() {
     return token_buffer;
 }
 
-const char* Tokenizer::readCommandNameFirstTime(ScriptPosition pos, bool small_start) {
-    const char* const s = text;
-    const char* const name = s + pos;
-    // Most names are a small letter, then a few more and digits, followed by
-    // a blank or a line feed: they are copied as they stand.
-    const char* p = name;
-    size_t length = 0;
-    if (small_start) {
-        while (hasClass(*++p, CLASS_SMALL | CLASS_DIGIT)) {}  // the NUL padding ends it
-        length = static_cast<size_t>(p - name);
-    }
-    if (small_start && length < 16 && !isNameChar(*p)) {
-        std::memcpy(token_buffer, name, 16);  // inside the text and its NUL padding
-        token_buffer[length] = '\0';
-        token_length = static_cast<int>(length);
-    } else {
-        readCommandName(pos);  // capitals, '_' or a long name
-        p = s + read_position;
-    }
-    // As finishArgument.
-    while (*p == ' ' || *p == '\t') ++p;
-    if (*p == ',') {
-        token_flags = COMMA_FOLLOWS;
-        ++p;
-        while (*p == ' ' || *p == '\t') ++p;
-    }
-    read_position = static_cast<ScriptPosition>(p - s);
+const char* Tokenizer::readCommandNameFirstTime(ScriptPosition pos) {
+    readCommandName(pos);
+    finishArgument();
+    return keepNameReadAgain(pos);
+}
 
-    // Two names never start one byte apart, so half the positions suffice
-    // (and a shared mark would only keep a name early).
+// Two names never start one byte apart, so a mark per two positions suffices
+// (and a shared mark would only keep a name early).
+const char* Tokenizer::keepNameReadAgain(ScriptPosition pos) {
     uint8_t& seen = names_seen[static_cast<size_t>(token_start) / 2];
     if (!seen) {
         seen = 1;
         return token_buffer;
     }
+    return keepName(pos);
+}
+
+const char* Tokenizer::keepName(ScriptPosition pos) {
     if (token_length < Reading::NAME_BYTES) {
         Reading& known = names.claim(token_start, ReadingKind::Name);
         known.shape = CompiledArgument();

@@ -146,6 +146,8 @@ public:
     // The dispatch note of the command name in the token buffer, while the
     // buffer holds it exactly as read at its position; null otherwise.
     NameDispatch* tokenNameDispatch() { return token_name ? &token_name->token.dispatch : nullptr; }
+    // True when the token buffer holds a name kept in the store (it has a note).
+    bool tokenNameKept() const { return token_name != nullptr; }
     int tokenLength() const { return token_length; }
     bool isTextToken() const { return text_token; }
     int tokenFlags() const { return token_flags; }
@@ -200,7 +202,10 @@ private:
     void readTextToken(ScriptPosition pos);
     void readCommandName(ScriptPosition pos);
     const char* readOtherToken(ScriptPosition pos);
-    [[gnu::always_inline]] inline const char* readCommandNameFirstTime(ScriptPosition pos, bool small_start);
+    [[gnu::noinline]] const char* readCommandNameFirstTime(ScriptPosition pos);
+    // A name read where one was read before is kept in the store (pos: after the blanks).
+    [[gnu::always_inline]] inline const char* keepNameReadAgain(ScriptPosition pos);
+    [[gnu::noinline]] const char* keepName(ScriptPosition pos);
     void appendToken(const char* bytes, int length);
     void appendStringVariable();
     void markRead(ScriptPosition pos);
