@@ -353,6 +353,22 @@ inline HandlerResult ScriptParser::Parseline() {
     return parselineFirstTime();
 }
 
+inline HandlerResult ScriptParser::parselineFirstTime() {
+    // A short name of small letters read at its place for the first time,
+    // with no user command of its letter: only table 0 can take it.
+    const char* token = script_source.tokenBuffer();
+    const char first = token[0];
+    const int length = script_source.tokenLength();
+    if (text_offset == 0 && !script_source.tokenNameKept() && isLowerLetter(first) && length <= HEAD_BYTES &&
+        COMMAND_TABLE_0_INDEX.short_names_complete && !script_source.isTextToken() &&
+        user_commands[first - 'a'].empty()) {
+        const CommandRow<ScriptParser>* row =
+            findShortCommand(COMMAND_TABLE_0, COMMAND_TABLE_0_INDEX, tokenNameHead(token, length));
+        return row ? row->run(*this, *row) : NoMatch;
+    }
+    return parselineAnyToken(text_offset == 0 ? script_source.tokenNameDispatch() : nullptr);
+}
+
 inline const NameDispatch* ScriptParser::knownTable0Name() {
     const NameDispatch* note = text_offset == 0 ? script_source.tokenNameDispatch() : nullptr;
     if (note && note->first >= 0 && note->generation == script_source.readingGeneration()) return note;
