@@ -102,8 +102,8 @@ const char* Tokenizer::readTokenFirstTime() {
         // Most names are a small letter, then a few more and digits, followed
         // by a blank or a line feed: they are copied as they stand.
         const char* const name = s + pos;
-        const char* p = name;
-        while (hasClass(*++p, CLASS_SMALL | CLASS_DIGIT)) {}  // the NUL padding ends it
+        const char* p = name + 1;
+        while (hasClass(*p, CLASS_SMALL | CLASS_DIGIT)) ++p;  // the NUL padding ends it
         const size_t length = static_cast<size_t>(p - name);
         if (length >= 16 || isNameChar(*p)) return readCommandNameFirstTime(pos);  // capitals, '_', long
         std::memcpy(token_buffer, name, 16);  // inside the text and its NUL padding
@@ -118,7 +118,7 @@ const char* Tokenizer::readTokenFirstTime() {
             while (*p == ' ' || *p == '\t') ++p;
         }
         read_position = static_cast<ScriptPosition>(p - s);
-        return keepNameReadAgain(pos);
+        return keepNameReadAgain(start, pos);
     }
     if (c == '\n') {
         token_buffer[0] = '\n';
@@ -138,13 +138,13 @@ const char* Tokenizer::readTokenFirstTime() {
 const char* Tokenizer::readCommandNameFirstTime(ScriptPosition pos) {
     readCommandName(pos);
     finishArgument();
-    return keepNameReadAgain(pos);
+    return keepNameReadAgain(token_start, pos);
 }
 
 // Two names never start one byte apart, so a mark per two positions suffices
 // (and a shared mark would only keep a name early).
-const char* Tokenizer::keepNameReadAgain(ScriptPosition pos) {
-    uint8_t& seen = names_seen[static_cast<size_t>(token_start) / 2];
+const char* Tokenizer::keepNameReadAgain(ScriptPosition start, ScriptPosition pos) {
+    uint8_t& seen = names_seen[static_cast<size_t>(start) / 2];
     if (!seen) {
         seen = 1;
         return token_buffer;

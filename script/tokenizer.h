@@ -203,8 +203,9 @@ private:
     void readCommandName(ScriptPosition pos);
     const char* readOtherToken(ScriptPosition pos);
     [[gnu::noinline]] const char* readCommandNameFirstTime(ScriptPosition pos);
-    // A name read where one was read before is kept in the store (pos: after the blanks).
-    [[gnu::always_inline]] inline const char* keepNameReadAgain(ScriptPosition pos);
+    // A name read where one was read before is kept in the store (start:
+    // token_start; pos: after the blanks).
+    [[gnu::always_inline]] inline const char* keepNameReadAgain(ScriptPosition start, ScriptPosition pos);
     [[gnu::noinline]] const char* keepName(ScriptPosition pos);
     void appendToken(const char* bytes, int length);
     void appendStringVariable();
