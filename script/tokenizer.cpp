@@ -141,8 +141,8 @@ const char* Tokenizer::readCommandNameFirstTime(ScriptPosition pos) {
     return keepNameReadAgain(token_start, pos);
 }
 
-// Two names never start one byte apart, so a mark per two positions suffices
-// (and a shared mark would only keep a name early).
+// One mark per two positions: tokens that start next to each other share it,
+// which only keeps the second name one reading early.
 const char* Tokenizer::keepNameReadAgain(ScriptPosition start, ScriptPosition pos) {
     uint8_t& seen = names_seen[static_cast<size_t>(start) / 2];
     if (!seen) {

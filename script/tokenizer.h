@@ -235,7 +235,7 @@ private:
     bool text_token = false;
     bool read_history_on = false;
     std::vector<uint8_t> read_marks;
-    // One byte per two of the text: a command name has been read there once.
+    // A byte per two positions of the text: a command name has been read there once.
     // A name is kept in the store only when it is read at its place again:
     // most lines of a game run once, and keeping their names would be wasted.
     std::vector<uint8_t> names_seen;
