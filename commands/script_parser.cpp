@@ -74,7 +74,7 @@ void ScriptParser::appendLinePageWait() {
     script_source.appendPageWait(page ? '\\' : '@');
 }
 
-HandlerResult ScriptParser::parselineFirstTime(NameDispatch* note) {
+HandlerResult ScriptParser::parselineAnyToken(NameDispatch* note) {
     const char* token = script_source.tokenBuffer();
     if (note && note->generation == script_source.readingGeneration()) return runFirstStage(*note);
 

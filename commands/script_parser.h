@@ -73,7 +73,10 @@ public:
     // The note of the command name in the token buffer when it names a row of
     // table 0 (and the user commands have not changed since it was made).
     inline const NameDispatch* knownTable0Name();
-    HandlerResult parselineFirstTime(NameDispatch* note);
+    // Parseline for a token without a note that names a row of table 0.
+    HandlerResult parselineFirstTime();
+    // parselineFirstTime for every token: separators, text, '_', user commands, notes.
+    [[gnu::noinline]] HandlerResult parselineAnyToken(NameDispatch* note);
     [[gnu::always_inline]] inline HandlerResult runFirstStage(const NameDispatch& found);
     // Passes over the current command's arguments; the line counts when its
     // line feed went with them.
@@ -353,7 +356,23 @@ extern const LetterIndex COMMAND_TABLE_0_INDEX;
 // for it there before, unless the user commands have changed since.
 inline HandlerResult ScriptParser::Parseline() {
     if (const NameDispatch* known = knownTable0Name()) return runTable0Row(known->first);
-    return parselineFirstTime(text_offset == 0 ? script_source.tokenNameDispatch() : nullptr);
+    return parselineFirstTime();
+}
+
+inline HandlerResult ScriptParser::parselineFirstTime() {
+    // A short name of small letters read at its place for the first time,
+    // with no user command of its letter: only table 0 can take it.
+    const char* token = script_source.tokenBuffer();
+    const char first = token[0];
+    const int length = script_source.tokenLength();
+    if (text_offset == 0 && !script_source.tokenNameKept() && isLowerLetter(first) && length <= HEAD_BYTES &&
+        COMMAND_TABLE_0_INDEX.short_names_complete && !script_source.isTextToken() &&
+        user_commands[first - 'a'].empty()) {
+        const CommandRow<ScriptParser>* row =
+            findShortCommand(COMMAND_TABLE_0, COMMAND_TABLE_0_INDEX, tokenNameHead(token, length));
+        return row ? row->run(*this, *row) : NoMatch;
+    }
+    return parselineAnyToken(text_offset == 0 ? script_source.tokenNameDispatch() : nullptr);
 }
 
 inline const NameDispatch* ScriptParser::knownTable0Name() {

@@ -120,15 +120,16 @@ LetterIndex buildLetterIndex(const CommandRow<Owner>* rows, int count) {
     return index;
 }
 
-// A name of at most HEAD_BYTES bytes by its head. Names hold no NUL: the
+// A name of 1 to HEAD_BYTES bytes by its head. Names hold no NUL: the
 // head of a short name is the name itself.
 template <class Owner>
 inline const CommandRow<Owner>* findShortCommand(const CommandRow<Owner>* rows, const LetterIndex& index,
                                                  uint64_t head) {
+    // An empty slot's head is 0, which no name has: a matching head is a row.
     for (uint32_t s = shortNameSlot(head);; s = (s + 1) & (LetterIndex::SHORT_SLOTS - 1)) {
         const IndexedRow& slot = index.short_names[s];
-        if (slot.row < 0) return nullptr;
         if (slot.head == head) return &rows[slot.row];
+        if (slot.row < 0) return nullptr;
     }
 }
 
@@ -141,7 +142,9 @@ template <class Owner>
 template <class Owner>
 inline const CommandRow<Owner>* findCommandByHead(const CommandRow<Owner>* rows, const LetterIndex& index,
                                            const char* name, int length, uint64_t head) {
-    if (length <= HEAD_BYTES && index.short_names_complete) return findShortCommand(rows, index, head);
+    if (length <= HEAD_BYTES && index.short_names_complete) {
+        return length > 0 ? findShortCommand(rows, index, head) : nullptr;
+    }
     return findCommandInLists(rows, index, name, length, head);
 }
 

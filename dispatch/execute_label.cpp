@@ -35,7 +35,7 @@ void KorvaneLabel::executeLabel() {
             } else if (first >= 'a' && first <= 'z' && !break_pending && !(settings.kidoku_skip && (skip_flags & SKIP_ON))) {
                 // Any other command name with nothing skipping (Parseline without
                 // the look at the note just taken).
-                r = parselineFirstTime(text_offset == 0 ? script_source.tokenNameDispatch() : nullptr);
+                r = parselineFirstTime();
                 if (r == NoMatch) r = dispatchEngineCommand();
                 if (r == Continue) {
                     if (current_line + 1 < current_label->line_count && script_source.passLineFeed()) ++current_line;

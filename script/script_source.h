@@ -196,6 +196,7 @@ public:
     // The dispatch note of the command name in the token buffer, while the
     // buffer holds it exactly as read at its position; null otherwise.
     NameDispatch* tokenNameDispatch() { return tokens.tokenNameDispatch(); }
+    bool tokenNameKept() const { return tokens.tokenNameKept(); }
     int tokenLength() const { return tokens.tokenLength(); }
     bool isTextToken() const { return tokens.isTextToken(); }
     int tokenFlags() const { return tokens.tokenFlags(); }

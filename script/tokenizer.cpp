@@ -41,6 +41,7 @@ Tokenizer::Tokenizer(ReadingStore& store) : names(store), text(NO_TEXT) {
     std::memset(token_buffer, 0, sizeof token_buffer);
     token_copy[0] = held_text[0] = '\0';
     read_marks.assign(1, 0);
+    names_seen.assign(1, 0);
 }
 
 void Tokenizer::attach(const char* script, int length) {
@@ -49,6 +50,7 @@ void Tokenizer::attach(const char* script, int length) {
     names.bump();  // what was read at a position of the old text means nothing here
     token_name = nullptr;
     read_marks.assign(static_cast<size_t>(length) / 8 + 1, 0);
+    names_seen.assign(static_cast<size_t>(length) / 2 + 1, 0);
     token_start = read_position = 0;
 }
 
@@ -82,19 +84,42 @@ void Tokenizer::markRead(ScriptPosition pos) {
 }
 
 const char* Tokenizer::readTokenFirstTime() {
-    const char* s = text;
-    token_start = read_position;
+    const char* const s = text;
+    const ScriptPosition start = read_position;
+    token_start = start;
     token_name = nullptr;
     text_token = false;
     token_flags = 0;
-    ScriptPosition pos = read_position;
-    skipBlanks(&pos);
     token_was_read = false;
+    ScriptPosition pos = start;
+    skipBlanks(&pos);
     if (read_history_on) markRead(pos);
 
     // Line feeds are half of all tokens and command names most of the rest: both
     // are read here directly, everything else by the general loop.
     const char c = s[pos];
+    if (hasClass(c, CLASS_SMALL)) {
+        // Most names are a small letter, then a few more and digits, followed
+        // by a blank or a line feed: they are copied as they stand.
+        const char* const name = s + pos;
+        const char* p = name + 1;
+        while (hasClass(*p, CLASS_SMALL | CLASS_DIGIT)) ++p;  // the NUL padding ends it
+        const size_t length = static_cast<size_t>(p - name);
+        if (length >= 16 || isNameChar(*p)) return readCommandNameFirstTime(pos);  // capitals, '_', long
+        std::memcpy(token_buffer, name, 16);  // inside the text and its NUL padding
+        token_buffer[length] = '\0';
+        token_length = static_cast<int>(length);
+        // As finishArgument: mostly one blank or none.
+        if (*p == ' ') ++p;
+        while (*p == ' ' || *p == '\t') ++p;
+        if (*p == ',') {
+            token_flags = COMMA_FOLLOWS;
+            ++p;
+            while (*p == ' ' || *p == '\t') ++p;
+        }
+        read_position = static_cast<ScriptPosition>(p - s);
+        return keepNameReadAgain(start, pos);
+    }
     if (c == '\n') {
         token_buffer[0] = '\n';
         token_buffer[1] = '\0';
@@ -113,6 +138,21 @@ const char* Tokenizer::readTokenFirstTime() {
 const char* Tokenizer::readCommandNameFirstTime(ScriptPosition pos) {
     readCommandName(pos);
     finishArgument();
+    return keepNameReadAgain(token_start, pos);
+}
+
+// One mark per two positions: tokens that start next to each other share it,
+// which only keeps the second name one reading early.
+const char* Tokenizer::keepNameReadAgain(ScriptPosition start, ScriptPosition pos) {
+    uint8_t& seen = names_seen[static_cast<size_t>(start) / 2];
+    if (!seen) {
+        seen = 1;
+        return token_buffer;
+    }
+    return keepName(pos);
+}
+
+const char* Tokenizer::keepName(ScriptPosition pos) {
     if (token_length < Reading::NAME_BYTES) {
         Reading& known = names.claim(token_start, ReadingKind::Name);
         known.shape = CompiledArgument();

@@ -156,6 +156,8 @@ public:
     // The dispatch note of the command name in the token buffer, while the
     // buffer holds it exactly as read at its position; null otherwise.
     NameDispatch* tokenNameDispatch() { return token_name ? &token_name->token.dispatch : nullptr; }
+    // True when the token buffer holds a name kept in the store (it has a note).
+    bool tokenNameKept() const { return token_name != nullptr; }
     int tokenLength() const { return token_length; }
     bool isTextToken() const { return text_token; }
     int tokenFlags() const { return token_flags; }
@@ -210,7 +212,11 @@ private:
     void readTextToken(ScriptPosition pos);
     void readCommandName(ScriptPosition pos);
     const char* readOtherToken(ScriptPosition pos);
-    [[gnu::always_inline]] inline const char* readCommandNameFirstTime(ScriptPosition pos);
+    [[gnu::noinline]] const char* readCommandNameFirstTime(ScriptPosition pos);
+    // A name read where one was read before is kept in the store (start:
+    // token_start; pos: after the blanks).
+    [[gnu::always_inline]] inline const char* keepNameReadAgain(ScriptPosition start, ScriptPosition pos);
+    [[gnu::noinline]] const char* keepName(ScriptPosition pos);
     void appendToken(const char* bytes, int length);
     void appendStringVariable();
     void markRead(ScriptPosition pos);
@@ -240,6 +246,10 @@ private:
     bool token_was_read = false;  // beside text_token: a token sets both at once
     bool read_history_on = false;
     std::vector<uint8_t> read_marks;
+    // A byte per two positions of the text: a command name has been read there once.
+    // A name is kept in the store only when it is read at its place again:
+    // most lines of a game run once, and keeping their names would be wasted.
+    std::vector<uint8_t> names_seen;
     std::string clickstr_chars;
 };
 

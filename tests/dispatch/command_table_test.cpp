@@ -102,6 +102,7 @@ TEST(LetterIndex, OnlyExactNamesOfTheirLetterAreFound) {
     LetterIndex index = buildLetterIndex(rows, 4);
     EXPECT_EQ(findCommand(rows, index, "cat"), nullptr);
     EXPECT_EQ(findCommand(rows, index, "ba"), nullptr);  // exact names only, no prefixes
+    EXPECT_EQ(findCommand(rows, index, ""), nullptr);
     EXPECT_EQ(findCommand(rows, index, "bar"), &rows[2]);
     EXPECT_EQ(findCommand(rows, index, "beta"), &rows[1]);
     EXPECT_EQ(findCommand(rows, index, "zeta"), &rows[0]);

@@ -346,3 +346,54 @@ TEST(ExecutionLoop, ABreakInALoopRunManyTimesStopsTheCommandsAfterIt) {
     EXPECT_EQ(r.exit_status, FAILURE_STATUS);
     EXPECT_EQ(r.err, parseError("start", 9, "return: not in gosub"));
 }
+
+// A command line dispatches the same whether it runs once (its name read for
+// the first time), twice (the name then kept) or many times (from the store).
+TEST(ExecutionLoop, CommandsRunOnceOrRepeatedlyReachTheSameHandler) {
+    struct Case {
+        const char* define;  // definition-section lines before game
+        const char* line;    // the command line under test
+        int variable;
+        int32_t value;       // the variable's value after the line has run
+        const char* text;    // or, when set, $variable's text
+    };
+    const Case cases[] = {
+        {"", "mov %1, 7", 1, 7, nullptr},
+        {"", "MOV %1, 7", 1, 7, nullptr},
+        {"", "Mov %1, 7", 1, 7, nullptr},
+        {"", "mov3 %1, 4, 5, 6", 3, 6, nullptr},
+        {"", "movl ?1, 8, 9", 2, 0, nullptr},
+        {"", "itoa $2, 35:itoa2 $3, 1", 2, 0, "35"},
+        {"", "splitstring \"a,bc\", \",\", $4, $5", 5, 0, "bc"},
+        {"", "getversion %6", 6, 0, nullptr},  // compared once against repeated below
+        {"defsub mov\n", "_mov %1, 7", 1, 7, nullptr},
+        {"defsub mov\n", "mov %1, 7", 9, 1, nullptr},         // the user command
+        {"defsub mover\n", "mov %1, 7", 1, 7, nullptr},       // another name of the letter
+        {"defsub mover\n", "mover", 9, 1, nullptr},
+        {"defsub getversion\n", "getversion %6", 9, 1, nullptr},
+        {"luasub mov\n", "mov %1, 7", 1, 0, nullptr},         // accepted, does nothing
+    };
+    for (const Case& c : cases) {
+        int32_t once_value = 0;
+        for (int times : {1, 2, 5}) {
+            SCOPED_TRACE(std::string(c.define) + c.line + " run " + std::to_string(times) + " times");
+            std::string script = std::string("*define\ndim ?1[3]\n") + c.define + "game\n*start\n";
+            if (times > 1) script += "for %50 = 1 to " + std::to_string(times) + "\n";
+            script += std::string(c.line) + "\n";
+            if (times > 1) script += "next\n";
+            script += "end\n*mov\n*mover\n*getversion\n_mov %9, 1\nreturn\n";
+            EngineRun run = runScriptInProcess(script);
+            ASSERT_TRUE(run.exit_status.has_value());
+            EXPECT_EQ(*run.exit_status, 0);
+            if (c.text) {
+                EXPECT_EQ(run.text(c.variable), c.text);
+            } else if (c.define[0] == '\0' && std::string(c.line) == "getversion %6") {
+                if (times == 1) once_value = run.number(6);
+                EXPECT_NE(run.number(6), 0);
+                EXPECT_EQ(run.number(6), once_value);
+            } else {
+                EXPECT_EQ(run.number(c.variable), c.value);
+            }
+        }
+    }
+}

@@ -1,6 +1,7 @@
 // The tokenizer on its own, reading a text in memory (no script source, no variables).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -107,15 +108,21 @@ TEST(TokenizerPart, TextLinesAskForTheirVariablesWhereTheyStand) {
     EXPECT_EQ(std::string(t.tokenBuffer()), "next");
 }
 
-TEST(TokenizerPart, CommandNamesAreKeptInTheStoreUntilItMovesOn) {
+TEST(TokenizerPart, CommandNamesReadAgainAreKeptInTheStoreUntilItMovesOn) {
     ReadingStore store;
     Tokenizer t(store);
     const Text text("  Print ,1\n");
     t.attach(text.data(), text.length());
     t.readToken();
+    // A name read once at its place is not kept: most lines run once.
+    EXPECT_EQ(t.tokenNameDispatch(), nullptr);
+    const ScriptPosition after = t.readPosition();
+    t.setPosition(0);
+    t.readToken();
+    EXPECT_EQ(std::string(t.tokenBuffer()), "print");
+    EXPECT_EQ(t.readPosition(), after);
     ASSERT_NE(t.tokenNameDispatch(), nullptr);
     t.tokenNameDispatch()->first = 42;  // what a dispatch would note
-    const ScriptPosition after = t.readPosition();
     for (int round = 0; round < 2; ++round) {
         t.setPosition(0);
         t.readToken();
@@ -131,6 +138,56 @@ TEST(TokenizerPart, CommandNamesAreKeptInTheStoreUntilItMovesOn) {
     // Anything written into the buffer ends the link to the kept name.
     t.addStringBuffer('x');
     EXPECT_EQ(t.tokenNameDispatch(), nullptr);
+}
+
+// Every shape of name reads the same the first time at its place, the second
+// time (when it is kept) and from the store: the buffer, its length, the
+// comma, where reading goes on, the read mark, and the token after it.
+TEST(TokenizerPart, CommandNamesReadTheSameAtEveryReading) {
+    struct Case {
+        const char* text;
+        const char* name;
+        bool comma;
+        const char* next;  // the token after the name
+    };
+    const Case cases[] = {
+        {"mov %0,1\n", "mov", false, "%0,1"},
+        {"inc\n", "inc", false, "\n"},
+        {"a:b\n", "a", false, ":"},
+        {"wait\t,\t 5\n", "wait", true, "5"},
+        {"mov10 %1\n", "mov10", false, "%1"},
+        {"MOV %0\n", "mov", false, "%0"},
+        {"Print ,1\n", "print", true, "1"},
+        {"movE;x\n", "move", false, ";x\n"},
+        {"sp_rgb_gradation 1\n", "sp_rgb_gradation", false, "1"},
+        {"_mov x\n", "_mov", false, "x"},
+        {"abcdefghijklmno\n", "abcdefghijklmno", false, "\n"},      // 15 bytes
+        {"abcdefghijklmnop\n", "abcdefghijklmnop", false, "\n"},    // 16 bytes
+        {"abcdefghijklmnopqrstuvwxyz012 x\n", "abcdefghijklmnopqrstuvwxyz012", false, "x"},  // too long to keep
+        {"ld\x82\xa0\n", "ld", false, "\x82\xa0"},
+        {"end", "end", false, ""},  // at the very end of the text
+        {"  btnwait2 %1\n", "btnwait2", false, "%1"},
+    };
+    for (const Case& c : cases) {
+        ReadingStore store;
+        Tokenizer t(store);
+        const Text text(c.text);
+        t.attach(text.data(), text.length());
+        t.setReadHistoryOn(true);
+        for (int reading = 0; reading < 3; ++reading) {
+            SCOPED_TRACE(std::string(c.text) + " reading " + std::to_string(reading));
+            t.setPosition(0);
+            t.readToken();
+            EXPECT_EQ(std::string(t.tokenBuffer()), c.name);
+            EXPECT_EQ(t.tokenLength(), static_cast<int>(std::strlen(c.name)));
+            EXPECT_FALSE(t.isTextToken());
+            EXPECT_EQ(t.commaFollows(), c.comma);
+            EXPECT_EQ(t.tokenStart(), 0);
+            EXPECT_EQ(t.tokenWasRead(), reading > 0);
+            t.readToken();
+            EXPECT_EQ(std::string(t.tokenBuffer()), c.next);
+        }
+    }
 }
 
 TEST(TokenizerPart, AttachingATextStartsAfresh) {
