@@ -20,6 +20,7 @@
 #include <string>
 
 #include "startup/korvane_label.h"
+#include "startup/run_until_stop.h"
 
 namespace {
 
@@ -58,13 +59,14 @@ void OnceRun(benchmark::State& state) {
         KorvaneLabel engine;
         engine.setResourceRoot(dir);
         engine.font_path = font;
-        bool ended = false;
-        engine.setProcessExit([&ended](int) { ended = true; });
-        if (engine.initEngine() != 0) {
+        int started = -1;
+        runUntilStop(engine, [&] { started = engine.initEngine(); });
+        if (started != 0) {
             state.SkipWithError("the engine did not start (KORVANE_BENCH_FONT names the font)");
             break;
         }
-        engine.executeLabel();
+        // `end` stops the run through the engine's one exit path, which comes back here.
+        const bool ended = runUntilStop(engine, [&] { engine.executeLabel(); }).has_value();
         if (!ended || engine.scriptSource().variableAt(3).number != GROUPS) {
             state.SkipWithError("the script did not run to its end");
             break;
