@@ -50,7 +50,7 @@ void Tokenizer::attach(const char* script, int length) {
     names.bump();  // what was read at a position of the old text means nothing here
     token_name = nullptr;
     read_marks.assign(static_cast<size_t>(length) / 8 + 1, 0);
-    names_seen.assign(static_cast<size_t>(length) / 2 + 1, 0);
+    names_seen.assign(static_cast<size_t>(length) / 8 + 1, 0);
     token_start = read_position = 0;
 }
 
@@ -141,10 +141,11 @@ const char* Tokenizer::readCommandNameFirstTime(ScriptPosition pos) {
     return keepNameReadAgain(token_start, pos);
 }
 
-// One mark per two positions: tokens that start next to each other share it,
-// which only keeps the second name one reading early.
+// One mark per eight positions: names that start close together share it,
+// which only keeps the later name one reading early. (A mark a byte costs
+// an eighth of the script's length, as the read marks do.)
 const char* Tokenizer::keepNameReadAgain(ScriptPosition start, ScriptPosition pos) {
-    uint8_t& seen = names_seen[static_cast<size_t>(start) / 2];
+    uint8_t& seen = names_seen[static_cast<size_t>(start) / 8];
     if (!seen) {
         seen = 1;
         return token_buffer;

@@ -246,7 +246,8 @@ private:
     bool token_was_read = false;  // beside text_token: a token sets both at once
     bool read_history_on = false;
     std::vector<uint8_t> read_marks;
-    // A byte per two positions of the text: a command name has been read there once.
+    // A byte per eight positions of the text: a command name has been read
+    // there once (a name sharing the byte with another is kept one reading early).
     // A name is kept in the store only when it is read at its place again:
     // most lines of a game run once, and keeping their names would be wasted.
     std::vector<uint8_t> names_seen;
