@@ -6,19 +6,13 @@
 // Instructions per command: run under callgrind with collection limited to the
 // loop, e.g.
 //   valgrind --tool=callgrind --toggle-collect='KorvaneLabel::executeLabel()'
-//            bench_dispatch --benchmark_filter=ComputeLoop
+//            bench_dispatch --benchmark_filter=ComputeLoop/iterations
 // (one command line) and divide the total by 8,000,000.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "startup/korvane_label.h"
-#include "startup/run_until_stop.h"
+#include "bench/dispatch/bench_game.h"
 
 namespace {
 
@@ -56,37 +50,10 @@ const char* const SCRIPT_WITHOUT_ITOA =
 constexpr int COMMANDS_PER_RUN = 8 * 1000000;
 
 void runLoop(benchmark::State& state, const char* script, int commands_per_run) {
-    std::string dir = (std::filesystem::temp_directory_path() / ("korvane-bench-" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(dir);
-    FILE* f = fopen((dir + "/0.txt").c_str(), "wb");
-    fputs(script, f);
-    fclose(f);
-
-    // Start-up opens a window, audio and a font: the dummy drivers and any TrueType font do.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const char* font = getenv("KORVANE_BENCH_FONT");
-    if (!font) font = "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf";
-
-    for (auto _ : state) {
-        KorvaneLabel engine;
-        engine.setResourceRoot(dir);
-        engine.font_path = font;
-        int started = -1;
-        runUntilStop(engine, [&] { started = engine.initEngine(); });
-        if (started != 0) {
-            state.SkipWithError("the engine did not start (KORVANE_BENCH_FONT names the font)");
-            break;
-        }
-        bool ended = runUntilStop(engine, [&] { engine.executeLabel(); }).has_value();
-        if (!ended || engine.scriptSource().variableAt(3).number != 1000000) {
-            state.SkipWithError("the loop did not run to its end");
-            break;
-        }
-    }
+    const BenchGame game("korvane-bench", script);
+    game.play(state, 3, 1000000);
     state.counters["commands"] = benchmark::Counter(static_cast<double>(commands_per_run) * state.iterations(),
                                                     benchmark::Counter::kIsRate);
-    std::filesystem::remove_all(dir);
 }
 
 void ComputeLoop(benchmark::State& state) { runLoop(state, SCRIPT, COMMANDS_PER_RUN); }

@@ -6,15 +6,9 @@
 // (one command line) and divide the total by the aliases counter.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "startup/korvane_label.h"
-#include "startup/run_until_stop.h"
+#include "bench/dispatch/bench_game.h"
 
 namespace {
 
@@ -31,36 +25,9 @@ std::string aliasScript() {
 }
 
 void ManyAliases(benchmark::State& state) {
-    std::string dir = (std::filesystem::temp_directory_path() / ("korvane-alias-" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(dir);
-    const std::string script = aliasScript();
-    FILE* f = fopen((dir + "/0.txt").c_str(), "wb");
-    fwrite(script.data(), 1, script.size(), f);
-    fclose(f);
-
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const char* font = getenv("KORVANE_BENCH_FONT");
-    if (!font) font = "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf";
-
-    for (auto _ : state) {
-        KorvaneLabel engine;
-        engine.setResourceRoot(dir);
-        engine.font_path = font;
-        int started = -1;
-        runUntilStop(engine, [&] { started = engine.initEngine(); });
-        if (started != 0) {
-            state.SkipWithError("the engine did not start (KORVANE_BENCH_FONT names the font)");
-            break;
-        }
-        const bool ended = runUntilStop(engine, [&] { engine.executeLabel(); }).has_value();
-        if (!ended || engine.scriptSource().variableAt(1).number != NUMBER_ALIASES - 1) {
-            state.SkipWithError("the script did not run to its end");
-            break;
-        }
-    }
+    const BenchGame game("korvane-alias", aliasScript());
+    game.play(state, 1, NUMBER_ALIASES - 1);
     state.counters["aliases"] = NUMBER_ALIASES + TEXT_ALIASES;
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

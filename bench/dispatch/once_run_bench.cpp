@@ -12,15 +12,9 @@
 // (one command line) and divide the total by 140,000.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "startup/korvane_label.h"
-#include "startup/run_until_stop.h"
+#include "bench/dispatch/bench_game.h"
 
 namespace {
 
@@ -43,38 +37,10 @@ std::string onceRunScript() {
 }
 
 void OnceRun(benchmark::State& state) {
-    std::string dir = (std::filesystem::temp_directory_path() / ("korvane-once-" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(dir);
-    const std::string script = onceRunScript();
-    FILE* f = fopen((dir + "/0.txt").c_str(), "wb");
-    fwrite(script.data(), 1, script.size(), f);
-    fclose(f);
-
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const char* font = getenv("KORVANE_BENCH_FONT");
-    if (!font) font = "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf";
-
-    for (auto _ : state) {
-        KorvaneLabel engine;
-        engine.setResourceRoot(dir);
-        engine.font_path = font;
-        int started = -1;
-        runUntilStop(engine, [&] { started = engine.initEngine(); });
-        if (started != 0) {
-            state.SkipWithError("the engine did not start (KORVANE_BENCH_FONT names the font)");
-            break;
-        }
-        // `end` stops the run through the engine's one exit path, which comes back here.
-        const bool ended = runUntilStop(engine, [&] { engine.executeLabel(); }).has_value();
-        if (!ended || engine.scriptSource().variableAt(3).number != GROUPS) {
-            state.SkipWithError("the script did not run to its end");
-            break;
-        }
-    }
+    const BenchGame game("korvane-once", onceRunScript());
+    game.play(state, 3, GROUPS);
     state.counters["commands"] = benchmark::Counter(static_cast<double>(GROUPS * COMMANDS_PER_GROUP) * state.iterations(),
                                                     benchmark::Counter::kIsRate);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
