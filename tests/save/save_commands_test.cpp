@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archive/archive_writer.h"
+#include "tests/save/played_twice.h"
 #include "tests/support/engine_session.h"
 
 using namespace korvane_test;
@@ -189,13 +190,8 @@ TEST(SaveCommands, LoadgosubRunsAfterTheLoadAndReturnsToTheSavedPlace) {
         "*after_load\n"
         "mov %301,%0\n"
         "return\n";
-    EngineSession first;
-    first.writeScript(script);
-    ASSERT_TRUE(first.run());
     EngineSession second;
-    second.writeScript(script);
-    second.game.writeFile("save1.dat", first.game.readFile("save1.dat"));
-    ASSERT_TRUE(second.run());
+    ASSERT_NO_FATAL_FAILURE(playAgainWithItsSave(script, second));
     EXPECT_EQ(second.engine().scriptSource().variableAt(301).number, 5);  // the hook saw the loaded state
     EXPECT_EQ(second.engine().scriptSource().variableAt(0).number, 6);   // then the saved place went on
 }

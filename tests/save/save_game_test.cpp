@@ -9,6 +9,7 @@
 
 #include "graphics/draw_bmp.h"
 #include "tests/save/legacy_body.h"
+#include "tests/save/played_twice.h"
 #include "tests/support/engine_session.h"
 
 using namespace korvane_test;
@@ -226,13 +227,8 @@ TEST(SaveGame, WithSavingOffTheLastSnapshotIsSaved) {
         "if %300==0 savegame 1\n"
         "inc %1\n"
         "end\n";
-    EngineSession first;
-    first.writeScript(script);
-    ASSERT_TRUE(first.run());
     EngineSession second;
-    second.writeScript(script);
-    second.game.writeFile("save1.dat", first.game.readFile("save1.dat"));
-    ASSERT_TRUE(second.run());
+    ASSERT_NO_FATAL_FAILURE(playAgainWithItsSave(script, second));
     // Loaded at the first text with %0 = 1, the run went on from there.
     ScriptSource& s = second.engine().scriptSource();
     EXPECT_EQ(s.variableAt(0).number, 3);
@@ -253,13 +249,8 @@ TEST(SaveGame, ASaveDueSinceANewPageIsTakenAtTheSaveCommand) {
         "savegame 1\n"
         "inc %1\n"
         "end\n";
-    EngineSession first;
-    first.writeScript(script);
-    ASSERT_TRUE(first.run());
     EngineSession second;
-    second.writeScript(script);
-    second.game.writeFile("save1.dat", first.game.readFile("save1.dat"));
-    ASSERT_TRUE(second.run());
+    ASSERT_NO_FATAL_FAILURE(playAgainWithItsSave(script, second));
     ScriptSource& s = second.engine().scriptSource();
     EXPECT_EQ(s.variableAt(301).number, 0);
     EXPECT_EQ(s.variableAt(0).number, 2);

@@ -8,26 +8,9 @@
 #include <algorithm>
 #include <string>
 
-namespace {
+#include "tests/save/save_bytes.h"
 
-// The reference: bytes appended by hand, independent of SaveBuffer.
-struct Bytes {
-    std::string s;
-    Bytes& i(int32_t v) {
-        const uint32_t u = static_cast<uint32_t>(v);
-        for (int k = 0; k < 4; k++) s += static_cast<char>((u >> (8 * k)) & 0xFF);
-        return *this;
-    }
-    Bytes& c(int v) {
-        s += static_cast<char>(v);
-        return *this;
-    }
-    Bytes& t(const char* text) {
-        s += text;
-        s += '\0';
-        return *this;
-    }
-};
+namespace {
 
 // A small state: a few fields of each group set, everything else default.
 SavedGame smallState() {
