@@ -34,8 +34,8 @@ struct Screens {
     OwnedSurface16 composite, source, target, mask;
 };
 
-void frame(benchmark::State& state, int kind, int elapsed, bool with_mask) {
-    Screens s;
+// A frame of a 1 s transition over the whole screen at the device's scale.
+EffectFrame screenFrame(int kind, int elapsed) {
     EffectFrame f;
     f.kind = kind;
     f.elapsed = elapsed;
@@ -43,6 +43,12 @@ void frame(benchmark::State& state, int kind, int elapsed, bool with_mask) {
     f.scale_num = 424;
     f.scale_den = 640;
     f.clip = {0, 0, SW, SH};
+    return f;
+}
+
+void frame(benchmark::State& state, int kind, int elapsed, bool with_mask) {
+    Screens s;
+    EffectFrame f = screenFrame(kind, elapsed);
     const Surface16 mask = s.mask;
     f.mask = with_mask ? &mask : nullptr;
     for (auto _ : state) {
@@ -127,16 +133,6 @@ BENCHMARK(BM_MemcpyChangedArea)
 // One frame of a shutter or curtain a step after the frame before, half way
 // (range 0: the kind, range 1: the step in ms): drawn from what changed since
 // that frame, and drawn whole; then the same step's change copied by memcpy.
-EffectFrame stripeFrame(int kind, int elapsed) {
-    EffectFrame f;
-    f.kind = kind;
-    f.elapsed = elapsed;
-    f.duration = 1000;
-    f.scale_num = 424;
-    f.scale_den = 640;
-    f.clip = {0, 0, SW, SH};
-    return f;
-}
 
 // The frames drawn by the benchmarks' loops, not inlined, so that their
 // instructions can be counted apart from the setting up.
@@ -147,8 +143,8 @@ __attribute__((noinline)) void frameWhole(Screens& s, const EffectFrame& now) { 
 
 void BM_StripeFrameChange(benchmark::State& state) {
     Screens s;
-    const EffectFrame before = stripeFrame(int(state.range(0)), 500 - int(state.range(1)));
-    const EffectFrame now = stripeFrame(int(state.range(0)), 500);
+    const EffectFrame before = screenFrame(int(state.range(0)), 500 - int(state.range(1)));
+    const EffectFrame now = screenFrame(int(state.range(0)), 500);
     drawEffectFrame(s.surfaces(), before);
     drawEffectFrameChange(s.surfaces(), before, now);
     // Each repetition copies the same pixels again.
@@ -161,8 +157,8 @@ void BM_StripeFrameChange(benchmark::State& state) {
 
 void BM_StripeFrameWhole(benchmark::State& state) {
     Screens s;
-    const EffectFrame before = stripeFrame(int(state.range(0)), 500 - int(state.range(1)));
-    const EffectFrame now = stripeFrame(int(state.range(0)), 500);
+    const EffectFrame before = screenFrame(int(state.range(0)), 500 - int(state.range(1)));
+    const EffectFrame now = screenFrame(int(state.range(0)), 500);
     drawEffectFrame(s.surfaces(), before);
     drawEffectFrame(s.surfaces(), now);
     for (auto _ : state) {
@@ -182,9 +178,9 @@ struct StepChange {
 StepChange changeOfStep(int kind, int step) {
     Screens s;
     for (int y = 0; y < SH; y++) std::memcpy(s.composite.row(y), s.source.row(y), size_t(SW) * 2);
-    drawEffectFrame(s.surfaces(), stripeFrame(kind, 500 - step));
+    drawEffectFrame(s.surfaces(), screenFrame(kind, 500 - step));
     std::vector<uint16_t> before(s.composite.pixels, s.composite.pixels + size_t(SW) * SH);
-    drawEffectFrame(s.surfaces(), stripeFrame(kind, 500));
+    drawEffectFrame(s.surfaces(), screenFrame(kind, 500));
     StepChange c;
     c.across = kind == EFFECT_SHUTTER_LEFT || kind == EFFECT_SHUTTER_RIGHT || kind == EFFECT_CURTAIN_LEFT ||
                kind == EFFECT_CURTAIN_RIGHT;
@@ -285,7 +281,7 @@ void BM_StripeTransition(benchmark::State& state) {
         frames = 0;
         EffectFrame before;
         for (int t = 0; t < 1000; t += step, frames++) {
-            const EffectFrame now = stripeFrame(kind, t);
+            const EffectFrame now = screenFrame(kind, t);
             if (from_changes && t > 0)
                 frameFromChange(s, before, now);
             else

@@ -258,26 +258,23 @@ TEST(StripeFrames, AChangeFromADifferentFrameIsDrawnWhole) {
     before.elapsed = 400;
     before.duration = 1000;
     before.clip = WHOLE;
+    // Other kinds, and the same kind at another scale.
+    std::vector<EffectFrame> others;
     for (int kind : {EFFECT_SHUTTER_RIGHT, EFFECT_CURTAIN_LEFT, EFFECT_CROSSFADE, EFFECT_SCROLL_LEFT}) {
-        EffectFrame now = before;
-        now.kind = kind;
+        others.push_back(before);
+        others.back().kind = kind;
+    }
+    others.push_back(before);
+    others.back().scale_num = 2;
+    for (EffectFrame now : others) {
         now.elapsed = 500;
         s.composite = s.before;
         EXPECT_FALSE(drawEffectFrameChange(s.surfaces(), before, now));
         Screen changed = s.composite;
         s.composite = s.before;
         drawEffectFrame(s.surfaces(), now);
-        EXPECT_TRUE(sameScreen(s.composite, changed)) << "kind " << kind;
+        EXPECT_TRUE(sameScreen(s.composite, changed)) << "kind " << now.kind << ", scale " << now.scale_num;
     }
-    EffectFrame rescaled = before;
-    rescaled.scale_num = 2;
-    rescaled.elapsed = 500;
-    s.composite = s.before;
-    EXPECT_FALSE(drawEffectFrameChange(s.surfaces(), before, rescaled));
-    Screen changed = s.composite;
-    s.composite = s.before;
-    drawEffectFrame(s.surfaces(), rescaled);
-    EXPECT_TRUE(sameScreen(s.composite, changed));
 }
 
 struct ScrollCase {
