@@ -577,6 +577,41 @@ namespace {
 // The pieces of the straight pass, always inline so that the write position stays in a register.
 #define STRAIGHT_INLINE [[gnu::always_inline]] inline
 
+// What the straight pass makes of a byte: one table lookup decides each step.
+enum StraightKind : uint8_t {
+    SK_END,     // none of the bytes below: a chain ends there (or the pass gives up)
+    SK_BLANK,   // space, tab
+    SK_DIGIT,
+    SK_VAR,     // '%'
+    SK_ARRAY,   // '?'
+    SK_DOLLAR,  // '$': ends the shapes, but makes "mod" before it an operator
+    SK_ADD,     // '+' '-'
+    SK_MUL,     // '*' '/'
+    SK_M,       // 'm' 'M': "mod" when "od" and a blank or an operand's first byte follow
+};
+
+struct StraightKinds {
+    uint8_t of[256];
+    constexpr StraightKinds() : of() {
+        for (int c = 0; c < 256; ++c) {
+            uint8_t k = SK_END;
+            if (c == ' ' || c == '\t') k = SK_BLANK;
+            else if (c >= '0' && c <= '9') k = SK_DIGIT;
+            else if (c == '%') k = SK_VAR;
+            else if (c == '?') k = SK_ARRAY;
+            else if (c == '$') k = SK_DOLLAR;
+            else if (c == '+' || c == '-') k = SK_ADD;
+            else if (c == '*' || c == '/') k = SK_MUL;
+            else if (c == 'm' || c == 'M') k = SK_M;
+            of[c] = k;
+        }
+    }
+};
+
+inline constexpr StraightKinds STRAIGHT_KINDS{};
+
+STRAIGHT_INLINE unsigned kindOf(char c) { return STRAIGHT_KINDS.of[static_cast<unsigned char>(c)]; }
+
 // Where the straight pass writes: the next operation, the end of the room.
 struct StraightCode {
     ArgInstr* const begin;
@@ -585,94 +620,96 @@ struct StraightCode {
 };
 
 STRAIGHT_INLINE const char* straightBlanks(const char* q) {
-    while (hasClass(*q, CLASS_BLANK)) ++q;
+    while (kindOf(*q) == SK_BLANK) ++q;
     return q;
 }
 
-STRAIGHT_INLINE bool straightEmit(StraightCode& c, ArgOp op, int32_t value, int arg) {
+STRAIGHT_INLINE bool straightEmit(StraightCode& c, ArgOp op, int arg, int aux, int32_t value) {
     if (c.w == c.end) return false;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // The whole operation in one store: op, arg, aux 0, value (storeInstr's layout).
-    const uint64_t bits = uint64_t{static_cast<uint8_t>(op)} | (uint64_t{static_cast<uint8_t>(arg)} << 8) |
-                          (uint64_t{static_cast<uint32_t>(value)} << 32);
-    std::memcpy(c.w++, &bits, sizeof bits);
-#else
-    *c.w++ = ArgInstr{op, static_cast<uint8_t>(arg), 0, value};
-#endif
+    storeInstr(c.w++, op, arg, aux, value);
     return true;
 }
 
-// numberGrammar's apply.
+// numberGrammar's apply: joinOperator, else Apply.
 STRAIGHT_INLINE bool straightApply(StraightCode& c, int op) {
-    return joinOperator(c.begin, c.w, op) || straightEmit(c, ArgOp::Apply, 0, op);
+    return joinOperator(c.begin, c.w, op) || straightEmit(c, ArgOp::Apply, op, 0, 0);
 }
 
-// digits | '%' digits, then blanks; null when not there.
-STRAIGHT_INLINE const char* straightOperand(const char* q, StraightCode& c) {
-    int32_t value;
+// digits | '%' digits at q (a non-blank), then blanks: its operation, and
+// the multiplicative operator mul (0: none) joined to it as joinOperator
+// joins it to what was just pushed; null when the operand is not there.
+STRAIGHT_INLINE const char* straightOperand(const char* q, StraightCode& c, int mul) {
     const bool variable = *q == '%';
-    q = argument_scan::plainDigits(q + (variable ? 1 : 0), &value);
-    if (!q || !straightEmit(c, variable ? ArgOp::Var : ArgOp::Const, value, 0)) return nullptr;
+    q += variable;
+    uint32_t value = static_cast<uint32_t>(static_cast<unsigned char>(*q)) - '0';
+    if (value > 9) return nullptr;
+    ++q;
+    for (int k = 1; kindOf(*q) == SK_DIGIT; ++k) {
+        if (k == 9) return nullptr;  // ten digits or more may wrap: the grammar reads them
+        value = value * 10 + static_cast<uint32_t>(*q++ - '0');
+    }
+    // Room for the operation pushed first, even where it folds away.
+    if (c.w == c.end) return nullptr;
+    ArgOp op;
+    if (variable) {
+        op = mul ? ArgOp::ApplyVar : ArgOp::Var;
+    } else if (!mul) {
+        op = ArgOp::Const;
+    } else if (c.w[-1].op == ArgOp::Const) {  // two constants fold
+        c.w[-1].value = applyArgOperator(mul, c.w[-1].value, static_cast<int32_t>(value));
+        return straightBlanks(q);
+    } else {
+        op = ArgOp::ApplyConst;
+    }
+    storeInstr(c.w++, op, mul, 0, static_cast<int32_t>(value));
     return straightBlanks(q);
 }
 
-// The operator at q (a non-blank) and, in *after, where it ends; 0 when there is none.
-STRAIGHT_INLINE int straightOperator(const char* q, const char** after) {
-    const unsigned c = static_cast<unsigned char>(*q);
-    // '*' 42, '+' 43, '-' 45, '/' 47: one range test and a bit each.
-    if (c - 42u <= 5u && ((0x2Bu >> (c - 42u)) & 1u)) {
-        *after = q + 1;
-        return static_cast<int>(c);
-    }
-    if ((c | 0x20u) != 'm') return 0;
-    ScriptPosition end;
-    if (argument_scan::operatorAt(q, 0, &end) == 0) return 0;
-    *after = q + end;
-    return 'm';
+// "mod" at q ('m' or 'M') before a blank, a digit, '$', '%' or '?'.
+STRAIGHT_INLINE bool straightMod(const char* q) {
+    return (q[1] | 0x20) == 'o' && (q[2] | 0x20) == 'd' && kindOf(q[3]) - SK_BLANK <= SK_DOLLAR - SK_BLANK;
 }
 
-STRAIGHT_INLINE bool isAdditive(int op) { return op == '+' || op == '-'; }
+STRAIGHT_INLINE const char* straightArray(const char* q, StraightCode& c, int mul);
 
-STRAIGHT_INLINE const char* straightArray(const char* q, StraightCode& c);
-
-// A chain of terms joined by operators, from a term at q to the blanks after
-// the last one (numberGrammar's expression, its operations made the same way).
-// In an index, a term is an operand; in the whole argument an array too.
-// With first_made, the first term is made already and q is after its blanks.
+// The operators and terms after a term (made; q after its blanks), to the
+// blanks after the last term: numberGrammar's expression, its operations made
+// the same way. In an index a term is an operand, in the whole argument an
+// array too. q is left where it was when no operator follows.
 template <bool IN_INDEX>
-STRAIGHT_INLINE const char* straightChain(const char* q, StraightCode& c, bool* any_out, bool first_made = false) {
-    int op = 0;       // the operator before the term being read (0: the first term)
+STRAIGHT_INLINE const char* straightRest(const char* q, StraightCode& c) {
     int pending = 0;  // an additive operator waiting with its right side on the stack
-    bool any = false;
     for (;;) {
-        if (first_made) first_made = false;
-        else if (!IN_INDEX && *q == '?') q = straightArray(q, c);
-        else q = straightOperand(q, c);
+        const unsigned k = kindOf(*q);
+        if (k < SK_ADD) break;
+        int op = static_cast<unsigned char>(*q);
+        if (k == SK_M) {
+            if (!straightMod(q)) break;
+            op = 'm';
+            q += 2;
+        }
+        ++q;
+        int mul = op;  // a multiplicative operator joins the term after it at once
+        if (k == SK_ADD) {  // the term before an additive operator is complete
+            if (pending && !straightApply(c, pending)) return nullptr;
+            pending = op;
+            mul = 0;
+        }
+        q = straightBlanks(q);
+        if (!IN_INDEX && *q == '?') q = straightArray(q, c, mul);
+        else q = straightOperand(q, c, mul);
         if (!q) return nullptr;
-        if (op != 0) {  // the term joins the chain
-            any = true;
-            if (isAdditive(op)) pending = op;
-            else if (!straightApply(c, op)) return nullptr;
-        }
-        const char* after;
-        op = straightOperator(q, &after);
-        if (op == 0) break;
-        if (pending && isAdditive(op)) {  // the term before an additive operator is complete
-            if (!straightApply(c, pending)) return nullptr;
-            pending = 0;
-        }
-        q = straightBlanks(after);
     }
     if (pending && !straightApply(c, pending)) return nullptr;
-    *any_out = any;
     return q;
 }
 
-// '?' operand {'[' chain ']'}, then blanks: Element, or ElementAt when the
-// array number is a constant and every index one constant or variable.
-STRAIGHT_INLINE const char* straightArray(const char* q, StraightCode& c) {
+// '?' operand {'[' chain ']'}, then blanks, and mul joined to it: Element,
+// or ElementAt when the array number is a constant and every index one
+// constant or variable (fuseElement's rule).
+STRAIGHT_INLINE const char* straightArray(const char* q, StraightCode& c, int mul) {
     ArgInstr* const first = c.w;
-    q = straightOperand(straightBlanks(q + 1), c);
+    q = straightOperand(straightBlanks(q + 1), c, 0);
     if (!q) return nullptr;
     int indexes = 0;
     unsigned variables = 0;
@@ -681,12 +718,10 @@ STRAIGHT_INLINE const char* straightArray(const char* q, StraightCode& c) {
         if (indexes == MAX_ARRAY_DIMENSIONS) return nullptr;
         ArgInstr* const at = c.w;
         const char* const index = straightBlanks(q + 1);
-        // Most indexes are one operand: a chain only when more follows it.
-        q = straightOperand(index, c);
-        if (!q || *q != ']') {
-            c.w = at;
-            bool any;
-            q = straightChain<true>(index, c, &any);
+        q = straightOperand(index, c, 0);
+        if (!q || *q != ']') {  // more than one operand
+            if (!q) return nullptr;
+            q = straightRest<true>(q, c);
             if (!q || *q != ']') return nullptr;
         }
         ++q;
@@ -697,12 +732,12 @@ STRAIGHT_INLINE const char* straightArray(const char* q, StraightCode& c) {
     if (plain && indexes <= ELEMENT_AT_INDEXES && first->op == ArgOp::Const) {
         first->op = ArgOp::ElementAt;
         first->arg = static_cast<uint8_t>(indexes);
-        first->aux = static_cast<uint16_t>(variables);
+        first->aux = static_cast<uint16_t>(variables | static_cast<unsigned>(mul) << 8);  // the operator joined
         for (int k = 1; k <= indexes; ++k) {
             first[k].op = ArgOp::Index;
             first[k].arg = static_cast<uint8_t>(k);
         }
-    } else if (!straightEmit(c, ArgOp::Element, 0, indexes)) {
+    } else if (!straightEmit(c, ArgOp::Element, indexes, 0, 0) || (mul && !straightEmit(c, ArgOp::Apply, mul, 0, 0))) {
         return nullptr;
     }
     return straightBlanks(q);
@@ -724,12 +759,13 @@ int ArgumentCompiler::straightNumber(const char* s, ScriptPosition pos, ArgInstr
                                      CompiledArgument* shape) {
     const char* const start = straightBlanks(s + pos);
     StraightCode c{out, out, out + capacity};
-    bool any;
-    const char* const q = straightChain<false>(start, c, &any);
+    const char* const rest = *start == '?' ? straightArray(start, c, 0) : straightOperand(start, c, 0);
+    if (!rest) return 0;
+    const char* const q = straightRest<false>(rest, c);
     if (!q) return 0;
     const int count = static_cast<int>(c.w - out);
     argument_scan::plainShape(s, start, q, count, shape);
-    shape->literal_at_end = any;  // a computed value is a literal
+    shape->literal_at_end = q != rest;  // an operator was taken: a computed value is a literal
     return count;
 }
 
@@ -737,11 +773,10 @@ int ArgumentCompiler::straightNumberAfter(const char* s, ScriptPosition pos, con
                                           int capacity, CompiledArgument* shape) {
     const char* const start = straightBlanks(s + pos);
     StraightCode c{out, out + 1, out + capacity};
-    bool any;
-    const char* const q = straightChain<false>(at_operator, c, &any, true);
+    const char* const q = straightRest<false>(at_operator, c);
     if (!q) return 0;
     const int count = static_cast<int>(c.w - out);
     argument_scan::plainShape(s, start, q, count, shape);
-    shape->literal_at_end = any;  // a computed value is a literal
+    shape->literal_at_end = q != at_operator;  // an operator was taken: a computed value is a literal
     return count;
 }
