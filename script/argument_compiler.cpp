@@ -610,7 +610,9 @@ struct StraightKinds {
 
 inline constexpr StraightKinds STRAIGHT_KINDS{};
 
-STRAIGHT_INLINE unsigned kindOf(char c) { return STRAIGHT_KINDS.of[static_cast<unsigned char>(c)]; }
+using StraightByte = unsigned char;
+
+STRAIGHT_INLINE unsigned kindAt(const StraightByte* q) { return STRAIGHT_KINDS.of[*q]; }
 
 // Where the straight pass writes: the next operation, the end of the room.
 struct StraightCode {
@@ -619,8 +621,8 @@ struct StraightCode {
     ArgInstr* const end;
 };
 
-STRAIGHT_INLINE const char* straightBlanks(const char* q) {
-    while (kindOf(*q) == SK_BLANK) ++q;
+STRAIGHT_INLINE const StraightByte* straightBlanks(const StraightByte* q) {
+    while (kindAt(q) == SK_BLANK) ++q;
     return q;
 }
 
@@ -635,109 +637,133 @@ STRAIGHT_INLINE bool straightApply(StraightCode& c, int op) {
     return joinOperator(c.begin, c.w, op) || straightEmit(c, ArgOp::Apply, op, 0, 0);
 }
 
-// digits | '%' digits at q (a non-blank), then blanks: its operation, and
-// the multiplicative operator mul (0: none) joined to it as joinOperator
-// joins it to what was just pushed; null when the operand is not there.
-STRAIGHT_INLINE const char* straightOperand(const char* q, StraightCode& c, int mul) {
-    const bool variable = *q == '%';
-    q += variable;
-    uint32_t value = static_cast<uint32_t>(static_cast<unsigned char>(*q)) - '0';
-    if (value > 9) return nullptr;
-    ++q;
-    for (int k = 1; kindOf(*q) == SK_DIGIT; ++k) {
-        if (k == 9) return nullptr;  // ten digits or more may wrap: the grammar reads them
-        value = value * 10 + static_cast<uint32_t>(*q++ - '0');
+static_assert(static_cast<int>(ArgOp::ApplyConst) == (static_cast<int>(ArgOp::Const) | 8) &&
+                  static_cast<int>(ArgOp::ApplyVar) == (static_cast<int>(ArgOp::Var) | 8),
+              "ApplyConst and ApplyVar are Const and Var with bit 3");
+
+// An operand made with a multiplicative operator joined to it, as
+// joinOperator joins one to what was just pushed: its op gets bit 3 (Const
+// becomes ApplyConst, Var ApplyVar), its arg the operator. 0: none joined.
+STRAIGHT_INLINE uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) << 8; }
+
+// The low half of an operation (op, arg, aux 0) and its value in one store.
+STRAIGHT_INLINE void straightStore(ArgInstr* at, uint32_t op_arg, uint32_t value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint64_t bits = uint64_t{op_arg} | uint64_t{value} << 32;  // storeInstr's layout
+    std::memcpy(at, &bits, sizeof bits);
+#else
+    storeInstr(at, static_cast<ArgOp>(op_arg & 0xFF), static_cast<int>(op_arg >> 8), 0, static_cast<int32_t>(value));
+#endif
+}
+
+// A run of one to nine digits at q (a digit): its value, q after it; null
+// for ten digits or more (they may wrap: the grammar reads them).
+STRAIGHT_INLINE const StraightByte* straightDigits(const StraightByte* q, uint32_t* value_out) {
+    uint32_t value = static_cast<uint32_t>(*q) - '0';
+    const StraightByte* const digits = q;
+    while (kindAt(++q) == SK_DIGIT) {
+        if (q - digits == 9) return nullptr;
+        value = value * 10 + (static_cast<uint32_t>(*q) - '0');
     }
-    // Room for the operation pushed first, even where it folds away.
-    if (c.w == c.end) return nullptr;
-    ArgOp op;
-    if (variable) {
-        op = mul ? ArgOp::ApplyVar : ArgOp::Var;
-    } else if (!mul) {
-        op = ArgOp::Const;
-    } else if (c.w[-1].op == ArgOp::Const) {  // two constants fold
-        c.w[-1].value = applyArgOperator(mul, c.w[-1].value, static_cast<int32_t>(value));
+    *value_out = value;
+    return q;
+}
+
+// digits | '%' digits at q (a non-blank), then blanks: its operation, with
+// joined (joinedWith, or 0) in its op and arg; null when it is not there.
+STRAIGHT_INLINE const StraightByte* straightOperand(const StraightByte* q, StraightCode& c, uint32_t joined) {
+    const unsigned k = kindAt(q);
+    uint32_t value;
+    if (k == SK_DIGIT) {
+        q = straightDigits(q, &value);
+        // Room for the operation pushed first, even where it folds away.
+        if (!q || c.w == c.end) return nullptr;
+        if (joined && c.w[-1].op == ArgOp::Const) {  // two constants fold
+            c.w[-1].value = applyArgOperator(static_cast<int>(joined >> 8), c.w[-1].value, static_cast<int32_t>(value));
+            return straightBlanks(q);
+        }
+        straightStore(c.w++, joined, value);  // Const or ApplyConst
         return straightBlanks(q);
-    } else {
-        op = ArgOp::ApplyConst;
     }
-    storeInstr(c.w++, op, mul, 0, static_cast<int32_t>(value));
+    if (k != SK_VAR || kindAt(q + 1) != SK_DIGIT) return nullptr;
+    q = straightDigits(q + 1, &value);
+    if (!q || c.w == c.end) return nullptr;
+    straightStore(c.w++, joined | static_cast<uint32_t>(ArgOp::Var), value);  // Var or ApplyVar
     return straightBlanks(q);
 }
 
 // "mod" at q ('m' or 'M') before a blank, a digit, '$', '%' or '?'.
-STRAIGHT_INLINE bool straightMod(const char* q) {
-    return (q[1] | 0x20) == 'o' && (q[2] | 0x20) == 'd' && kindOf(q[3]) - SK_BLANK <= SK_DOLLAR - SK_BLANK;
+STRAIGHT_INLINE bool straightMod(const StraightByte* q) {
+    return (q[1] | 0x20) == 'o' && (q[2] | 0x20) == 'd' && kindAt(q + 3) - SK_BLANK <= SK_DOLLAR - SK_BLANK;
 }
 
-STRAIGHT_INLINE const char* straightArray(const char* q, StraightCode& c, int mul);
+STRAIGHT_INLINE const StraightByte* straightArray(const StraightByte* q, StraightCode& c, uint32_t joined);
 
 // The operators and terms after a term (made; q after its blanks), to the
 // blanks after the last term: numberGrammar's expression, its operations made
 // the same way. In an index a term is an operand, in the whole argument an
 // array too. q is left where it was when no operator follows.
 template <bool IN_INDEX>
-STRAIGHT_INLINE const char* straightRest(const char* q, StraightCode& c) {
+STRAIGHT_INLINE const StraightByte* straightRest(const StraightByte* q, StraightCode& c) {
     int pending = 0;  // an additive operator waiting with its right side on the stack
     for (;;) {
-        const unsigned k = kindOf(*q);
+        const unsigned k = kindAt(q);
         if (k < SK_ADD) break;
-        int op = static_cast<unsigned char>(*q);
-        if (k == SK_M) {
-            if (!straightMod(q)) break;
-            op = 'm';
-            q += 2;
-        }
-        ++q;
-        int mul = op;  // a multiplicative operator joins the term after it at once
+        uint32_t joined = 0;  // a multiplicative operator joins the term after it at once
         if (k == SK_ADD) {  // the term before an additive operator is complete
             if (pending && !straightApply(c, pending)) return nullptr;
-            pending = op;
-            mul = 0;
+            pending = *q;
+        } else if (k == SK_MUL) {
+            joined = joinedWith(*q);
+        } else {
+            if (!straightMod(q)) break;
+            joined = joinedWith('m');
+            q += 2;
         }
-        q = straightBlanks(q);
-        if (!IN_INDEX && *q == '?') q = straightArray(q, c, mul);
-        else q = straightOperand(q, c, mul);
+        q = straightBlanks(q + 1);
+        if (!IN_INDEX && *q == '?') q = straightArray(q, c, joined);
+        else q = straightOperand(q, c, joined);
         if (!q) return nullptr;
     }
     if (pending && !straightApply(c, pending)) return nullptr;
     return q;
 }
 
-// '?' operand {'[' chain ']'}, then blanks, and mul joined to it: Element,
-// or ElementAt when the array number is a constant and every index one
-// constant or variable (fuseElement's rule).
-STRAIGHT_INLINE const char* straightArray(const char* q, StraightCode& c, int mul) {
+// '?' operand {'[' chain ']'}, then blanks, and joined's operator joined to
+// it: Element, or ElementAt when the array number is a constant and every
+// index one constant or variable (fuseElement's rule).
+STRAIGHT_INLINE const StraightByte* straightArray(const StraightByte* q, StraightCode& c, uint32_t joined) {
     ArgInstr* const first = c.w;
     q = straightOperand(straightBlanks(q + 1), c, 0);
     if (!q) return nullptr;
     int indexes = 0;
-    unsigned variables = 0;
-    bool plain = true;  // every index one Const or Var
+    uint32_t variables = 0;  // bit k: index k is a Var; bit 31: an index is more than one Const or Var
     while (*q == '[') {  // blanks before the first group only
         if (indexes == MAX_ARRAY_DIMENSIONS) return nullptr;
         ArgInstr* const at = c.w;
-        const char* const index = straightBlanks(q + 1);
-        q = straightOperand(index, c, 0);
-        if (!q || *q != ']') {  // more than one operand
-            if (!q) return nullptr;
+        q = straightOperand(straightBlanks(q + 1), c, 0);
+        if (!q) return nullptr;
+        if (*q != ']') {  // more than one operand
             q = straightRest<true>(q, c);
             if (!q || *q != ']') return nullptr;
         }
         ++q;
-        if (c.w == at + 1 && at->op <= ArgOp::Var) variables |= static_cast<unsigned>(at->op == ArgOp::Var) << indexes;
-        else plain = false;
+        if (c.w == at + 1 && at->op <= ArgOp::Var) variables |= static_cast<uint32_t>(at->op) << indexes;
+        else variables |= 1u << 31;
         ++indexes;
     }
-    if (plain && indexes <= ELEMENT_AT_INDEXES && first->op == ArgOp::Const) {
-        first->op = ArgOp::ElementAt;
-        first->arg = static_cast<uint8_t>(indexes);
-        first->aux = static_cast<uint16_t>(variables | static_cast<unsigned>(mul) << 8);  // the operator joined
+    const uint32_t mul = joined >> 8;
+    if (variables >> 31 == 0 && indexes <= ELEMENT_AT_INDEXES && first->op == ArgOp::Const) {
+        // ElementAt with its arg indexes and aux the variables and the operator; Index rows with how far back it is.
+        straightStore(first, static_cast<uint32_t>(ArgOp::ElementAt) | static_cast<uint32_t>(indexes) << 8 |
+                                 (variables | mul << 8) << 16,
+                      static_cast<uint32_t>(first->value));
         for (int k = 1; k <= indexes; ++k) {
             first[k].op = ArgOp::Index;
             first[k].arg = static_cast<uint8_t>(k);
         }
-    } else if (!straightEmit(c, ArgOp::Element, indexes, 0, 0) || (mul && !straightEmit(c, ArgOp::Apply, mul, 0, 0))) {
+    } else if (!straightEmit(c, ArgOp::Element, indexes, 0, 0) ||
+               (mul && !straightEmit(c, ArgOp::Apply, static_cast<int>(mul), 0, 0))) {
         return nullptr;
     }
     return straightBlanks(q);
@@ -757,23 +783,24 @@ STRAIGHT_INLINE const char* straightArray(const char* q, StraightCode& c, int mu
 // inside an index, more operations than the room.
 int ArgumentCompiler::straightNumber(const char* s, ScriptPosition pos, ArgInstr* out, int capacity,
                                      CompiledArgument* shape) {
-    const char* const start = straightBlanks(s + pos);
+    const char* const start = reinterpret_cast<const char*>(straightBlanks(reinterpret_cast<const StraightByte*>(s + pos)));
+    const StraightByte* const first = reinterpret_cast<const StraightByte*>(start);
     StraightCode c{out, out, out + capacity};
-    const char* const rest = *start == '?' ? straightArray(start, c, 0) : straightOperand(start, c, 0);
+    const StraightByte* const rest = *first == '?' ? straightArray(first, c, 0) : straightOperand(first, c, 0);
     if (!rest) return 0;
-    const char* const q = straightRest<false>(rest, c);
+    const char* const q = reinterpret_cast<const char*>(straightRest<false>(rest, c));
     if (!q) return 0;
     const int count = static_cast<int>(c.w - out);
     argument_scan::plainShape(s, start, q, count, shape);
-    shape->literal_at_end = q != rest;  // an operator was taken: a computed value is a literal
+    shape->literal_at_end = q != reinterpret_cast<const char*>(rest);  // an operator was taken: a computed value is a literal
     return count;
 }
 
 int ArgumentCompiler::straightNumberAfter(const char* s, ScriptPosition pos, const char* at_operator, ArgInstr* out,
                                           int capacity, CompiledArgument* shape) {
-    const char* const start = straightBlanks(s + pos);
+    const char* const start = reinterpret_cast<const char*>(straightBlanks(reinterpret_cast<const StraightByte*>(s + pos)));
     StraightCode c{out, out + 1, out + capacity};
-    const char* const q = straightRest<false>(at_operator, c);
+    const char* const q = reinterpret_cast<const char*>(straightRest<false>(reinterpret_cast<const StraightByte*>(at_operator), c));
     if (!q) return 0;
     const int count = static_cast<int>(c.w - out);
     argument_scan::plainShape(s, start, q, count, shape);
