@@ -729,6 +729,31 @@ STRAIGHT_INLINE const StraightByte* straightRest(const StraightByte* q, Straight
     return q;
 }
 
+// The head of an operation (op, arg, aux), its value left as it is.
+STRAIGHT_INLINE void straightStoreHead(ArgInstr* at, uint32_t op_arg_aux) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(at, &op_arg_aux, sizeof op_arg_aux);  // storeInstr's layout: op, arg, aux in the low half
+#else
+    at->op = static_cast<ArgOp>(op_arg_aux & 0xFF);
+    at->arg = static_cast<uint8_t>(op_arg_aux >> 8);
+    at->aux = static_cast<uint16_t>(op_arg_aux >> 16);
+#endif
+}
+
+// An index of more than one operand: the rest of its chain after the first
+// (made, q after its blanks) up to its ']' (q null when that is not there)
+// and the write position after it. Out of line: the write position of the
+// caller stays in a register.
+struct StraightIndex {
+    const StraightByte* q;
+    ArgInstr* w;
+};
+[[gnu::noinline]] StraightIndex straightLongIndex(const StraightByte* q, StraightCode c) {
+    q = straightRest<true>(q, c);
+    if (q && *q != ']') q = nullptr;
+    return {q, c.w};
+}
+
 // '?' operand {'[' chain ']'}, then blanks, and joined's operator joined to
 // it: Element, or ElementAt when the array number is a constant and every
 // index one constant or variable (fuseElement's rule).
@@ -737,31 +762,31 @@ STRAIGHT_INLINE const StraightByte* straightArray(const StraightByte* q, Straigh
     q = straightOperand(straightBlanks(q + 1), c, 0);
     if (!q) return nullptr;
     int indexes = 0;
-    uint32_t variables = 0;  // bit k: index k is a Var; bit 31: an index is more than one Const or Var
-    while (*q == '[') {  // blanks before the first group only
+    uint32_t variables = 0;  // bit k: index k is a Var (else a Const)
+    bool plain = true;       // every index one Const or Var
+    while (*q == '[') {      // blanks before the first group only
         if (indexes == MAX_ARRAY_DIMENSIONS) return nullptr;
         ArgInstr* const at = c.w;
         q = straightOperand(straightBlanks(q + 1), c, 0);
         if (!q) return nullptr;
-        if (*q != ']') {  // more than one operand
-            q = straightRest<true>(q, c);
-            if (!q || *q != ']') return nullptr;
+        if (*q == ']') {
+            variables |= static_cast<uint32_t>(at->op) << indexes;  // Const 0, Var 1
+        } else {
+            const StraightIndex index = straightLongIndex(q, c);
+            if (!index.q) return nullptr;
+            q = index.q;
+            c.w = index.w;
+            plain = plain && c.w == at + 1 && at->op == ArgOp::Const;  // folded into one Const
         }
         ++q;
-        if (c.w == at + 1 && at->op <= ArgOp::Var) variables |= static_cast<uint32_t>(at->op) << indexes;
-        else variables |= 1u << 31;
         ++indexes;
     }
     const uint32_t mul = joined >> 8;
-    if (variables >> 31 == 0 && indexes <= ELEMENT_AT_INDEXES && first->op == ArgOp::Const) {
-        // ElementAt with its arg indexes and aux the variables and the operator; Index rows with how far back it is.
-        straightStore(first, static_cast<uint32_t>(ArgOp::ElementAt) | static_cast<uint32_t>(indexes) << 8 |
-                                 (variables | mul << 8) << 16,
-                      static_cast<uint32_t>(first->value));
-        for (int k = 1; k <= indexes; ++k) {
-            first[k].op = ArgOp::Index;
-            first[k].arg = static_cast<uint8_t>(k);
-        }
+    if (plain && indexes <= ELEMENT_AT_INDEXES && first->op == ArgOp::Const) {
+        // ElementAt: arg the indexes, aux the variables and the operator; each Index row: how far back it is.
+        straightStoreHead(first, static_cast<uint32_t>(ArgOp::ElementAt) | static_cast<uint32_t>(indexes) << 8 |
+                                     (variables | mul << 8) << 16);
+        for (int k = 1; k <= indexes; ++k) straightStoreHead(first + k, static_cast<uint32_t>(ArgOp::Index) | k << 8);
     } else if (!straightEmit(c, ArgOp::Element, indexes, 0, 0) ||
                (mul && !straightEmit(c, ArgOp::Apply, static_cast<int>(mul), 0, 0))) {
         return nullptr;
