@@ -762,16 +762,13 @@ STRAIGHT_INLINE const StraightByte* straightArray(const StraightByte* q, Straigh
     q = straightOperand(straightBlanks(q + 1), c, 0);
     if (!q) return nullptr;
     int indexes = 0;
-    uint32_t variables = 0;  // bit k: index k is a Var (else a Const)
-    bool plain = true;       // every index one Const or Var
-    while (*q == '[') {      // blanks before the first group only
+    bool plain = true;  // every index one Const or Var
+    while (*q == '[') {  // blanks before the first group only
         if (indexes == MAX_ARRAY_DIMENSIONS) return nullptr;
-        ArgInstr* const at = c.w;
-        q = straightOperand(straightBlanks(q + 1), c, 0);
+        q = straightOperand(straightBlanks(q + 1), c, 0);  // one operation: nothing joins the first operand
         if (!q) return nullptr;
-        if (*q == ']') {
-            variables |= static_cast<uint32_t>(at->op) << indexes;  // Const 0, Var 1
-        } else {
+        if (*q != ']') {  // more than one operand
+            ArgInstr* const at = c.w - 1;
             const StraightIndex index = straightLongIndex(q, c);
             if (!index.q) return nullptr;
             q = index.q;
@@ -783,10 +780,15 @@ STRAIGHT_INLINE const StraightByte* straightArray(const StraightByte* q, Straigh
     }
     const uint32_t mul = joined >> 8;
     if (plain && indexes <= ELEMENT_AT_INDEXES && first->op == ArgOp::Const) {
-        // ElementAt: arg the indexes, aux the variables and the operator; each Index row: how far back it is.
+        // Each Index row: how far back its ElementAt is; the ElementAt: arg the
+        // indexes, aux the variables (bit k: index k a Var) and the operator.
+        uint32_t variables = 0;
+        for (int k = 1; k <= indexes; ++k) {
+            variables |= static_cast<uint32_t>(first[k].op) << (k - 1);  // Const 0, Var 1
+            straightStoreHead(first + k, static_cast<uint32_t>(ArgOp::Index) | static_cast<uint32_t>(k) << 8);
+        }
         straightStoreHead(first, static_cast<uint32_t>(ArgOp::ElementAt) | static_cast<uint32_t>(indexes) << 8 |
                                      (variables | mul << 8) << 16);
-        for (int k = 1; k <= indexes; ++k) straightStoreHead(first + k, static_cast<uint32_t>(ArgOp::Index) | k << 8);
     } else if (!straightEmit(c, ArgOp::Element, indexes, 0, 0) ||
                (mul && !straightEmit(c, ArgOp::Apply, static_cast<int>(mul), 0, 0))) {
         return nullptr;
