@@ -591,7 +591,7 @@ enum StraightKind : uint8_t {
 };
 
 struct StraightKinds {
-    uint8_t of[256];
+    uint32_t of[256];  // words: no widening after each lookup
     constexpr StraightKinds() : of() {
         for (int c = 0; c < 256; ++c) {
             uint8_t k = SK_END;
