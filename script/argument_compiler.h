@@ -141,11 +141,10 @@ public:
         if (!q) return false;
         q = skipBlanksAt(q);
         storeInstr(op, variable ? ArgOp::Var : ArgOp::Const, 0, 0, value);
-        // '*' '+' '-' '/' (a bit each above '*'), or "mod" before an operand, go on as an expression.
-        const unsigned c = static_cast<unsigned char>(*q);
+        // '*' '+' '-' '/', or "mod" before an operand, go on as an expression.
         ScriptPosition after;
-        if ((c - 42u <= 5u && ((0x2Bu >> (c - 42u)) & 1u)) ||
-            ((c | 0x20u) == 'm' && operatorAt(s, static_cast<ScriptPosition>(q - s), &after) != 0)) {
+        if (script_chars::hasClass(*q, script_chars::CLASS_OPERATOR) &&
+            ((*q | 0x20) != 'm' || operatorAt(s, static_cast<ScriptPosition>(q - s), &after) != 0)) {
             *at_operator = q;
             return false;
         }
