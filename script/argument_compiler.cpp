@@ -610,7 +610,10 @@ struct StraightKinds {
 
 inline constexpr StraightKinds STRAIGHT_KINDS{};
 
+// The pass reads the text as unsigned bytes (its char positions, as the caller's).
 using StraightByte = unsigned char;
+STRAIGHT_INLINE const StraightByte* bytesOf(const char* p) { return reinterpret_cast<const StraightByte*>(p); }
+STRAIGHT_INLINE const char* charsOf(const StraightByte* p) { return reinterpret_cast<const char*>(p); }
 
 STRAIGHT_INLINE unsigned kindAt(const StraightByte* q) { return STRAIGHT_KINDS.of[*q]; }
 
@@ -807,30 +810,31 @@ STRAIGHT_INLINE const StraightByte* straightArray(const StraightByte* q, Straigh
 // reading made either way runs the same code. It gives up (0) at anything the
 // shapes do not cover: a '-' or '(' where a term starts, a name, a term
 // missing after an operator, a number of ten digits or more, "% n", an array
-// inside an index, more operations than the room.
+// inside an index, more operations than the room. It reads no further than
+// the first byte outside the shapes, but for "mod", whose 'm' it reads three
+// bytes past: at the text's end those lie in the NUL padding after it.
 int ArgumentCompiler::straightNumber(const char* s, ScriptPosition pos, ArgInstr* out, int capacity,
                                      CompiledArgument* shape) {
-    const char* const start = reinterpret_cast<const char*>(straightBlanks(reinterpret_cast<const StraightByte*>(s + pos)));
-    const StraightByte* const first = reinterpret_cast<const StraightByte*>(start);
+    const StraightByte* const start = straightBlanks(bytesOf(s + pos));
     StraightCode c{out, out, out + capacity};
-    const StraightByte* const rest = *first == '?' ? straightArray(first, c, 0) : straightOperand(first, c, 0);
+    const StraightByte* const rest = *start == '?' ? straightArray(start, c, 0) : straightOperand(start, c, 0);
     if (!rest) return 0;
-    const char* const q = reinterpret_cast<const char*>(straightRest<false>(rest, c));
+    const StraightByte* const q = straightRest<false>(rest, c);
     if (!q) return 0;
     const int count = static_cast<int>(c.w - out);
-    argument_scan::plainShape(s, start, q, count, shape);
-    shape->literal_at_end = q != reinterpret_cast<const char*>(rest);  // an operator was taken: a computed value is a literal
+    argument_scan::plainShape(s, charsOf(start), charsOf(q), count, shape);
+    shape->literal_at_end = q != rest;  // an operator was taken: a computed value is a literal
     return count;
 }
 
 int ArgumentCompiler::straightNumberAfter(const char* s, ScriptPosition pos, const char* at_operator, ArgInstr* out,
                                           int capacity, CompiledArgument* shape) {
-    const char* const start = reinterpret_cast<const char*>(straightBlanks(reinterpret_cast<const StraightByte*>(s + pos)));
+    const StraightByte* const start = straightBlanks(bytesOf(s + pos));
     StraightCode c{out, out + 1, out + capacity};
-    const char* const q = reinterpret_cast<const char*>(straightRest<false>(reinterpret_cast<const StraightByte*>(at_operator), c));
+    const StraightByte* const q = straightRest<false>(bytesOf(at_operator), c);
     if (!q) return 0;
     const int count = static_cast<int>(c.w - out);
-    argument_scan::plainShape(s, start, q, count, shape);
-    shape->literal_at_end = q != at_operator;  // an operator was taken: a computed value is a literal
+    argument_scan::plainShape(s, charsOf(start), charsOf(q), count, shape);
+    shape->literal_at_end = q != bytesOf(at_operator);  // an operator was taken: a computed value is a literal
     return count;
 }

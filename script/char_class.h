@@ -7,7 +7,14 @@ namespace script_chars {
 
 // Class bits of each byte, looked up once per byte on the tokenizer's hot loops.
 // CLASS_OPERATOR: the first byte of an expression's operator ('+' '-' '*' '/', and the 'm' of "mod").
-enum : uint8_t { CLASS_BLANK = 1, CLASS_DIGIT = 2, CLASS_LETTER = 4, CLASS_NAME = 8, CLASS_SMALL = 16, CLASS_OPERATOR = 32 };
+enum : uint8_t {
+    CLASS_BLANK = 1,
+    CLASS_DIGIT = 2,
+    CLASS_LETTER = 4,
+    CLASS_NAME = 8,
+    CLASS_SMALL = 16,
+    CLASS_OPERATOR = 32,
+};
 
 struct ByteClasses {
     uint8_t bits[256];
