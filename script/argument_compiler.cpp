@@ -577,6 +577,46 @@ namespace {
 // The pieces of the straight pass, always inline so that the write position stays in a register.
 #define STRAIGHT_INLINE [[gnu::always_inline]] inline
 
+// What the straight pass makes of a byte: one table lookup decides each step.
+enum StraightKind : uint8_t {
+    SK_END,     // none of the bytes below: a chain ends there (or the pass gives up)
+    SK_BLANK,   // space, tab
+    SK_DIGIT,
+    SK_VAR,     // '%'
+    SK_ARRAY,   // '?'
+    SK_DOLLAR,  // '$': ends the shapes, but makes "mod" before it an operator
+    SK_ADD,     // '+' '-'
+    SK_MUL,     // '*' '/'
+    SK_M,       // 'm' 'M': "mod" when "od" and a blank or an operand's first byte follow
+};
+
+struct StraightKinds {
+    uint32_t of[256];  // words: no widening after each lookup
+    constexpr StraightKinds() : of() {
+        for (int c = 0; c < 256; ++c) {
+            uint8_t k = SK_END;
+            if (c == ' ' || c == '\t') k = SK_BLANK;
+            else if (c >= '0' && c <= '9') k = SK_DIGIT;
+            else if (c == '%') k = SK_VAR;
+            else if (c == '?') k = SK_ARRAY;
+            else if (c == '$') k = SK_DOLLAR;
+            else if (c == '+' || c == '-') k = SK_ADD;
+            else if (c == '*' || c == '/') k = SK_MUL;
+            else if (c == 'm' || c == 'M') k = SK_M;
+            of[c] = k;
+        }
+    }
+};
+
+inline constexpr StraightKinds STRAIGHT_KINDS{};
+
+// The pass reads the text as unsigned bytes (its char positions, as the caller's).
+using StraightByte = unsigned char;
+STRAIGHT_INLINE const StraightByte* bytesOf(const char* p) { return reinterpret_cast<const StraightByte*>(p); }
+STRAIGHT_INLINE const char* charsOf(const StraightByte* p) { return reinterpret_cast<const char*>(p); }
+
+STRAIGHT_INLINE unsigned kindAt(const StraightByte* q) { return STRAIGHT_KINDS.of[*q]; }
+
 // Where the straight pass writes: the next operation, the end of the room.
 struct StraightCode {
     ArgInstr* const begin;
@@ -584,125 +624,176 @@ struct StraightCode {
     ArgInstr* const end;
 };
 
-STRAIGHT_INLINE const char* straightBlanks(const char* q) {
-    while (hasClass(*q, CLASS_BLANK)) ++q;
+STRAIGHT_INLINE const StraightByte* straightBlanks(const StraightByte* q) {
+    while (kindAt(q) == SK_BLANK) ++q;
     return q;
 }
 
-STRAIGHT_INLINE bool straightEmit(StraightCode& c, ArgOp op, int32_t value, int arg) {
+STRAIGHT_INLINE bool straightEmit(StraightCode& c, ArgOp op, int arg, int aux, int32_t value) {
     if (c.w == c.end) return false;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // The whole operation in one store: op, arg, aux 0, value (storeInstr's layout).
-    const uint64_t bits = uint64_t{static_cast<uint8_t>(op)} | (uint64_t{static_cast<uint8_t>(arg)} << 8) |
-                          (uint64_t{static_cast<uint32_t>(value)} << 32);
-    std::memcpy(c.w++, &bits, sizeof bits);
-#else
-    *c.w++ = ArgInstr{op, static_cast<uint8_t>(arg), 0, value};
-#endif
+    storeInstr(c.w++, op, arg, aux, value);
     return true;
 }
 
-// numberGrammar's apply.
+// numberGrammar's apply: joinOperator, else Apply.
 STRAIGHT_INLINE bool straightApply(StraightCode& c, int op) {
-    return joinOperator(c.begin, c.w, op) || straightEmit(c, ArgOp::Apply, 0, op);
+    return joinOperator(c.begin, c.w, op) || straightEmit(c, ArgOp::Apply, op, 0, 0);
 }
 
-// digits | '%' digits, then blanks; null when not there.
-STRAIGHT_INLINE const char* straightOperand(const char* q, StraightCode& c) {
-    int32_t value;
-    const bool variable = *q == '%';
-    q = argument_scan::plainDigits(q + (variable ? 1 : 0), &value);
-    if (!q || !straightEmit(c, variable ? ArgOp::Var : ArgOp::Const, value, 0)) return nullptr;
-    return straightBlanks(q);
+static_assert(static_cast<int>(ArgOp::ApplyConst) == (static_cast<int>(ArgOp::Const) | 8) &&
+                  static_cast<int>(ArgOp::ApplyVar) == (static_cast<int>(ArgOp::Var) | 8),
+              "ApplyConst and ApplyVar are Const and Var with bit 3");
+
+// An operand made with a multiplicative operator joined to it, as
+// joinOperator joins one to what was just pushed: its op gets bit 3 (Const
+// becomes ApplyConst, Var ApplyVar), its arg the operator. 0: none joined.
+STRAIGHT_INLINE uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) << 8; }
+
+// The low half of an operation (op, arg, aux 0) and its value in one store.
+STRAIGHT_INLINE void straightStore(ArgInstr* at, uint32_t op_arg, uint32_t value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint64_t bits = uint64_t{op_arg} | uint64_t{value} << 32;  // storeInstr's layout
+    std::memcpy(at, &bits, sizeof bits);
+#else
+    storeInstr(at, static_cast<ArgOp>(op_arg & 0xFF), static_cast<int>(op_arg >> 8), 0, static_cast<int32_t>(value));
+#endif
 }
 
-// The operator at q (a non-blank) and, in *after, where it ends; 0 when there is none.
-STRAIGHT_INLINE int straightOperator(const char* q, const char** after) {
-    const unsigned c = static_cast<unsigned char>(*q);
-    // '*' 42, '+' 43, '-' 45, '/' 47: one range test and a bit each.
-    if (c - 42u <= 5u && ((0x2Bu >> (c - 42u)) & 1u)) {
-        *after = q + 1;
-        return static_cast<int>(c);
+// A run of one to nine digits at q (a digit): its value, q after it; null
+// for ten digits or more (they may wrap: the grammar reads them).
+STRAIGHT_INLINE const StraightByte* straightDigits(const StraightByte* q, uint32_t* value_out) {
+    uint32_t value = static_cast<uint32_t>(*q) - '0';
+    const StraightByte* const digits = q;
+    while (kindAt(++q) == SK_DIGIT) {
+        if (q - digits == 9) return nullptr;
+        value = value * 10 + (static_cast<uint32_t>(*q) - '0');
     }
-    if ((c | 0x20u) != 'm') return 0;
-    ScriptPosition end;
-    if (argument_scan::operatorAt(q, 0, &end) == 0) return 0;
-    *after = q + end;
-    return 'm';
-}
-
-STRAIGHT_INLINE bool isAdditive(int op) { return op == '+' || op == '-'; }
-
-STRAIGHT_INLINE const char* straightArray(const char* q, StraightCode& c);
-
-// A chain of terms joined by operators, from a term at q to the blanks after
-// the last one (numberGrammar's expression, its operations made the same way).
-// In an index, a term is an operand; in the whole argument an array too.
-// With first_made, the first term is made already and q is after its blanks.
-template <bool IN_INDEX>
-STRAIGHT_INLINE const char* straightChain(const char* q, StraightCode& c, bool* any_out, bool first_made = false) {
-    int op = 0;       // the operator before the term being read (0: the first term)
-    int pending = 0;  // an additive operator waiting with its right side on the stack
-    bool any = false;
-    for (;;) {
-        if (first_made) first_made = false;
-        else if (!IN_INDEX && *q == '?') q = straightArray(q, c);
-        else q = straightOperand(q, c);
-        if (!q) return nullptr;
-        if (op != 0) {  // the term joins the chain
-            any = true;
-            if (isAdditive(op)) pending = op;
-            else if (!straightApply(c, op)) return nullptr;
-        }
-        const char* after;
-        op = straightOperator(q, &after);
-        if (op == 0) break;
-        if (pending && isAdditive(op)) {  // the term before an additive operator is complete
-            if (!straightApply(c, pending)) return nullptr;
-            pending = 0;
-        }
-        q = straightBlanks(after);
-    }
-    if (pending && !straightApply(c, pending)) return nullptr;
-    *any_out = any;
+    *value_out = value;
     return q;
 }
 
-// '?' operand {'[' chain ']'}, then blanks: Element, or ElementAt when the
-// array number is a constant and every index one constant or variable.
-STRAIGHT_INLINE const char* straightArray(const char* q, StraightCode& c) {
+// digits | '%' digits at q (a non-blank), then blanks: its operation, with
+// joined (joinedWith, or 0) in its op and arg; null when it is not there.
+STRAIGHT_INLINE const StraightByte* straightOperand(const StraightByte* q, StraightCode& c, uint32_t joined) {
+    const unsigned k = kindAt(q);
+    uint32_t value;
+    if (k == SK_DIGIT) {
+        q = straightDigits(q, &value);
+        // Room for the operation pushed first, even where it folds away.
+        if (!q || c.w == c.end) return nullptr;
+        if (joined && c.w[-1].op == ArgOp::Const) {  // two constants fold
+            c.w[-1].value = applyArgOperator(static_cast<int>(joined >> 8), c.w[-1].value, static_cast<int32_t>(value));
+            return straightBlanks(q);
+        }
+        straightStore(c.w++, joined, value);  // Const or ApplyConst
+        return straightBlanks(q);
+    }
+    if (k != SK_VAR || kindAt(q + 1) != SK_DIGIT) return nullptr;
+    q = straightDigits(q + 1, &value);
+    if (!q || c.w == c.end) return nullptr;
+    straightStore(c.w++, joined | static_cast<uint32_t>(ArgOp::Var), value);  // Var or ApplyVar
+    return straightBlanks(q);
+}
+
+// "mod" at q ('m' or 'M') before a blank, a digit, '$', '%' or '?'.
+STRAIGHT_INLINE bool straightMod(const StraightByte* q) {
+    return (q[1] | 0x20) == 'o' && (q[2] | 0x20) == 'd' && kindAt(q + 3) - SK_BLANK <= SK_DOLLAR - SK_BLANK;
+}
+
+STRAIGHT_INLINE const StraightByte* straightArray(const StraightByte* q, StraightCode& c, uint32_t joined);
+
+// The operators and terms after a term (made; q after its blanks), to the
+// blanks after the last term: numberGrammar's expression, its operations made
+// the same way. In an index a term is an operand, in the whole argument an
+// array too. q is left where it was when no operator follows.
+template <bool IN_INDEX>
+STRAIGHT_INLINE const StraightByte* straightRest(const StraightByte* q, StraightCode& c) {
+    int pending = 0;  // an additive operator waiting with its right side on the stack
+    for (;;) {
+        const unsigned k = kindAt(q);
+        if (k < SK_ADD) break;
+        uint32_t joined = 0;  // a multiplicative operator joins the term after it at once
+        if (k == SK_ADD) {  // the term before an additive operator is complete
+            if (pending && !straightApply(c, pending)) return nullptr;
+            pending = *q;
+        } else if (k == SK_MUL) {
+            joined = joinedWith(*q);
+        } else {
+            if (!straightMod(q)) break;
+            joined = joinedWith('m');
+            q += 2;
+        }
+        q = straightBlanks(q + 1);
+        if (!IN_INDEX && *q == '?') q = straightArray(q, c, joined);
+        else q = straightOperand(q, c, joined);
+        if (!q) return nullptr;
+    }
+    if (pending && !straightApply(c, pending)) return nullptr;
+    return q;
+}
+
+// The head of an operation (op, arg, aux), its value left as it is.
+STRAIGHT_INLINE void straightStoreHead(ArgInstr* at, uint32_t op_arg_aux) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(at, &op_arg_aux, sizeof op_arg_aux);  // storeInstr's layout: op, arg, aux in the low half
+#else
+    at->op = static_cast<ArgOp>(op_arg_aux & 0xFF);
+    at->arg = static_cast<uint8_t>(op_arg_aux >> 8);
+    at->aux = static_cast<uint16_t>(op_arg_aux >> 16);
+#endif
+}
+
+// An index of more than one operand: the rest of its chain after the first
+// (made, q after its blanks) up to its ']' (q null when that is not there)
+// and the write position after it. Out of line: the write position of the
+// caller stays in a register.
+struct StraightIndex {
+    const StraightByte* q;
+    ArgInstr* w;
+};
+[[gnu::noinline]] StraightIndex straightLongIndex(const StraightByte* q, StraightCode c) {
+    q = straightRest<true>(q, c);
+    if (q && *q != ']') q = nullptr;
+    return {q, c.w};
+}
+
+// '?' operand {'[' chain ']'}, then blanks, and joined's operator joined to
+// it: Element, or ElementAt when the array number is a constant and every
+// index one constant or variable (fuseElement's rule).
+STRAIGHT_INLINE const StraightByte* straightArray(const StraightByte* q, StraightCode& c, uint32_t joined) {
     ArgInstr* const first = c.w;
-    q = straightOperand(straightBlanks(q + 1), c);
+    q = straightOperand(straightBlanks(q + 1), c, 0);
     if (!q) return nullptr;
     int indexes = 0;
-    unsigned variables = 0;
     bool plain = true;  // every index one Const or Var
     while (*q == '[') {  // blanks before the first group only
         if (indexes == MAX_ARRAY_DIMENSIONS) return nullptr;
-        ArgInstr* const at = c.w;
-        const char* const index = straightBlanks(q + 1);
-        // Most indexes are one operand: a chain only when more follows it.
-        q = straightOperand(index, c);
-        if (!q || *q != ']') {
-            c.w = at;
-            bool any;
-            q = straightChain<true>(index, c, &any);
-            if (!q || *q != ']') return nullptr;
+        q = straightOperand(straightBlanks(q + 1), c, 0);  // one operation: nothing joins the first operand
+        if (!q) return nullptr;
+        if (*q != ']') {  // more than one operand
+            ArgInstr* const at = c.w - 1;
+            const StraightIndex index = straightLongIndex(q, c);
+            if (!index.q) return nullptr;
+            q = index.q;
+            c.w = index.w;
+            plain = plain && c.w == at + 1 && at->op == ArgOp::Const;  // folded into one Const
         }
         ++q;
-        if (c.w == at + 1 && at->op <= ArgOp::Var) variables |= static_cast<unsigned>(at->op == ArgOp::Var) << indexes;
-        else plain = false;
         ++indexes;
     }
+    const uint32_t mul = joined >> 8;
     if (plain && indexes <= ELEMENT_AT_INDEXES && first->op == ArgOp::Const) {
-        first->op = ArgOp::ElementAt;
-        first->arg = static_cast<uint8_t>(indexes);
-        first->aux = static_cast<uint16_t>(variables);
+        // Each Index row: how far back its ElementAt is; the ElementAt: arg the
+        // indexes, aux the variables (bit k: index k a Var) and the operator.
+        uint32_t variables = 0;
         for (int k = 1; k <= indexes; ++k) {
-            first[k].op = ArgOp::Index;
-            first[k].arg = static_cast<uint8_t>(k);
+            variables |= static_cast<uint32_t>(first[k].op) << (k - 1);  // Const 0, Var 1
+            straightStoreHead(first + k, static_cast<uint32_t>(ArgOp::Index) | static_cast<uint32_t>(k) << 8);
         }
-    } else if (!straightEmit(c, ArgOp::Element, 0, indexes)) {
+        straightStoreHead(first, static_cast<uint32_t>(ArgOp::ElementAt) | static_cast<uint32_t>(indexes) << 8 |
+                                     (variables | mul << 8) << 16);
+    } else if (!straightEmit(c, ArgOp::Element, indexes, 0, 0) ||
+               (mul && !straightEmit(c, ArgOp::Apply, static_cast<int>(mul), 0, 0))) {
         return nullptr;
     }
     return straightBlanks(q);
@@ -719,29 +810,31 @@ STRAIGHT_INLINE const char* straightArray(const char* q, StraightCode& c) {
 // reading made either way runs the same code. It gives up (0) at anything the
 // shapes do not cover: a '-' or '(' where a term starts, a name, a term
 // missing after an operator, a number of ten digits or more, "% n", an array
-// inside an index, more operations than the room.
+// inside an index, more operations than the room. It reads no further than
+// the first byte outside the shapes, but for "mod", whose 'm' it reads three
+// bytes past: at the text's end those lie in the NUL padding after it.
 int ArgumentCompiler::straightNumber(const char* s, ScriptPosition pos, ArgInstr* out, int capacity,
                                      CompiledArgument* shape) {
-    const char* const start = straightBlanks(s + pos);
+    const StraightByte* const start = straightBlanks(bytesOf(s + pos));
     StraightCode c{out, out, out + capacity};
-    bool any;
-    const char* const q = straightChain<false>(start, c, &any);
+    const StraightByte* const rest = *start == '?' ? straightArray(start, c, 0) : straightOperand(start, c, 0);
+    if (!rest) return 0;
+    const StraightByte* const q = straightRest<false>(rest, c);
     if (!q) return 0;
     const int count = static_cast<int>(c.w - out);
-    argument_scan::plainShape(s, start, q, count, shape);
-    shape->literal_at_end = any;  // a computed value is a literal
+    argument_scan::plainShape(s, charsOf(start), charsOf(q), count, shape);
+    shape->literal_at_end = q != rest;  // an operator was taken: a computed value is a literal
     return count;
 }
 
 int ArgumentCompiler::straightNumberAfter(const char* s, ScriptPosition pos, const char* at_operator, ArgInstr* out,
                                           int capacity, CompiledArgument* shape) {
-    const char* const start = straightBlanks(s + pos);
+    const StraightByte* const start = straightBlanks(bytesOf(s + pos));
     StraightCode c{out, out + 1, out + capacity};
-    bool any;
-    const char* const q = straightChain<false>(at_operator, c, &any, true);
+    const StraightByte* const q = straightRest<false>(bytesOf(at_operator), c);
     if (!q) return 0;
     const int count = static_cast<int>(c.w - out);
-    argument_scan::plainShape(s, start, q, count, shape);
-    shape->literal_at_end = any;  // a computed value is a literal
+    argument_scan::plainShape(s, charsOf(start), charsOf(q), count, shape);
+    shape->literal_at_end = q != bytesOf(at_operator);  // an operator was taken: a computed value is a literal
     return count;
 }

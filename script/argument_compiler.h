@@ -43,21 +43,26 @@ inline int operatorAt(const char* s, ScriptPosition p, ScriptPosition* after) {
     return 0;
 }
 
+// The byte at q, as the unsigned value the class table is indexed by.
+inline unsigned byteAt(const char* q) { return *reinterpret_cast<const unsigned char*>(q); }
+
 inline const char* skipBlanksAt(const char* q) {
-    while (script_chars::hasClass(*q, script_chars::CLASS_BLANK)) ++q;
+    while (script_chars::BYTE_CLASSES.bits[byteAt(q)] & script_chars::CLASS_BLANK) ++q;
     return q;
 }
 
 // Digits at q that fit in 31 bits without any doubt (one to nine): their
 // value, and q after them; null otherwise.
 inline const char* plainDigits(const char* q, int32_t* value) {
-    if (!script_chars::isDigit(*q)) return nullptr;
-    int32_t v = *q++ - '0';
-    for (int k = 1; script_chars::isDigit(*q); ++k) {
+    uint32_t v = byteAt(q) - '0';
+    if (v > 9) return nullptr;
+    for (int k = 1;; ++k) {
+        const uint32_t digit = byteAt(++q) - '0';
+        if (digit > 9) break;
         if (k == 9) return nullptr;
-        v = v * 10 + (*q++ - '0');
+        v = v * 10 + digit;
     }
-    *value = v;
+    *value = static_cast<int32_t>(v);
     return q;
 }
 
@@ -141,11 +146,10 @@ public:
         if (!q) return false;
         q = skipBlanksAt(q);
         storeInstr(op, variable ? ArgOp::Var : ArgOp::Const, 0, 0, value);
-        // '*' '+' '-' '/' (a bit each above '*'), or "mod" before an operand, go on as an expression.
-        const unsigned c = static_cast<unsigned char>(*q);
+        // '*' '+' '-' '/', or "mod" before an operand, go on as an expression.
         ScriptPosition after;
-        if ((c - 42u <= 5u && ((0x2Bu >> (c - 42u)) & 1u)) ||
-            ((c | 0x20u) == 'm' && operatorAt(s, static_cast<ScriptPosition>(q - s), &after) != 0)) {
+        if (script_chars::hasClass(*q, script_chars::CLASS_OPERATOR) &&
+            ((*q | 0x20) != 'm' || operatorAt(s, static_cast<ScriptPosition>(q - s), &after) != 0)) {
             *at_operator = q;
             return false;
         }

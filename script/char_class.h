@@ -6,7 +6,15 @@
 namespace script_chars {
 
 // Class bits of each byte, looked up once per byte on the tokenizer's hot loops.
-enum : uint8_t { CLASS_BLANK = 1, CLASS_DIGIT = 2, CLASS_LETTER = 4, CLASS_NAME = 8, CLASS_SMALL = 16 };
+// CLASS_OPERATOR: the first byte of an expression's operator ('+' '-' '*' '/', and the 'm' of "mod").
+enum : uint8_t {
+    CLASS_BLANK = 1,
+    CLASS_DIGIT = 2,
+    CLASS_LETTER = 4,
+    CLASS_NAME = 8,
+    CLASS_SMALL = 16,
+    CLASS_OPERATOR = 32,
+};
 
 struct ByteClasses {
     uint8_t bits[256];
@@ -18,7 +26,10 @@ struct ByteClasses {
             bits[c] = static_cast<uint8_t>((c == ' ' || c == '\t' ? CLASS_BLANK : 0) | (digit ? CLASS_DIGIT : 0) |
                                            (letter ? CLASS_LETTER : 0) |
                                            (letter || digit || c == '_' ? CLASS_NAME : 0) |
-                                           (c >= 'a' && c <= 'z' ? CLASS_SMALL : 0));
+                                           (c >= 'a' && c <= 'z' ? CLASS_SMALL : 0) |
+                                           (c == '+' || c == '-' || c == '*' || c == '/' || c == 'm' || c == 'M'
+                                                ? CLASS_OPERATOR
+                                                : 0));
             lower[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
         }
     }

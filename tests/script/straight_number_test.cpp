@@ -14,21 +14,24 @@
 namespace {
 
 struct Made {
+    static constexpr int MOST = 32;  // the most room a test gives
     int count = 0;  // 0: the straight pass did not take the text
-    ArgInstr code[Reading::INLINE_OPS > 16 ? Reading::INLINE_OPS : 16];
+    ArgInstr code[MOST > Reading::INLINE_OPS ? MOST : Reading::INLINE_OPS];
     CompiledArgument shape;
 };
 
-// The text as a script holds it: NUL padding after it.
+// The text as a script holds it: the 32 bytes of NUL padding a script text
+// has after it, and no more (a read past them is outside the buffer).
 std::vector<char> scriptOf(const std::string& text) {
     std::vector<char> s(text.begin(), text.end());
-    s.resize(text.size() + 64, '\0');
+    s.resize(text.size() + 32, '\0');
     return s;
 }
 
 Made straight(const std::string& text, int capacity) {
     const std::vector<char> s = scriptOf(text);
     Made made;
+    EXPECT_LE(capacity, Made::MOST);
     made.count = ArgumentCompiler::straightNumber(s.data(), 0, made.code, capacity, &made.shape);
     return made;
 }
@@ -72,6 +75,30 @@ void expectSameAsGrammar(const std::string& text, const Made& made) {
     EXPECT_EQ(made.shape.number_overflow, shape.number_overflow) << text;
     EXPECT_EQ(made.shape.numbers, shape.numbers) << text;
     EXPECT_EQ(made.shape.texts, shape.texts) << text;
+}
+
+// Both ways a first reading goes, with room for capacity operations: each
+// makes what the grammar makes whenever it takes the text. True when both took it.
+bool bothAsGrammar(const std::string& text, int capacity = Reading::INLINE_OPS) {
+    const Made made = straight(text, capacity);
+    const Made resumed = plainThenStraight(text, capacity);
+    if (made.count > 0) expectSameAsGrammar(text, made);
+    if (resumed.count > 0) expectSameAsGrammar(text, resumed);
+    EXPECT_EQ(made.count, resumed.count) << text;
+    return made.count > 0 && resumed.count > 0;
+}
+
+// Whether the grammar, writing into a slot of capacity operations, had to
+// go on in the spill vector.
+bool grammarSpills(const std::string& text, int capacity) {
+    const std::vector<char> s = scriptOf(text);
+    VariableStore names;
+    std::vector<ArgInstr> slot(static_cast<size_t>(capacity));
+    std::vector<ArgInstr> spill;
+    ArgumentCompiler compiler(s.data(), static_cast<ScriptPosition>(text.size()), names, slot.data(),
+                              static_cast<size_t>(capacity), &spill);
+    compiler.number(0);
+    return compiler.spilledOver();
 }
 
 }  // namespace
@@ -133,4 +160,97 @@ TEST(StraightNumber, AgreesWithTheGrammarOnRandomTexts) {
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GT(taken, 2000);  // the comparison covered many texts
+}
+
+// Digit runs of one to nine digits are taken wherever an operand stands; ten
+// and more (which may wrap) are left to the grammar, at every place.
+TEST(StraightNumber, TakesRunsOfUpToNineDigitsAtEveryOperand) {
+    const char* const places[] = {"#", "#+1", "1+#", "%1*#", "%#", "%#-2", "?#", "?#[1]", "?0[#]", "?0[1][#]",
+                                  "?0[1+#]", "?0[%#*2]", "1 mod #", "#\t,\t3"};
+    const struct {
+        std::string digits;
+        bool taken;
+    } runs[] = {{"7", true},        {"00", true},        {"12345678", true}, {"123456789", true},
+                {"000000000", true}, {"999999999", true}, {"1234567890", false}, {"0000000000", false},
+                {"99999999999", false}};
+    for (const char* place : places) {
+        for (const auto& run : runs) {
+            std::string text = place;
+            text.replace(text.find('#'), 1, run.digits);
+            EXPECT_EQ(bothAsGrammar(text), run.taken) << text;
+        }
+    }
+}
+
+// "mod" is an operator only before a blank, a digit, '$', '%' or '?',
+// whatever its capitals; otherwise the chain ends before it. At the end of
+// the text the bytes after it are the padding.
+TEST(StraightNumber, ReadsModAsTheGrammarDoes) {
+    const struct {
+        const char* text;
+        bool taken;
+    } cases[] = {
+        {"7 mod 3", true}, {"7 MoD\t3", true},  {"7mod3", true},     {"7 mod%1", true},  {"7 mod?0[1]", true},
+        {"7 mod(3)", true}, {"7 modx", true},   {"7 mo", true},      {"7 m", true},      {"7 mod", true},
+        {"7 mod ", false}, {"7 mod$1", false},  {"7 mod ten", false}, {"?0[7 mod 3]", true}, {"?0[7mod%1]", true},
+        {"?0[7 mod]", false}, {"%1 mod 2 mod 3", true}, {"1 + 2 mod 3", true}, {"1 mod 2 + 3", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bothAsGrammar(c.text), c.taken) << c.text;
+}
+
+// Array references: fused into ElementAt when the array number is a constant
+// and each of at most eight indexes one constant or variable (an index
+// chain that folds counts as one), else Element; a multiplicative operator
+// before one joins it as the grammar joins it.
+TEST(StraightNumber, MakesArrayReferencesAsTheGrammarDoes) {
+    std::string eight = "?0", nine, twenty, twenty_one;
+    for (int k = 1; k <= 8; ++k) eight += "[" + std::to_string(k) + "]";
+    nine = eight + "[%9]";
+    twenty = nine;
+    for (int k = 10; k <= 20; ++k) twenty += "[1]";
+    twenty_one = twenty + "[1]";
+    const struct {
+        std::string text;
+        bool taken;
+    } cases[] = {
+        {"?0[2*3]", true},        {"?0[%1*2]", true},        {"?0[1][2*%1+3]", true}, {"?%1[1+1]", true},
+        {"2*?0[1]", true},        {"%1*?0[%2]", true},       {"3*?%1[2]", true},      {"%1-?0[1]*2", true},
+        {"1+?0[1]+2", true},      {"?0[1]-?0[2]-?0[3]", true}, {"2/?0[1+%1]", true},  {"?0 [1]", true},
+        {"?0[1] [2]", true},      {"?0[ %1 ]", true},        {"?0[1 + 2 ]", true},    {eight, true},
+        {eight + "*2", true},     {nine, true},              {twenty, true},          {twenty_one, false},
+        {"?0[1+]", false},        {"?0[1 2]", false},        {"?0[%1", false},        {"?0[?0[1]]", false},
+        {"?0[1+?0[1]]", false},   {"?(1)[1]", false},        {"?-1[1]", false},       {"?0[1]]", true},
+    };
+    for (const auto& c : cases) {
+        const int capacity = Made::MOST;  // room for the longest of them
+        EXPECT_EQ(bothAsGrammar(c.text, capacity), c.taken) << c.text;
+    }
+}
+
+// Blanks are spaces and tabs, wherever the grammar allows them.
+TEST(StraightNumber, SkipsSpacesAndTabsAsTheGrammarDoes) {
+    const char* const taken[] = {"\t%1\t+\t%2 \t* 3", "?\t0\t[\t1\t]\t", "%1\t\t,\t\t2", "1 \t mod \t 2",
+                                 "?0[\t%1\t*\t2\t]", "12\t", "%1 +\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t2"};
+    for (const char* text : taken) EXPECT_TRUE(bothAsGrammar(text)) << text;
+}
+
+// The straight pass gives up for want of room exactly where the grammar,
+// writing into a slot of that room, goes on in its spill vector (a constant
+// pushed and folded at once needs its slot too): a reading is kept in its
+// slot either way or not at all.
+TEST(StraightNumber, GivesUpForRoomWhereTheGrammarSpills) {
+    const char* const texts[] = {"1+2*3",          "1+2+3+4",           "%1 + %2 * 3 - ?0[%3][2]", "?0[1][2][3]",
+                                 "?%1[1][2]*%3",   "2*3*4*5",           "?0[1+2*3][4]",            "%1*2+%2*3+%3*4",
+                                 "?0[%1*2] + 1",   "1 mod ?0[1] + 2"};
+    for (const char* text : texts) {
+        for (int capacity = 1; capacity <= 16; ++capacity) {
+            const Made made = straight(text, capacity);
+            const Made resumed = plainThenStraight(text, capacity);
+            const bool spills = grammarSpills(text, capacity);
+            EXPECT_EQ(made.count > 0, !spills) << text << " in room for " << capacity;
+            EXPECT_EQ(resumed.count > 0, !spills) << text << " in room for " << capacity;
+            if (made.count > 0) expectSameAsGrammar(text, made);
+            if (resumed.count > 0) expectSameAsGrammar(text, resumed);
+        }
+    }
 }
