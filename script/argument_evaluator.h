@@ -45,6 +45,9 @@ public:
 private:
     template <bool TEXTS>
     int32_t runCode(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text);
+    // The element an ElementAt names, its target's kind, number and index
+    // count set: its indexes into the target, then the store's element().
+    [[gnu::noinline]] int32_t elementOf(const ArgInstr* in);
     void append(const TextRange& t);
     void appendBytes(const char* bytes, size_t length);
     int32_t* deepNumbers(size_t size);
