@@ -38,6 +38,50 @@ inline void setArrayTarget(VariableRef& t, const int32_t* stack, int count, int 
     for (int k = 0; k < count; ++k) t.indexes[k] = stack[1 + k];
 }
 
+// The element an array target names, found without a call when its array
+// is in the direct table and every index is inside its size (the indexes past
+// index_count are 0, as element() reads them); null otherwise, for element()
+// to find or refuse. The sizes multiply to at most MAX_ARRAY_ELEMENTS, so the
+// position fits in 32 bits.
+inline const int32_t* plainElement(VariableStore& store, const VariableRef& t) {
+    if (static_cast<uint32_t>(t.number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return nullptr;
+    const ArrayDecl* const decl = store.directDeclaration(t.number);
+    if (!decl) return nullptr;
+    uint32_t position = 0;
+    for (int i = 0; i < decl->dimension_count; ++i) {
+        const uint32_t index = static_cast<uint32_t>(t.indexes[i]);
+        const uint32_t size = static_cast<uint32_t>(decl->sizes[i]);
+        if (index >= size) return nullptr;
+        position = position * size + index;
+    }
+    return decl->elements.data() + position;
+}
+
+// The element of an ElementAt of N indexes, its indexes written into the
+// target, when its array is in the direct table with N dimensions and each
+// index is a constant or a fixed slot's number inside its size; null
+// otherwise (the indexes written may then be short of N).
+template <int N>
+inline const int32_t* directElement(VariableStore& store, const VariableSlot* slots, const ArgInstr* in, VariableRef& t) {
+    const int32_t number = in->value;
+    if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return nullptr;
+    const ArrayDecl* const decl = store.directDeclaration(number);
+    if (!decl || decl->dimension_count != N) return nullptr;
+    uint32_t position = 0;
+    for (int k = 0; k < N; ++k) {
+        int32_t index = in[1 + k].value;
+        if ((in->aux >> k) & 1u) {
+            if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(VariableStore::FIXED_SLOTS)) return nullptr;
+            index = slots[index].number;
+        }
+        t.indexes[k] = index;
+        const uint32_t size = static_cast<uint32_t>(decl->sizes[k]);
+        if (static_cast<uint32_t>(index) >= size) return nullptr;
+        position = position * size + static_cast<uint32_t>(index);
+    }
+    return decl->elements.data() + position;
+}
+
 }  // namespace
 
 std::string ArgumentEvaluator::copyOf(const TextRange& t) const {
@@ -80,22 +124,25 @@ TextRange* ArgumentEvaluator::deepTexts(size_t size) {
     return deep_texts.data();
 }
 
-int32_t ArgumentEvaluator::elementOf(const ArgInstr* in) {
-    VariableRef& t = current_target;
-    for (int k = 0; k < in->arg; ++k) {
-        const int32_t index = in[1 + k].value;
-        t.indexes[k] = (in->aux >> k) & 1u ? vars.at(index).number : index;
-    }
-    return *vars.element(t, 0);
+void ArgumentEvaluator::unknownAlias(const ArgInstr& in) const {
+    char name[512];
+    const size_t length = in.aux < sizeof name ? in.aux : sizeof name - 1;
+    for (size_t k = 0; k < length; ++k) name[k] = script_chars::lowerAscii(script[in.value + static_cast<int32_t>(k)]);
+    name[length] = '\0';
+    std::printf(m::STR_ALIAS_UNKNOWN_FORMAT, name);
+    failure.exit();
 }
 
 int32_t ArgumentEvaluator::run(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text) {
-    return runCode<true>(code, count, shape, text);
+    return static_cast<int32_t>(runCode<true, false>(code, count, shape, text));
 }
 
-int32_t ArgumentEvaluator::runNumbers(const ArgInstr* code, size_t count, const CompiledArgument& shape) {
-    if (shape.texts != 0) return runCode<true>(code, count, shape, nullptr);
-    return runCode<false>(code, count, shape, nullptr);
+int64_t ArgumentEvaluator::runPlain(const ArgInstr* code, size_t count, const CompiledArgument& shape) {
+    return runCode<false, true>(code, count, shape, nullptr);
+}
+
+int32_t ArgumentEvaluator::runFull(const ArgInstr* code, size_t count, const CompiledArgument& shape) {
+    return static_cast<int32_t>(runCode<false, false>(code, count, shape, nullptr));
 }
 
 // The operations are dispatched through a table of their labels where the
@@ -107,22 +154,36 @@ int32_t ArgumentEvaluator::runNumbers(const ArgInstr* code, size_t count, const 
 #endif
 #if ARG_THREADED
 #define ARG_OP(name) op_##name
-#define ARG_NEXT(step)                             \
-    do {                                           \
-        in += (step);                              \
-        if (in == end) goto finished;              \
+#define ARG_NEXT(step)                              \
+    do {                                            \
+        in += (step);                               \
+        if ((left -= (step)) == 0) goto finished;   \
         goto *LABELS[static_cast<uint8_t>(in->op)]; \
     } while (0)
 #else
 #define ARG_OP(name) case ArgOp::name
-#define ARG_NEXT(step) \
-    do {               \
-        in += (step);  \
-        goto next;     \
+#define ARG_NEXT(step)   \
+    do {                 \
+        in += (step);    \
+        left -= (step);  \
+        goto next;       \
     } while (0)
 #endif
+// What PLAIN leaves to the full run; the full run calls.
+#define ARG_PLAIN_OR(call)          \
+    do {                            \
+        if (PLAIN) return GAVE_UP;  \
+        call;                       \
+    } while (0)
 
-// TEXTS false: code that uses no text (shape.texts 0), run without setting up the text stack.
+// TEXTS false: code that uses no text (shape.texts 0), run without setting up
+// the text stack. PLAIN: a run that calls nothing (so that it keeps all it
+// needs in registers) and gives up, returning GAVE_UP, at whatever would
+// call: a variable past the fixed slots, an element the direct table does
+// not find or element() has to refuse, a deep stack, a failure. The full
+// run then runs the code from its start. Running number code reads
+// variables and writes only current_target, and the full run writes it
+// again in the same order, so nothing of the run given up shows.
 //
 // The number on top of the stack is kept in top; the ones under it are in
 // memory, the highest at *below. The first push stores top's starting 0
@@ -130,11 +191,13 @@ int32_t ArgumentEvaluator::runNumbers(const ArgInstr* code, size_t count, const 
 // top while there is one number alone); the stack has room for one more
 // than the shape's numbers, so the rare operations that want the whole stack
 // in memory can store top onto it too.
-template <bool TEXTS>
-int32_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text) {
+template <bool TEXTS, bool PLAIN>
+int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text) {
+    static_assert(!(TEXTS && PLAIN), "texts are run in full");
     int32_t small_numbers[SMALL_STACK + 1];
     TextRange small_texts[TEXTS ? SMALL_STACK : 1];
-    int32_t* const stack = shape.numbers > SMALL_STACK ? deepNumbers(shape.numbers + 1u) : small_numbers;
+    int32_t* stack = small_numbers;
+    if (shape.numbers > SMALL_STACK) ARG_PLAIN_OR(stack = deepNumbers(shape.numbers + 1u));
     TextRange* const texts = !TEXTS ? small_texts : shape.texts > SMALL_STACK ? deepTexts(shape.texts) : small_texts;
     if (TEXTS && !chosen.empty()) chosen.clear();  // the choices of an earlier run are on no stack now
     int32_t top = 0;
@@ -142,8 +205,18 @@ int32_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count, const Com
     TextRange* text_top = texts - 1;
     VariableRef& t = current_target;
     VariableStore& store = vars;
+    VariableSlot* const slots = store.fixedSlots();
+    // The number of variable n.
+#define ARG_VARIABLE(n, into)                                                              \
+    do {                                                                                   \
+        const int32_t number_ = (n);                                                       \
+        if (static_cast<uint32_t>(number_) < static_cast<uint32_t>(VariableStore::FIXED_SLOTS)) \
+            into = slots[number_].number;                                                  \
+        else                                                                               \
+            ARG_PLAIN_OR(into = store.at(number_).number);                                 \
+    } while (0)
     const ArgInstr* in = code;
-    const ArgInstr* const end = code + count;
+    size_t left = count;  // operations from in on
 #if ARG_THREADED
     // In the order of ArgOp.
     static const void* const LABELS[] = {
@@ -153,12 +226,12 @@ int32_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count, const Com
         &&op_UnknownAlias, &&op_Fail,
     };
     static_assert(sizeof LABELS / sizeof LABELS[0] == static_cast<size_t>(ArgOp::Fail) + 1, "a label per operation");
-    if (in == end) goto finished;
+    if (left == 0) goto finished;
     goto *LABELS[static_cast<uint8_t>(in->op)];
     {
 #else
 next:
-    if (in == end) goto finished;
+    if (left == 0) goto finished;
     switch (in->op) {
 #endif
     ARG_OP(Const):
@@ -169,57 +242,48 @@ next:
     ARG_OP(Var):
         setVariableTarget(t, VAR_NUMBER, in->value);
         *++below = top;
-        top = store.at(in->value).number;
+        ARG_VARIABLE(in->value, top);
         ARG_NEXT(1);
     ARG_OP(LoadVar):
         setVariableTarget(t, VAR_NUMBER, top);
-        top = store.at(top).number;
+        ARG_VARIABLE(top, top);
         ARG_NEXT(1);
     ARG_OP(Nothing):
         t.kind = VAR_NONE;
         *++below = top;
         top = 0;
         ARG_NEXT(1);
-    ARG_OP(Element):
+    ARG_OP(Element): {
         // The array number and the indexes from memory: top goes there too.
         *++below = top;
         below -= in->arg;
         setArrayTarget(t, below, in->arg, VAR_ARRAY_ELEM);
-        top = *store.element(t, 0);
         --below;
+        const int32_t* const element = plainElement(store, t);
+        if (element) top = *element;
+        else ARG_PLAIN_OR(top = *store.element(t, 0));
         ARG_NEXT(1);
+    }
     ARG_OP(ElementAt): {
-        // The element found as element() finds it, without a call: the
-        // position in 32 bits (the sizes multiply to at most
-        // MAX_ARRAY_ELEMENTS). Anything else (a variable past the fixed
-        // slots, an index it refuses, another number of indexes than the
-        // declaration's) is left to it.
+        // Its indexes into the target; the element found as for Element.
         const int indexes = in->arg;
-        const unsigned variables = in->aux;  // bit k: the k-th index is a variable's number
         t.kind = VAR_ARRAY_ELEM;
         t.number = in->value;
         t.index_count = indexes;
         std::memset(t.indexes, 0, sizeof t.indexes);
-        int32_t element;
-        {
-            const ArrayDecl* const decl = store.declaration(in->value);
-            if (!decl || decl->dimension_count != indexes) goto element_elsewhere;
-            uint32_t position = 0;
+        const int32_t* found = indexes == 1 ? directElement<1>(store, slots, in, t)
+                               : indexes == 2 ? directElement<2>(store, slots, in, t)
+                                              : nullptr;
+        if (!found) {
             for (int k = 0; k < indexes; ++k) {
-                int32_t index = in[1 + k].value;
-                if ((variables >> k) & 1u) {
-                    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(VariableStore::FIXED_SLOTS))
-                        goto element_elsewhere;
-                    index = store.fixedSlots()[index].number;
-                }
-                t.indexes[k] = index;
-                const uint32_t size = static_cast<uint32_t>(decl->sizes[k]);
-                if (static_cast<uint32_t>(index) >= size) goto element_elsewhere;
-                position = position * size + static_cast<uint32_t>(index);
+                const int32_t index = in[1 + k].value;
+                if ((in->aux >> k) & 1u) ARG_VARIABLE(index, t.indexes[k]);
+                else t.indexes[k] = index;
             }
-            element = decl->elements[position];
+            found = plainElement(store, t);
+            if (!found) ARG_PLAIN_OR(found = store.element(t, 0));
         }
-    element_found:
+        const int32_t element = *found;
         if (const int op = in->aux >> 8) {
             top = applyArgOperator(op, top, element);
         } else {
@@ -227,9 +291,6 @@ next:
             top = element;
         }
         ARG_NEXT(1 + indexes);
-    element_elsewhere:
-        element = elementOf(in);
-        goto element_found;
     }
     ARG_OP(Index):  // read by its ElementAt
         ARG_NEXT(1);
@@ -240,10 +301,13 @@ next:
         t.kind = VAR_NUMBER | VAR_LITERAL;
         top = applyArgOperator(in->arg, top, in->value);
         ARG_NEXT(1);
-    ARG_OP(ApplyVar):
+    ARG_OP(ApplyVar): {
         setVariableTarget(t, VAR_NUMBER, in->value);
-        top = applyArgOperator(in->arg, top, store.at(in->value).number);
+        int32_t value;
+        ARG_VARIABLE(in->value, value);
+        top = applyArgOperator(in->arg, top, value);
         ARG_NEXT(1);
+    }
     ARG_OP(Negate):
         top = static_cast<int32_t>(0u - static_cast<uint32_t>(top));
         ARG_NEXT(1);
@@ -312,16 +376,11 @@ next:
         t.kind = in->arg;
         appendBytes(script + in->value, in->aux);
         ARG_NEXT(1);
-    ARG_OP(UnknownAlias): {
-        char name[512];
-        const size_t length = in->aux < sizeof name ? in->aux : sizeof name - 1;
-        for (size_t k = 0; k < length; ++k) name[k] = script_chars::lowerAscii(script[in->value + static_cast<int32_t>(k)]);
-        name[length] = '\0';
-        std::printf(m::STR_ALIAS_UNKNOWN_FORMAT, name);
-        failure.exit();
-    }
+    ARG_OP(UnknownAlias):
+        ARG_PLAIN_OR(unknownAlias(*in));
+        __builtin_unreachable();
     ARG_OP(Fail):
-        failure.error(FAILURE_MESSAGES[in->value]);
+        ARG_PLAIN_OR(failure.error(FAILURE_MESSAGES[in->value]));
 #if !ARG_THREADED
     default:
         __builtin_unreachable();
@@ -333,6 +392,8 @@ finished:
     return below > stack ? stack[1] : top;
 }
 
+#undef ARG_VARIABLE
+#undef ARG_PLAIN_OR
 #undef ARG_OP
 #undef ARG_NEXT
 #undef ARG_THREADED

@@ -39,15 +39,22 @@ public:
     // (0 when none). The last text left on the text stack goes to *text when asked.
     int32_t run(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text = nullptr);
     // The same for number and target readings: code without texts runs
-    // without setting up the text stack.
-    int32_t runNumbers(const ArgInstr* code, size_t count, const CompiledArgument& shape);
+    // without setting up the text stack, and without a call where it can.
+    int32_t runNumbers(const ArgInstr* code, size_t count, const CompiledArgument& shape) {
+        if (shape.texts != 0) return run(code, count, shape);
+        const int64_t value = runPlain(code, count, shape);
+        if (value != GAVE_UP) return static_cast<int32_t>(value);
+        return runFull(code, count, shape);
+    }
 
 private:
-    template <bool TEXTS>
-    int32_t runCode(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text);
-    // The element an ElementAt names, its target's kind, number and index
-    // count set: its indexes into the target, then the store's element().
-    [[gnu::noinline]] int32_t elementOf(const ArgInstr* in);
+    // What runPlain returns when it leaves the code to runFull (any value it gives is 32 bits).
+    static constexpr int64_t GAVE_UP = int64_t(1) << 32;
+    int64_t runPlain(const ArgInstr* code, size_t count, const CompiledArgument& shape);
+    [[gnu::noinline]] int32_t runFull(const ArgInstr* code, size_t count, const CompiledArgument& shape);
+    template <bool TEXTS, bool PLAIN>
+    int64_t runCode(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text);
+    [[noreturn, gnu::noinline]] void unknownAlias(const ArgInstr& in) const;
     void append(const TextRange& t);
     void appendBytes(const char* bytes, size_t length);
     int32_t* deepNumbers(size_t size);

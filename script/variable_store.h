@@ -58,12 +58,17 @@ public:
 
     // Appends a declaration: each size s holds indexes 0..s, all elements 0.
     void declareArray(int32_t number, const int32_t* declared_sizes, int dimension_count);
+    // Array numbers 0 .. DIRECT_ARRAYS - 1 find their declaration in a table,
+    // the others by a search.
+    static constexpr int DIRECT_ARRAYS = 256;
     // The declaration that array number names (the first one made for it), or null.
     ArrayDecl* declaration(int32_t number) {
         if (static_cast<uint32_t>(number) < static_cast<uint32_t>(DIRECT_ARRAYS))
             return direct_decls[static_cast<size_t>(number)];
         return searchDeclaration(number);
     }
+    // declaration() of a number below DIRECT_ARRAYS.
+    const ArrayDecl* directDeclaration(int32_t number) const { return direct_decls[static_cast<size_t>(number)]; }
     // The element a reference names (offset added to its last index); errors
     // for an undeclared array or an index outside its size.
     int32_t* element(const VariableRef& ref, int offset);
@@ -82,10 +87,6 @@ public:
     void resetGameVariables(int32_t border);
 
 private:
-    // Array numbers 0 .. DIRECT_ARRAYS - 1 find their declaration in a table,
-    // the others by a search.
-    static constexpr int DIRECT_ARRAYS = 256;
-
     VariableSlot& extendedSlot(int32_t n);
     ArrayDecl* searchDeclaration(int32_t number);
     void indexDeclarations();
