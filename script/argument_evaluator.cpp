@@ -133,18 +133,6 @@ void ArgumentEvaluator::unknownAlias(const ArgInstr& in) const {
     failure.exit();
 }
 
-int32_t ArgumentEvaluator::run(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text) {
-    return static_cast<int32_t>(runCode<true, false>(code, count, shape, text));
-}
-
-int64_t ArgumentEvaluator::runPlain(const ArgInstr* code, size_t count, const CompiledArgument& shape) {
-    return runCode<false, true>(code, count, shape, nullptr);
-}
-
-int32_t ArgumentEvaluator::runFull(const ArgInstr* code, size_t count, const CompiledArgument& shape) {
-    return static_cast<int32_t>(runCode<false, false>(code, count, shape, nullptr));
-}
-
 // The operations are dispatched through a table of their labels where the
 // compiler has them (one indirect jump at the end of each), else by a switch.
 #if defined(__GNUC__)
@@ -389,7 +377,9 @@ next:
 finished:
     if (shape.literal_at_end) t.kind = VAR_NUMBER | VAR_LITERAL;
     if (TEXTS && text && text_top >= texts) *text = *text_top;
-    return below > stack ? stack[1] : top;
+    const int32_t value = below > stack ? stack[1] : top;
+    if (PLAIN) return static_cast<uint32_t>(value);  // never negative: GAVE_UP is
+    return value;
 }
 
 #undef ARG_VARIABLE
@@ -397,3 +387,7 @@ finished:
 #undef ARG_OP
 #undef ARG_NEXT
 #undef ARG_THREADED
+
+template int64_t ArgumentEvaluator::runCode<true, false>(const ArgInstr*, size_t, const CompiledArgument&, TextRange*);
+template int64_t ArgumentEvaluator::runCode<false, true>(const ArgInstr*, size_t, const CompiledArgument&, TextRange*);
+template int64_t ArgumentEvaluator::runCode<false, false>(const ArgInstr*, size_t, const CompiledArgument&, TextRange*);

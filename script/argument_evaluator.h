@@ -37,21 +37,30 @@ public:
 
     // Runs count operations; returns the number left at the bottom of the stack
     // (0 when none). The last text left on the text stack goes to *text when asked.
-    int32_t run(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text = nullptr);
+    int32_t run(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text = nullptr) {
+        return static_cast<int32_t>(runCode<true, false>(code, count, shape, text));
+    }
     // The same for number and target readings: code without texts runs
     // without setting up the text stack, and without a call where it can.
     int32_t runNumbers(const ArgInstr* code, size_t count, const CompiledArgument& shape) {
         if (shape.texts != 0) return run(code, count, shape);
         const int64_t value = runPlain(code, count, shape);
-        if (value != GAVE_UP) return static_cast<int32_t>(value);
+        if (value >= 0) return static_cast<int32_t>(value);
         return runFull(code, count, shape);
+    }
+    // runNumbers in two steps, for code known to use no text: the run that
+    // calls nothing gives the number (as 0 .. UINT32_MAX) or, when it has to
+    // leave the code to the full run, a negative value; runFull is that run.
+    int64_t runPlain(const ArgInstr* code, size_t count, const CompiledArgument& shape) {
+        return runCode<false, true>(code, count, shape, nullptr);
+    }
+    int32_t runFull(const ArgInstr* code, size_t count, const CompiledArgument& shape) {
+        return static_cast<int32_t>(runCode<false, false>(code, count, shape, nullptr));
     }
 
 private:
-    // What runPlain returns when it leaves the code to runFull (any value it gives is 32 bits).
-    static constexpr int64_t GAVE_UP = int64_t(1) << 32;
-    int64_t runPlain(const ArgInstr* code, size_t count, const CompiledArgument& shape);
-    [[gnu::noinline]] int32_t runFull(const ArgInstr* code, size_t count, const CompiledArgument& shape);
+    // What runPlain returns when it leaves the code to runFull.
+    static constexpr int64_t GAVE_UP = -1;
     template <bool TEXTS, bool PLAIN>
     int64_t runCode(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text);
     [[noreturn, gnu::noinline]] void unknownAlias(const ArgInstr& in) const;
