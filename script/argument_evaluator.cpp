@@ -95,6 +95,15 @@ std::string ArgumentEvaluator::copyOf(const TextRange& t) const {
     return out;
 }
 
+TextRange ArgumentEvaluator::choose(const TextRange* file_loaded_otherwise) {
+    const std::string file = copyOf(file_loaded_otherwise[0]);
+    const bool loaded = file_log_query && file_log_query(file.c_str());
+    const TextRange& pick = file_loaded_otherwise[loaded ? 1 : 2];
+    if (pick.size() > MAX_JOINED_STR) failure.error(m::STR_TOO_LONG);
+    chosen.push_back(copyOf(pick));
+    return TextRange{chosen.back().data(), chosen.back().size(), false};
+}
+
 void ArgumentEvaluator::append(const TextRange& t) {
     if (!t.label) return appendBytes(t.bytes, t.length);
     const size_t length = t.size();
@@ -343,18 +352,12 @@ next:
         *++text_top = TextRange{value.data(), value.size(), false};
         ARG_NEXT(1);
     }
-    ARG_OP(Choose): {
+    ARG_OP(Choose):
         if (!TEXTS) __builtin_unreachable();
         text_top -= 2;
-        const std::string file = copyOf(*text_top);
-        const bool loaded = file_log_query && file_log_query(file.c_str());
-        const TextRange& pick = text_top[loaded ? 1 : 2];
-        if (pick.size() > MAX_JOINED_STR) failure.error(m::STR_TOO_LONG);
-        chosen.push_back(copyOf(pick));
+        *text_top = choose(text_top);
         t.kind = VAR_LITERAL;
-        *text_top = TextRange{chosen.back().data(), chosen.back().size(), false};
         ARG_NEXT(1);
-    }
     ARG_OP(Append):
         if (!TEXTS) __builtin_unreachable();
         append(*text_top--);

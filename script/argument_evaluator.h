@@ -64,6 +64,9 @@ private:
     template <bool TEXTS, bool PLAIN>
     int64_t runCode(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text);
     [[noreturn, gnu::noinline]] void unknownAlias(const ArgInstr& in) const;
+    // Choose: the loaded text when the file is in the file log, else the other
+    // (kept in chosen until the next run).
+    TextRange choose(const TextRange* file_loaded_otherwise);
     void append(const TextRange& t);
     void appendBytes(const char* bytes, size_t length);
     int32_t* deepNumbers(size_t size);
