@@ -240,9 +240,7 @@ public:
             // than the token buffer: the compiler refuses longer label operands).
             if (r->label >= 0 && r->count == 1 && r->code[0].op == ArgOp::AppendText) {
                 const ArgInstr& in = r->code[0];
-                tokens.token_flags = r->shape.flags;
-                tokens.token_start = r->shape.start;
-                tokens.read_position = r->shape.end;
+                takeShape(r->shape);
                 tokens.token_name = nullptr;
                 current_target.kind = in.arg;
                 tokens.copyScriptBytes(in.value, in.aux);

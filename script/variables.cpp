@@ -125,16 +125,12 @@ void ScriptSource::readVariableRefFirstTime() {
     Reading& plain = claimReading(tokens.read_position, ReadingKind::VariableRef);
     if (ArgumentCompiler::plainTarget(script_text.data(), tokens.read_position, plain.code, &plain.shape)) {
         plain.count = 1;
-        tokens.token_flags = plain.shape.flags;
-        tokens.token_start = plain.shape.start;
-        tokens.read_position = plain.shape.end;
+        takeShape(plain.shape);
         return runSingleTarget(plain.code[0]);
     }
     plain.key = 0;  // not made yet
     const CodeView c = compile(tokens.read_position, ReadingKind::VariableRef);
-    tokens.token_flags = c.shape->flags;
-    tokens.token_start = c.shape->start;
-    tokens.read_position = c.shape->end;
+    takeShape(*c.shape);
     if (c.count == 1 && c.ops[0].op == ArgOp::TargetConst) return runSingleTarget(c.ops[0]);
     current_target.kind = VAR_NONE;
     evaluator.runNumbers(c.ops, c.count, *c.shape);
@@ -147,9 +143,7 @@ void ScriptSource::runTarget(const Reading& r) {
 
 const char* ScriptSource::readStr() {
     const CodeView c = compiledAt(tokens.read_position, ReadingKind::Str);
-    tokens.token_flags = c.shape->flags;
-    tokens.token_start = c.shape->start;
-    tokens.read_position = c.shape->end;
+    takeShape(*c.shape);
     tokens.clearToken();
     if (c.count == 1 && c.ops[0].op == ArgOp::AppendText) {
         // One text of the script alone: the evaluator's AppendText without
