@@ -378,7 +378,7 @@ next:
 #endif
     }
 finished:
-    if (shape.literal_at_end) t.kind = VAR_NUMBER | VAR_LITERAL;
+    if (!PLAIN && shape.literal_at_end) t.kind = VAR_NUMBER | VAR_LITERAL;  // PLAIN: runPlain sets it
     if (TEXTS && text && text_top >= texts) *text = *text_top;
     const int32_t value = below > stack ? stack[1] : top;
     if (PLAIN) return static_cast<uint32_t>(value);  // never negative: GAVE_UP is

@@ -52,7 +52,11 @@ public:
     // calls nothing gives the number (as 0 .. UINT32_MAX) or, when it has to
     // leave the code to the full run, a negative value; runFull is that run.
     int64_t runPlain(const ArgInstr* code, size_t count, const CompiledArgument& shape) {
-        return runCode<false, true>(code, count, shape, nullptr);
+        const int64_t value = runCode<false, true>(code, count, shape, nullptr);
+        // The last word on the kind, here so that the run keeps no shape to the end
+        // (after a run given up the full run writes the kind again).
+        if (shape.literal_at_end) current_target.kind = VAR_NUMBER | VAR_LITERAL;
+        return value;
     }
     int32_t runFull(const ArgInstr* code, size_t count, const CompiledArgument& shape) {
         return static_cast<int32_t>(runCode<false, false>(code, count, shape, nullptr));
