@@ -375,6 +375,7 @@ private:
     [[gnu::noinline]] int readLabelJumpFirstTime();
     [[gnu::noinline]] void locateFirstTime(ScriptPosition pos, int* label_index, int* line);
     [[gnu::noinline]] void readVariableRefFirstTime();
+    [[gnu::noinline]] void readVariableRefGrammar(Reading& slot);
     // Runs a single operand or expression compiled at read_position, not kept.
     enum class Fragment { Operand, Expression, StrOperand };
     int32_t runFragment(Fragment fragment, TextRange* text = nullptr);

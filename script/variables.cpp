@@ -128,6 +128,11 @@ void ScriptSource::readVariableRefFirstTime() {
         takeShape(plain.shape);
         return runSingleTarget(plain.code[0]);
     }
+    readVariableRefGrammar(plain);
+}
+
+// Any other target: the general grammar, into the slot claimed for it.
+void ScriptSource::readVariableRefGrammar(Reading& plain) {
     plain.key = 0;  // not made yet
     const CodeView c = compile(tokens.read_position, ReadingKind::VariableRef);
     takeShape(*c.shape);
