@@ -202,15 +202,17 @@ int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count, const Com
     TextRange* text_top = texts - 1;
     VariableRef& t = current_target;
     VariableStore& store = vars;
-    VariableSlot* const slots = store.fixedSlots();
+    // Text code reads its variables through at(); number code finds the fixed
+    // slots without a call.
+    VariableSlot* const slots = TEXTS ? nullptr : store.fixedSlots();
     // The number of variable n.
-#define ARG_VARIABLE(n, into)                                                              \
-    do {                                                                                   \
-        const int32_t number_ = (n);                                                       \
-        if (static_cast<uint32_t>(number_) < static_cast<uint32_t>(VariableStore::FIXED_SLOTS)) \
-            into = slots[number_].number;                                                  \
-        else                                                                               \
-            ARG_PLAIN_OR(into = store.at(number_).number);                                 \
+#define ARG_VARIABLE(n, into)                                                                         \
+    do {                                                                                              \
+        const int32_t number_ = (n);                                                                  \
+        if (!TEXTS && static_cast<uint32_t>(number_) < static_cast<uint32_t>(VariableStore::FIXED_SLOTS)) \
+            into = slots[number_].number;                                                             \
+        else                                                                                          \
+            ARG_PLAIN_OR(into = store.at(number_).number);                                            \
     } while (0)
     const ArgInstr* in = code;
     size_t left = count;  // operations from in on
