@@ -270,7 +270,9 @@ next:
         t.number = in->value;
         t.index_count = indexes;
         std::memset(t.indexes, 0, sizeof t.indexes);
-        const int32_t* found = indexes == 1 ? directElement<1>(store, slots, in, t)
+        // (Text code has no fixed-slot pointer: its elements are found the general way.)
+        const int32_t* found = TEXTS           ? nullptr
+                               : indexes == 1 ? directElement<1>(store, slots, in, t)
                                : indexes == 2 ? directElement<2>(store, slots, in, t)
                                               : nullptr;
         if (!found) {

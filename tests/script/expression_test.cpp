@@ -180,6 +180,28 @@ TEST(Expression, OperandsOffTheShortWaysReadAsAnyOther) {
     }
 }
 
+// Elements with variable indexes inside text arguments and operands read
+// once (text expansion) are the elements a number argument reads.
+TEST(Expression, ElementsInTextsAndOperandsReadAsInNumbers) {
+    ScriptSource s;
+    loadText(s, "?0[%2][1]\n$?0[%2][1]\n?0[%2][1] /4,ag\n");
+    const int32_t sizes[] = {3, 3};
+    s.declareArray(0, sizes, 2);
+    s.variableAt(2).number = 2;
+    s.arrays()[0].elements[2 * 4 + 1] = 7;  // ?0[2][1]
+    s.variableAt(7).setText("seven");
+    EXPECT_EQ(s.readNumber(), 7);
+    s.setPosition(10);
+    EXPECT_STREQ(s.readStr(), "seven");
+    EXPECT_EQ(s.currentTarget().kind, VAR_STRING);
+    EXPECT_EQ(s.currentTarget().number, 7);
+    s.setPosition(21);
+    EXPECT_EQ(s.parseOperand(), 7);
+    EXPECT_EQ(s.currentTarget().kind, VAR_ARRAY_ELEM);
+    EXPECT_EQ(s.currentTarget().indexes[0], 2);
+    EXPECT_EQ(s.currentTarget().indexes[1], 1);
+}
+
 TEST(Expression, CurrentTargetDescribesTheOperand) {
     ScriptSource s;
     loadText(s, "%4, ?1[2], 3, %4+1, unknown");
