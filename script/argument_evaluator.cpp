@@ -38,6 +38,50 @@ inline void setArrayTarget(VariableRef& t, const int32_t* stack, int count, int 
     for (int k = 0; k < count; ++k) t.indexes[k] = stack[1 + k];
 }
 
+// The element an array target names, found without a call when its array
+// is in the direct table and every index is inside its size (the indexes past
+// index_count are 0, as element() reads them); null otherwise, for element()
+// to find or refuse. The sizes multiply to at most MAX_ARRAY_ELEMENTS, so the
+// position fits in 32 bits.
+inline const int32_t* plainElement(VariableStore& store, const VariableRef& t) {
+    if (static_cast<uint32_t>(t.number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return nullptr;
+    const ArrayDecl* const decl = store.directDeclaration(t.number);
+    if (!decl) return nullptr;
+    uint32_t position = 0;
+    for (int i = 0; i < decl->dimension_count; ++i) {
+        const uint32_t index = static_cast<uint32_t>(t.indexes[i]);
+        const uint32_t size = static_cast<uint32_t>(decl->sizes[i]);
+        if (index >= size) return nullptr;
+        position = position * size + index;
+    }
+    return decl->elements.data() + position;
+}
+
+// The element of an ElementAt of N indexes, its indexes written into the
+// target, when its array is in the direct table with N dimensions and each
+// index is a constant or a fixed slot's number inside its size; null
+// otherwise (the indexes written may then be short of N).
+template <int N>
+inline const int32_t* directElement(VariableStore& store, const VariableSlot* slots, const ArgInstr* in, VariableRef& t) {
+    const int32_t number = in->value;
+    if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return nullptr;
+    const ArrayDecl* const decl = store.directDeclaration(number);
+    if (!decl || decl->dimension_count != N) return nullptr;
+    uint32_t position = 0;
+    for (int k = 0; k < N; ++k) {
+        int32_t index = in[1 + k].value;
+        if ((in->aux >> k) & 1u) {
+            if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(VariableStore::FIXED_SLOTS)) return nullptr;
+            index = slots[index].number;
+        }
+        t.indexes[k] = index;
+        const uint32_t size = static_cast<uint32_t>(decl->sizes[k]);
+        if (static_cast<uint32_t>(index) >= size) return nullptr;
+        position = position * size + static_cast<uint32_t>(index);
+    }
+    return decl->elements.data() + position;
+}
+
 }  // namespace
 
 std::string ArgumentEvaluator::copyOf(const TextRange& t) const {
@@ -49,6 +93,15 @@ std::string ArgumentEvaluator::copyOf(const TextRange& t) const {
         out.assign(t.bytes, t.length);
     }
     return out;
+}
+
+TextRange ArgumentEvaluator::choose(const TextRange* file_loaded_otherwise) {
+    const std::string file = copyOf(file_loaded_otherwise[0]);
+    const bool loaded = file_log_query && file_log_query(file.c_str());
+    const TextRange& pick = file_loaded_otherwise[loaded ? 1 : 2];
+    if (pick.size() > MAX_JOINED_STR) failure.error(m::STR_TOO_LONG);
+    chosen.push_back(copyOf(pick));
+    return TextRange{chosen.back().data(), chosen.back().size(), false};
 }
 
 void ArgumentEvaluator::append(const TextRange& t) {
@@ -80,159 +133,268 @@ TextRange* ArgumentEvaluator::deepTexts(size_t size) {
     return deep_texts.data();
 }
 
-int32_t ArgumentEvaluator::run(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text) {
-    return runCode<true>(code, count, shape, text);
+void ArgumentEvaluator::unknownAlias(const ArgInstr& in) const {
+    char name[512];
+    const size_t length = in.aux < sizeof name ? in.aux : sizeof name - 1;
+    for (size_t k = 0; k < length; ++k) name[k] = script_chars::lowerAscii(script[in.value + static_cast<int32_t>(k)]);
+    name[length] = '\0';
+    std::printf(m::STR_ALIAS_UNKNOWN_FORMAT, name);
+    failure.exit();
 }
 
-int32_t ArgumentEvaluator::runNumbers(const ArgInstr* code, size_t count, const CompiledArgument& shape) {
-    if (shape.texts != 0) return runCode<true>(code, count, shape, nullptr);
-    return runCode<false>(code, count, shape, nullptr);
-}
+// The operations are dispatched through a table of their labels where the
+// compiler has them (one indirect jump at the end of each), else by a switch.
+#if defined(__GNUC__)
+#define ARG_THREADED 1
+#else
+#define ARG_THREADED 0
+#endif
+#if ARG_THREADED
+#define ARG_OP(name) op_##name
+#define ARG_NEXT(step)                              \
+    do {                                            \
+        in += (step);                               \
+        if ((left -= (step)) == 0) goto finished;   \
+        goto *LABELS[static_cast<uint8_t>(in->op)]; \
+    } while (0)
+#else
+#define ARG_OP(name) case ArgOp::name
+#define ARG_NEXT(step)   \
+    do {                 \
+        in += (step);    \
+        left -= (step);  \
+        goto next;       \
+    } while (0)
+#endif
+// What PLAIN leaves to the full run; the full run calls.
+#define ARG_PLAIN_OR(call)          \
+    do {                            \
+        if (PLAIN) return GAVE_UP;  \
+        call;                       \
+    } while (0)
 
-// TEXTS false: code that uses no text (shape.texts 0), run without setting up the text stack.
-template <bool TEXTS>
-int32_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text) {
-    int32_t small_numbers[SMALL_STACK];
+// TEXTS false: code that uses no text (shape.texts 0), run without setting up
+// the text stack. PLAIN: a run that calls nothing (so that it keeps all it
+// needs in registers) and gives up, returning GAVE_UP, at whatever would
+// call: a variable past the fixed slots, an element the direct table does
+// not find or element() has to refuse, a deep stack, a failure. The full
+// run then runs the code from its start. Running number code reads
+// variables and writes only current_target, and the full run writes it
+// again in the same order, so nothing of the run given up shows.
+//
+// The number on top of the stack is kept in top; the ones under it are in
+// memory, the highest at *below. The first push stores top's starting 0
+// under itself, so stack[0] is that 0 and the bottom number is stack[1] (or
+// top while there is one number alone); the stack has room for one more
+// than the shape's numbers, so the rare operations that want the whole stack
+// in memory can store top onto it too.
+template <bool TEXTS, bool PLAIN>
+int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text) {
+    static_assert(!(TEXTS && PLAIN), "texts are run in full");
+    int32_t small_numbers[SMALL_STACK + 1];
     TextRange small_texts[TEXTS ? SMALL_STACK : 1];
-    int32_t* const stack = shape.numbers > SMALL_STACK ? deepNumbers(shape.numbers) : small_numbers;
+    int32_t* stack = small_numbers;
+    if (shape.numbers > SMALL_STACK) ARG_PLAIN_OR(stack = deepNumbers(shape.numbers + 1u));
     TextRange* const texts = !TEXTS ? small_texts : shape.texts > SMALL_STACK ? deepTexts(shape.texts) : small_texts;
     if (TEXTS && !chosen.empty()) chosen.clear();  // the choices of an earlier run are on no stack now
-    int32_t* top = stack - 1;      // the number on top
+    int32_t top = 0;
+    int32_t* below = stack - 1;
     TextRange* text_top = texts - 1;
     VariableRef& t = current_target;
-    for (const ArgInstr* in = code, *const end = code + count; in != end; ++in) {
-        switch (in->op) {
-        case ArgOp::Const:
-            t.kind = VAR_NUMBER | VAR_LITERAL;
-            *++top = in->value;
-            break;
-        case ArgOp::Var:
-            setVariableTarget(t, VAR_NUMBER, in->value);
-            *++top = vars.at(in->value).number;
-            break;
-        case ArgOp::LoadVar:
-            setVariableTarget(t, VAR_NUMBER, *top);
-            *top = vars.at(*top).number;
-            break;
-        case ArgOp::Nothing:
-            t.kind = VAR_NONE;
-            *++top = 0;
-            break;
-        case ArgOp::Element:
-            top -= in->arg;
-            setArrayTarget(t, top, in->arg, VAR_ARRAY_ELEM);
-            *top = *vars.element(t, 0);
-            break;
-        case ArgOp::ElementAt: {
-            const int indexes = in->arg;
-            t.kind = VAR_ARRAY_ELEM;
-            t.number = in->value;
-            t.index_count = indexes;
-            std::memset(t.indexes, 0, sizeof t.indexes);
+    VariableStore& store = vars;
+    // Text code reads its variables through at(); number code finds the fixed
+    // slots without a call.
+    VariableSlot* const slots = TEXTS ? nullptr : store.fixedSlots();
+    // The number of variable n.
+#define ARG_VARIABLE(n, into)                                                                         \
+    do {                                                                                              \
+        const int32_t number_ = (n);                                                                  \
+        if (!TEXTS && static_cast<uint32_t>(number_) < static_cast<uint32_t>(VariableStore::FIXED_SLOTS)) \
+            into = slots[number_].number;                                                             \
+        else                                                                                          \
+            ARG_PLAIN_OR(into = store.at(number_).number);                                            \
+    } while (0)
+    const ArgInstr* in = code;
+    size_t left = count;  // operations from in on
+#if ARG_THREADED
+    // In the order of ArgOp.
+    static const void* const LABELS[] = {
+        &&op_Const, &&op_Var, &&op_LoadVar, &&op_Nothing, &&op_Element, &&op_ElementAt, &&op_Index, &&op_Apply,
+        &&op_ApplyConst, &&op_ApplyVar, &&op_Negate, &&op_TargetConst, &&op_Target, &&op_ArrayTarget, &&op_Text,
+        &&op_Label, &&op_Alias, &&op_Empty, &&op_StrVar, &&op_Choose, &&op_Append, &&op_AppendText,
+        &&op_UnknownAlias, &&op_Fail,
+    };
+    static_assert(sizeof LABELS / sizeof LABELS[0] == static_cast<size_t>(ArgOp::Fail) + 1, "a label per operation");
+    if (left == 0) goto finished;
+    goto *LABELS[static_cast<uint8_t>(in->op)];
+    {
+#else
+next:
+    if (left == 0) goto finished;
+    switch (in->op) {
+#endif
+    ARG_OP(Const):
+        t.kind = VAR_NUMBER | VAR_LITERAL;
+        *++below = top;
+        top = in->value;
+        ARG_NEXT(1);
+    ARG_OP(Var):
+        setVariableTarget(t, VAR_NUMBER, in->value);
+        *++below = top;
+        ARG_VARIABLE(in->value, top);
+        ARG_NEXT(1);
+    ARG_OP(LoadVar):
+        setVariableTarget(t, VAR_NUMBER, top);
+        ARG_VARIABLE(top, top);
+        ARG_NEXT(1);
+    ARG_OP(Nothing):
+        t.kind = VAR_NONE;
+        *++below = top;
+        top = 0;
+        ARG_NEXT(1);
+    ARG_OP(Element): {
+        // The array number and the indexes from memory: top goes there too.
+        *++below = top;
+        below -= in->arg;
+        setArrayTarget(t, below, in->arg, VAR_ARRAY_ELEM);
+        --below;
+        const int32_t* const element = plainElement(store, t);
+        if (element) top = *element;
+        else ARG_PLAIN_OR(top = *store.element(t, 0));
+        ARG_NEXT(1);
+    }
+    ARG_OP(ElementAt): {
+        // Its indexes into the target; the element found as for Element.
+        const int indexes = in->arg;
+        t.kind = VAR_ARRAY_ELEM;
+        t.number = in->value;
+        t.index_count = indexes;
+        std::memset(t.indexes, 0, sizeof t.indexes);
+        // (Text code has no fixed-slot pointer: its elements are found the general way.)
+        const int32_t* found = TEXTS           ? nullptr
+                               : indexes == 1 ? directElement<1>(store, slots, in, t)
+                               : indexes == 2 ? directElement<2>(store, slots, in, t)
+                                              : nullptr;
+        if (!found) {
             for (int k = 0; k < indexes; ++k) {
                 const int32_t index = in[1 + k].value;
-                t.indexes[k] = (in->aux >> k) & 1u ? vars.at(index).number : index;
+                if ((in->aux >> k) & 1u) ARG_VARIABLE(index, t.indexes[k]);
+                else t.indexes[k] = index;
             }
-            const int32_t element = *vars.element(t, 0);
-            const int op = in->aux >> 8;
-            if (op) *top = applyArgOperator(op, *top, element);
-            else *++top = element;
-            in += indexes;
-            break;
+            found = plainElement(store, t);
+            if (!found) ARG_PLAIN_OR(found = store.element(t, 0));
         }
-        case ArgOp::Index:  // read by its ElementAt
-            break;
-        case ArgOp::Apply:
-            top[-1] = applyArgOperator(in->arg, top[-1], top[0]);
-            --top;
-            break;
-        case ArgOp::ApplyConst:
-            t.kind = VAR_NUMBER | VAR_LITERAL;
-            *top = applyArgOperator(in->arg, *top, in->value);
-            break;
-        case ArgOp::ApplyVar:
-            setVariableTarget(t, VAR_NUMBER, in->value);
-            *top = applyArgOperator(in->arg, *top, vars.at(in->value).number);
-            break;
-        case ArgOp::Negate:
-            *top = static_cast<int32_t>(0u - static_cast<uint32_t>(*top));
-            break;
-        case ArgOp::TargetConst:
-            setVariableTarget(t, in->aux, in->value);
-            break;
-        case ArgOp::Target:
-            setVariableTarget(t, in->aux, *top--);
-            break;
-        case ArgOp::ArrayTarget:
-            top -= in->arg + 1;
-            setArrayTarget(t, top + 1, in->arg, VAR_ARRAY_ELEM | in->aux);
-            break;
-        case ArgOp::Text:
-            if (!TEXTS) __builtin_unreachable();
-            t.kind = in->arg;
-            *++text_top = TextRange{script + in->value, in->aux, false};
-            break;
-        case ArgOp::Label:
-            if (!TEXTS) __builtin_unreachable();
-            t.kind = VAR_LITERAL;
-            *++text_top = TextRange{script + in->value, in->aux, true};
-            break;
-        case ArgOp::Alias: {
-            if (!TEXTS) __builtin_unreachable();
-            const std::string& alias = vars.textAliases()[static_cast<size_t>(in->value)].text;
-            t.kind = VAR_LITERAL;
-            *++text_top = TextRange{alias.data(), alias.size(), false};
-            break;
+        const int32_t element = *found;
+        if (const int op = in->aux >> 8) {
+            top = applyArgOperator(op, top, element);
+        } else {
+            *++below = top;
+            top = element;
         }
-        case ArgOp::Empty:
-            if (!TEXTS) __builtin_unreachable();
-            t.kind = VAR_NONE;
-            *++text_top = TextRange{"", 0, false};
-            break;
-        case ArgOp::StrVar: {
-            if (!TEXTS) __builtin_unreachable();
-            const int32_t n = *top--;
-            setVariableTarget(t, VAR_STRING, n);
-            const std::string& value = vars.at(n).text;
-            *++text_top = TextRange{value.data(), value.size(), false};
-            break;
-        }
-        case ArgOp::Choose: {
-            if (!TEXTS) __builtin_unreachable();
-            text_top -= 2;
-            const std::string file = copyOf(*text_top);
-            const bool loaded = file_log_query && file_log_query(file.c_str());
-            const TextRange& pick = text_top[loaded ? 1 : 2];
-            if (pick.size() > MAX_JOINED_STR) failure.error(m::STR_TOO_LONG);
-            chosen.push_back(copyOf(pick));
-            t.kind = VAR_LITERAL;
-            *text_top = TextRange{chosen.back().data(), chosen.back().size(), false};
-            break;
-        }
-        case ArgOp::Append:
-            if (!TEXTS) __builtin_unreachable();
-            append(*text_top--);
-            break;
-        case ArgOp::AppendText:
-            if (!TEXTS) __builtin_unreachable();
-            t.kind = in->arg;
-            appendBytes(script + in->value, in->aux);
-            break;
-        case ArgOp::UnknownAlias: {
-            char name[512];
-            const size_t length = in->aux < sizeof name ? in->aux : sizeof name - 1;
-            for (size_t k = 0; k < length; ++k) name[k] = script_chars::lowerAscii(script[in->value + static_cast<int32_t>(k)]);
-            name[length] = '\0';
-            std::printf(m::STR_ALIAS_UNKNOWN_FORMAT, name);
-            failure.exit();
-        }
-        case ArgOp::Fail:
-            failure.error(FAILURE_MESSAGES[in->value]);
-        default:
-            __builtin_unreachable();
-        }
+        ARG_NEXT(1 + indexes);
     }
-    if (shape.literal_at_end) t.kind = VAR_NUMBER | VAR_LITERAL;
+    ARG_OP(Index):  // read by its ElementAt
+        ARG_NEXT(1);
+    ARG_OP(Apply):
+        top = applyArgOperator(in->arg, *below--, top);
+        ARG_NEXT(1);
+    ARG_OP(ApplyConst):
+        t.kind = VAR_NUMBER | VAR_LITERAL;
+        top = applyArgOperator(in->arg, top, in->value);
+        ARG_NEXT(1);
+    ARG_OP(ApplyVar): {
+        setVariableTarget(t, VAR_NUMBER, in->value);
+        int32_t value;
+        ARG_VARIABLE(in->value, value);
+        top = applyArgOperator(in->arg, top, value);
+        ARG_NEXT(1);
+    }
+    ARG_OP(Negate):
+        top = static_cast<int32_t>(0u - static_cast<uint32_t>(top));
+        ARG_NEXT(1);
+    ARG_OP(TargetConst):
+        setVariableTarget(t, in->aux, in->value);
+        ARG_NEXT(1);
+    ARG_OP(Target):
+        setVariableTarget(t, in->aux, top);
+        top = *below--;
+        ARG_NEXT(1);
+    ARG_OP(ArrayTarget):
+        *++below = top;
+        below -= in->arg + 1;
+        setArrayTarget(t, below + 1, in->arg, VAR_ARRAY_ELEM | in->aux);
+        top = *below--;
+        ARG_NEXT(1);
+    ARG_OP(Text):
+        if (!TEXTS) __builtin_unreachable();
+        t.kind = in->arg;
+        *++text_top = TextRange{script + in->value, in->aux, false};
+        ARG_NEXT(1);
+    ARG_OP(Label):
+        if (!TEXTS) __builtin_unreachable();
+        t.kind = VAR_LITERAL;
+        *++text_top = TextRange{script + in->value, in->aux, true};
+        ARG_NEXT(1);
+    ARG_OP(Alias): {
+        if (!TEXTS) __builtin_unreachable();
+        const std::string& alias = store.textAliases()[static_cast<size_t>(in->value)].text;
+        t.kind = VAR_LITERAL;
+        *++text_top = TextRange{alias.data(), alias.size(), false};
+        ARG_NEXT(1);
+    }
+    ARG_OP(Empty):
+        if (!TEXTS) __builtin_unreachable();
+        t.kind = VAR_NONE;
+        *++text_top = TextRange{"", 0, false};
+        ARG_NEXT(1);
+    ARG_OP(StrVar): {
+        if (!TEXTS) __builtin_unreachable();
+        const int32_t n = top;
+        top = *below--;
+        setVariableTarget(t, VAR_STRING, n);
+        const std::string& value = store.at(n).text;
+        *++text_top = TextRange{value.data(), value.size(), false};
+        ARG_NEXT(1);
+    }
+    ARG_OP(Choose):
+        if (!TEXTS) __builtin_unreachable();
+        text_top -= 2;
+        *text_top = choose(text_top);
+        t.kind = VAR_LITERAL;
+        ARG_NEXT(1);
+    ARG_OP(Append):
+        if (!TEXTS) __builtin_unreachable();
+        append(*text_top--);
+        ARG_NEXT(1);
+    ARG_OP(AppendText):
+        if (!TEXTS) __builtin_unreachable();
+        t.kind = in->arg;
+        appendBytes(script + in->value, in->aux);
+        ARG_NEXT(1);
+    ARG_OP(UnknownAlias):
+        ARG_PLAIN_OR(unknownAlias(*in));
+        __builtin_unreachable();
+    ARG_OP(Fail):
+        ARG_PLAIN_OR(failure.error(FAILURE_MESSAGES[in->value]));
+#if !ARG_THREADED
+    default:
+        __builtin_unreachable();
+#endif
+    }
+finished:
+    if (!PLAIN && shape.literal_at_end) t.kind = VAR_NUMBER | VAR_LITERAL;  // PLAIN: runPlain sets it
     if (TEXTS && text && text_top >= texts) *text = *text_top;
-    return top >= stack ? stack[0] : 0;
+    const int32_t value = below > stack ? stack[1] : top;
+    if (PLAIN) return static_cast<uint32_t>(value);  // never negative: GAVE_UP is
+    return value;
 }
+
+#undef ARG_VARIABLE
+#undef ARG_PLAIN_OR
+#undef ARG_OP
+#undef ARG_NEXT
+#undef ARG_THREADED
+
+template int64_t ArgumentEvaluator::runCode<true, false>(const ArgInstr*, size_t, const CompiledArgument&, TextRange*);
+template int64_t ArgumentEvaluator::runCode<false, true>(const ArgInstr*, size_t, const CompiledArgument&, TextRange*);
+template int64_t ArgumentEvaluator::runCode<false, false>(const ArgInstr*, size_t, const CompiledArgument&, TextRange*);

@@ -222,9 +222,7 @@ public:
     // store; every reading runs the compiled argument.
     int32_t readNumber() {
         if (const Reading* r = readings.find(tokens.read_position, ReadingKind::Number)) {
-            tokens.token_flags = r->shape.flags;
-            tokens.token_start = r->shape.start;
-            tokens.read_position = r->shape.end;
+            takeShape(r->shape);
             tokens.clearToken();
             if (r->count == 1 && r->code[0].op <= ArgOp::Var) return runSingleNumber(r->code[0]);
             return runNumber(*r);
@@ -242,9 +240,7 @@ public:
             // than the token buffer: the compiler refuses longer label operands).
             if (r->label >= 0 && r->count == 1 && r->code[0].op == ArgOp::AppendText) {
                 const ArgInstr& in = r->code[0];
-                tokens.token_flags = r->shape.flags;
-                tokens.token_start = r->shape.start;
-                tokens.read_position = r->shape.end;
+                takeShape(r->shape);
                 tokens.token_name = nullptr;
                 current_target.kind = in.arg;
                 tokens.copyScriptBytes(in.value, in.aux);
@@ -255,9 +251,7 @@ public:
     }
     void readVariableRef() {
         if (const Reading* r = readings.find(tokens.read_position, ReadingKind::VariableRef)) {
-            tokens.token_flags = r->shape.flags;
-            tokens.token_start = r->shape.start;
-            tokens.read_position = r->shape.end;
+            takeShape(r->shape);
             if (r->count == 1 && r->code[0].op == ArgOp::TargetConst) return runSingleTarget(r->code[0]);
             return runTarget(*r);
         }
@@ -359,10 +353,29 @@ private:
     int32_t runNumber(const Reading& r);
     void runTarget(const Reading& r);
     [[gnu::noinline]] int32_t readNumberFirstTime();
-    [[gnu::noinline]] int32_t readNumberCompiled(Reading& slot, const char* at_operator);
+    [[gnu::noinline]] int32_t readNumberStraight(Reading& slot, const char* at_operator);
+    [[gnu::noinline]] int32_t readNumberGrammar(Reading& slot);
+    // The full run of a reading the plain run left to it.
+    [[gnu::noinline]] int32_t runNumberInFull(const Reading& r);
+    // Where a compiled argument starts and ends, and its comma, into the
+    // tokenizer. Its token_start and read_position lie side by side as start
+    // and end do: one copy takes both (the test is decided when compiling).
+    void takeShape(const CompiledArgument& shape) {
+        static_assert(offsetof(CompiledArgument, end) == offsetof(CompiledArgument, start) + sizeof(ScriptPosition),
+                      "start, end");
+        char* const positions = reinterpret_cast<char*>(&tokens.token_start);
+        if (reinterpret_cast<char*>(&tokens.read_position) == positions + sizeof(ScriptPosition)) {
+            std::memcpy(positions, &shape.start, 2 * sizeof(ScriptPosition));
+        } else {
+            tokens.token_start = shape.start;
+            tokens.read_position = shape.end;
+        }
+        tokens.token_flags = shape.flags;
+    }
     [[gnu::noinline]] int readLabelJumpFirstTime();
     [[gnu::noinline]] void locateFirstTime(ScriptPosition pos, int* label_index, int* line);
     [[gnu::noinline]] void readVariableRefFirstTime();
+    [[gnu::noinline]] void readVariableRefGrammar(Reading& slot);
     // Runs a single operand or expression compiled at read_position, not kept.
     enum class Fragment { Operand, Expression, StrOperand };
     int32_t runFragment(Fragment fragment, TextRange* text = nullptr);

@@ -44,35 +44,53 @@ void VariableStore::declareArray(int32_t number, const int32_t* declared_sizes, 
     if (total_array_elements + total > MAX_TOTAL_ARRAY_ELEMENTS) failure.error(m::ARRAYS_TOO_LARGE);
     total_array_elements += total;
     decl.elements.assign(static_cast<size_t>(total), 0);
+    const ArrayDecl* const before = array_decls.data();
     array_decls.push_back(std::move(decl));
+    if (array_decls.data() != before) return indexDeclarations();  // the list moved
+    if (static_cast<uint32_t>(number) < static_cast<uint32_t>(DIRECT_ARRAYS) && !direct_decls[number])
+        direct_decls[number] = &array_decls.back();
+}
+
+ArrayDecl* VariableStore::searchDeclaration(int32_t number) {
+    for (ArrayDecl& d : array_decls)
+        if (d.number == number) return &d;
+    return nullptr;
+}
+
+void VariableStore::indexDeclarations() {
+    for (ArrayDecl*& d : direct_decls) d = nullptr;
+    for (ArrayDecl& d : array_decls)
+        if (static_cast<uint32_t>(d.number) < static_cast<uint32_t>(DIRECT_ARRAYS) && !direct_decls[d.number])
+            direct_decls[d.number] = &d;
 }
 
 int32_t* VariableStore::element(const VariableRef& ref, int offset) {
-    ArrayDecl* decl = nullptr;
-    for (ArrayDecl& d : array_decls)
-        if (d.number == ref.number) { decl = &d; break; }
+    ArrayDecl* const decl = declaration(ref.number);
     if (!decl) failure.error(m::ARRAY_NOT_DECLARED);
-    int64_t position = 0;
+    // The sizes multiply to at most MAX_ARRAY_ELEMENTS, so the position fits in 32 bits.
+    uint32_t position = 0;
     for (int i = 0; i < decl->dimension_count; ++i) {
         const int32_t index = i < ref.index_count ? ref.indexes[i] : 0;  // not given: 0
+        const uint32_t size = static_cast<uint32_t>(decl->sizes[i]);
         // A negative index is refused like one past the end.
-        if (index < 0 || index >= decl->sizes[i]) failure.error(m::ARRAY_INDEX_OUT_OF_RANGE);
-        position = position * decl->sizes[i] + index;
+        if (static_cast<uint32_t>(index) >= size) failure.error(m::ARRAY_INDEX_OUT_OF_RANGE);
+        position = position * size + static_cast<uint32_t>(index);
     }
     if (offset != 0) {
         const int last = decl->dimension_count - 1;
         const int64_t moved = (last >= 0 && last < ref.index_count ? int64_t(ref.indexes[last]) : 0) + offset;
         const int64_t last_size = last >= 0 ? decl->sizes[last] : 1;
         if (moved < 0 || moved >= last_size) failure.error(m::ARRAY_OFFSET_OUT_OF_RANGE);
-        position += offset;
+        position = static_cast<uint32_t>(static_cast<int64_t>(position) + offset);
     }
-    return &decl->elements[static_cast<size_t>(position)];
+    return &decl->elements[position];
 }
 
 void VariableStore::resetAll() {
     for (VariableSlot& slot : fixed_slots) slot = VariableSlot();
     extended_slots.clear();
     array_decls.clear();
+    indexDeclarations();
     total_array_elements = 0;
     number_aliases.clear();
     text_aliases.clear();

@@ -31,6 +31,8 @@ public:
         if (static_cast<uint32_t>(n) < static_cast<uint32_t>(FIXED_SLOTS)) return fixed_slots[static_cast<size_t>(n)];
         return extendedSlot(n);
     }
+    // Slots 0 .. FIXED_SLOTS - 1, which never move.
+    VariableSlot* fixedSlots() { return fixed_slots.data(); }
     // Stores into slot n with its limit applied.
     void storeNumber(int32_t n, int32_t value) {
         VariableSlot& slot = at(n);
@@ -56,9 +58,22 @@ public:
 
     // Appends a declaration: each size s holds indexes 0..s, all elements 0.
     void declareArray(int32_t number, const int32_t* declared_sizes, int dimension_count);
+    // Array numbers 0 .. DIRECT_ARRAYS - 1 find their declaration in a table,
+    // the others by a search.
+    static constexpr int DIRECT_ARRAYS = 256;
+    // The declaration that array number names (the first one made for it), or null.
+    ArrayDecl* declaration(int32_t number) {
+        if (static_cast<uint32_t>(number) < static_cast<uint32_t>(DIRECT_ARRAYS))
+            return direct_decls[static_cast<size_t>(number)];
+        return searchDeclaration(number);
+    }
+    // declaration() of a number below DIRECT_ARRAYS.
+    const ArrayDecl* directDeclaration(int32_t number) const { return direct_decls[static_cast<size_t>(number)]; }
     // The element a reference names (offset added to its last index); errors
     // for an undeclared array or an index outside its size.
     int32_t* element(const VariableRef& ref, int offset);
+    // The declarations in the order made. Their elements may be changed
+    // through it, the list itself not (declaration() keeps where each is).
     std::vector<ArrayDecl>& arrays() { return array_decls; }
 
     void addNumberAlias(const char* name, int32_t value) { number_aliases.push_back({name, value}); }
@@ -73,6 +88,8 @@ public:
 
 private:
     VariableSlot& extendedSlot(int32_t n);
+    ArrayDecl* searchDeclaration(int32_t number);
+    void indexDeclarations();
     void setElement(const VariableRef& target, int32_t value, int offset);
     int32_t elementValue(const VariableRef& target);
 
@@ -80,6 +97,7 @@ private:
     std::vector<VariableSlot> fixed_slots;
     std::deque<std::pair<int32_t, VariableSlot>> extended_slots;  // stable addresses
     std::vector<ArrayDecl> array_decls;
+    ArrayDecl* direct_decls[DIRECT_ARRAYS] = {};  // null: not declared
     int64_t total_array_elements = 0;
     std::vector<NumberAlias> number_aliases;
     std::vector<TextAlias> text_aliases;

@@ -71,43 +71,45 @@ void ScriptSource::beginArgument() {
 }
 
 int32_t ScriptSource::readNumberFirstTime() {
-    // The common "%12" or "12" alone: one operation, made straight into its slot.
-    Reading& r = claimReading(tokens.read_position, ReadingKind::Number);
-    const char* at_operator;
-    if (!ArgumentCompiler::plainNumber(script_text.data(), tokens.read_position, r.code, &r.shape, &at_operator))
-        return readNumberCompiled(r, at_operator);
-    r.count = 1;
-    tokens.token_flags = r.shape.flags;
-    tokens.token_start = r.shape.start;
-    tokens.read_position = r.shape.end;
+    const ScriptPosition pos = tokens.read_position;
+    Reading& r = readings.claim(pos, ReadingKind::Number);
+    // Nothing reads the token from here on: cleared first, it no longer
+    // names the note of a command name that slot may have held either.
     tokens.clearToken();
+    // The common "%12" or "12" alone: one operation, made straight into its slot.
+    const char* at_operator;
+    if (!ArgumentCompiler::plainNumber(script_text.data(), pos, r.code, &r.shape, &at_operator))
+        return readNumberStraight(r, at_operator);
+    r.count = 1;
+    takeShape(r.shape);
     return runSingleNumber(r.code[0]);
 }
 
-// Any other number argument, into the slot claimed for it.
+// Chains of plain operands and arrays: made in one straight pass into the slot too.
 // at_operator: where the operator after a first operand made in the slot is, if any.
-int32_t ScriptSource::readNumberCompiled(Reading& r, const char* at_operator) {
-    // Chains of plain operands and arrays: made in one straight pass into the slot too.
+int32_t ScriptSource::readNumberStraight(Reading& r, const char* at_operator) {
     const char* const s = script_text.data();
     const ScriptPosition pos = tokens.read_position;
     const int count =
         at_operator ? ArgumentCompiler::straightNumberAfter(s, pos, at_operator, r.code, Reading::INLINE_OPS, &r.shape)
                     : ArgumentCompiler::straightNumber(s, pos, r.code, Reading::INLINE_OPS, &r.shape);
-    if (count > 0) {
-        r.count = static_cast<uint8_t>(count);
-        tokens.token_flags = r.shape.flags;
-        tokens.token_start = r.shape.start;
-        tokens.read_position = r.shape.end;
-        tokens.clearToken();
-        if (count == 1 && r.code[0].op <= ArgOp::Var) return runSingleNumber(r.code[0]);
-        return runNumber(r);
-    }
+    if (count <= 0) return readNumberGrammar(r);
+    r.count = static_cast<uint8_t>(count);
+    takeShape(r.shape);
+    // Number operations only: no text stack to set up.
+    current_target.kind = VAR_NONE;
+    const int64_t value = evaluator.runPlain(r.code, static_cast<size_t>(count), r.shape);
+    if (value >= 0) return static_cast<int32_t>(value);
+    return runNumberInFull(r);
+}
+
+int32_t ScriptSource::runNumberInFull(const Reading& r) { return evaluator.runFull(r.code, r.count, r.shape); }
+
+// Any other number argument: the general grammar, into the slot claimed for it.
+int32_t ScriptSource::readNumberGrammar(Reading& r) {
     r.key = 0;  // not made yet
     const CodeView c = compile(tokens.read_position, ReadingKind::Number);
-    tokens.token_flags = c.shape->flags;
-    tokens.token_start = c.shape->start;
-    tokens.read_position = c.shape->end;
-    tokens.clearToken();
+    takeShape(*c.shape);
     if (c.count == 1 && c.ops[0].op <= ArgOp::Var) return runSingleNumber(c.ops[0]);
     current_target.kind = VAR_NONE;
     return evaluator.runNumbers(c.ops, c.count, *c.shape);
@@ -123,16 +125,17 @@ void ScriptSource::readVariableRefFirstTime() {
     Reading& plain = claimReading(tokens.read_position, ReadingKind::VariableRef);
     if (ArgumentCompiler::plainTarget(script_text.data(), tokens.read_position, plain.code, &plain.shape)) {
         plain.count = 1;
-        tokens.token_flags = plain.shape.flags;
-        tokens.token_start = plain.shape.start;
-        tokens.read_position = plain.shape.end;
+        takeShape(plain.shape);
         return runSingleTarget(plain.code[0]);
     }
+    readVariableRefGrammar(plain);
+}
+
+// Any other target: the general grammar, into the slot claimed for it.
+void ScriptSource::readVariableRefGrammar(Reading& plain) {
     plain.key = 0;  // not made yet
     const CodeView c = compile(tokens.read_position, ReadingKind::VariableRef);
-    tokens.token_flags = c.shape->flags;
-    tokens.token_start = c.shape->start;
-    tokens.read_position = c.shape->end;
+    takeShape(*c.shape);
     if (c.count == 1 && c.ops[0].op == ArgOp::TargetConst) return runSingleTarget(c.ops[0]);
     current_target.kind = VAR_NONE;
     evaluator.runNumbers(c.ops, c.count, *c.shape);
@@ -145,9 +148,7 @@ void ScriptSource::runTarget(const Reading& r) {
 
 const char* ScriptSource::readStr() {
     const CodeView c = compiledAt(tokens.read_position, ReadingKind::Str);
-    tokens.token_flags = c.shape->flags;
-    tokens.token_start = c.shape->start;
-    tokens.read_position = c.shape->end;
+    takeShape(*c.shape);
     tokens.clearToken();
     if (c.count == 1 && c.ops[0].op == ArgOp::AppendText) {
         // One text of the script alone: the evaluator's AppendText without

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "script/color.h"
 #include "script/script_source.h"
@@ -109,6 +110,98 @@ TEST(Expression, ElementsWithManyIndexes) {
     }
 }
 
+// Arguments whose values or elements lie off the short ways (extended
+// variables, array numbers beyond the small ones, deep stacks, other
+// numbers of indexes than declared) give the value and leave the target
+// as any other: the fields an operand sets from the last operand that set
+// them, the kind Number + Literal after an operator. Each is read after a
+// reading that sets every field, first and again from the store.
+TEST(Expression, OperandsOffTheShortWaysReadAsAnyOther) {
+    ScriptSource s;
+    std::string text = "?5[4][4][4]\n";
+    const std::string deep = [] {
+        std::string d;
+        for (int k = 0; k < 30; ++k) d += "1+(";
+        d += "%1";
+        for (int k = 0; k < 30; ++k) d += ")";
+        return d;
+    }();
+    struct Case { std::string text; int32_t value; int kind; int32_t number; int index_count; int32_t i0, i1, i2; };
+    const int literal_number = VAR_NUMBER | VAR_LITERAL;
+    const Case cases[] = {
+        {"%5000 + %1", 3, literal_number, 1, 0, 4, 4, 4},
+        {"%1 + %5000", 3, literal_number, 5000, 0, 4, 4, 4},
+        {"?0[1][2] + %5000", 113, literal_number, 5000, 0, 1, 2, 0},
+        {"%1 + ?300[%4096]", 305, literal_number, 300, 1, 3, 0, 0},
+        {"?300[4]", 304, VAR_ARRAY_ELEM, 300, 1, 4, 0, 0},
+        {"?%9[1] * 2", -42, literal_number, -2, 1, 1, 0, 0},
+        {"?0[%4096][1]", 131, VAR_ARRAY_ELEM, 0, 2, 3, 1, 0},
+        {"?0[2]", 120, VAR_ARRAY_ELEM, 0, 1, 2, 0, 0},
+        {"?0[1][2][3]", 112, VAR_ARRAY_ELEM, 0, 3, 1, 2, 3},
+        {"?0[%1 + 1][0] - %5000", 129, literal_number, 5000, 0, 3, 0, 0},
+        {deep, 32, literal_number, 1, 0, 4, 4, 4},
+    };
+    std::vector<ScriptPosition> starts;
+    for (const Case& c : cases) {
+        starts.push_back(static_cast<ScriptPosition>(text.size()));
+        text += c.text + "\n";
+    }
+    loadText(s, text);
+    s.variableAt(1).number = 2;
+    s.variableAt(5000).number = 1;
+    s.variableAt(4096).number = 3;
+    s.variableAt(9).number = -2;
+    const int32_t sizes0[] = {3, 3}, sizes300[] = {5}, sizes_minus2[] = {2}, sizes5[] = {4, 4, 4};
+    s.declareArray(0, sizes0, 2);
+    s.declareArray(300, sizes300, 1);
+    s.declareArray(-2, sizes_minus2, 1);
+    s.declareArray(5, sizes5, 3);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) s.arrays()[0].elements[static_cast<size_t>(i * 4 + j)] = 100 + 10 * i + j;
+    for (int k = 0; k < 6; ++k) s.arrays()[1].elements[static_cast<size_t>(k)] = 300 + k;
+    for (int k = 0; k < 3; ++k) s.arrays()[2].elements[static_cast<size_t>(k)] = -20 - k;
+    for (int reading = 0; reading < 2; ++reading) {
+        for (size_t k = 0; k < sizeof cases / sizeof cases[0]; ++k) {
+            const Case& c = cases[k];
+            s.setPosition(0);
+            s.readNumber();  // every field set
+            s.setPosition(starts[k]);
+            EXPECT_EQ(s.readNumber(), c.value) << c.text;
+            const VariableRef& t = s.currentTarget();
+            EXPECT_EQ(t.kind, c.kind) << c.text;
+            EXPECT_EQ(t.number, c.number) << c.text;
+            EXPECT_EQ(t.index_count, c.index_count) << c.text;
+            EXPECT_EQ(t.indexes[0], c.i0) << c.text;
+            EXPECT_EQ(t.indexes[1], c.i1) << c.text;
+            EXPECT_EQ(t.indexes[2], c.i2) << c.text;
+            for (int i = 3; i < MAX_ARRAY_DIMENSIONS; ++i) EXPECT_EQ(t.indexes[i], 0) << c.text;
+            EXPECT_EQ(s.readPosition(), starts[k] + static_cast<ScriptPosition>(c.text.size())) << c.text;  // at the line feed
+        }
+    }
+}
+
+// Elements with variable indexes inside text arguments and operands read
+// once (text expansion) are the elements a number argument reads.
+TEST(Expression, ElementsInTextsAndOperandsReadAsInNumbers) {
+    ScriptSource s;
+    loadText(s, "?0[%2][1]\n$?0[%2][1]\n?0[%2][1] /4,ag\n");
+    const int32_t sizes[] = {3, 3};
+    s.declareArray(0, sizes, 2);
+    s.variableAt(2).number = 2;
+    s.arrays()[0].elements[2 * 4 + 1] = 7;  // ?0[2][1]
+    s.variableAt(7).setText("seven");
+    EXPECT_EQ(s.readNumber(), 7);
+    s.setPosition(10);
+    EXPECT_STREQ(s.readStr(), "seven");
+    EXPECT_EQ(s.currentTarget().kind, VAR_STRING);
+    EXPECT_EQ(s.currentTarget().number, 7);
+    s.setPosition(21);
+    EXPECT_EQ(s.parseOperand(), 7);
+    EXPECT_EQ(s.currentTarget().kind, VAR_ARRAY_ELEM);
+    EXPECT_EQ(s.currentTarget().indexes[0], 2);
+    EXPECT_EQ(s.currentTarget().indexes[1], 1);
+}
+
 TEST(Expression, CurrentTargetDescribesTheOperand) {
     ScriptSource s;
     loadText(s, "%4, ?1[2], 3, %4+1, unknown");
@@ -172,12 +265,22 @@ TEST(ExpressionDeathTest, ErrorsEndTheProcess) {
         {"?0[2][0]", "dim[i] <= array.dim[i]."},
         {"?0[0][-1]", "dim[i] <= array.dim[i]."},
         {"?0[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]", "parseArray: too many dimensions."},
+        // After operands already run, and through extended variables and large array numbers.
+        {"%1 + ?7[0]", "Array No. is not declared."},
+        {"%1 + ?0[%4096][0]", "dim[i] <= array.dim[i]."},
+        {"?0[0][%9] + 1", "dim[i] <= array.dim[i]."},
+        {"?300[%1 + 1]", "dim[i] <= array.dim[i]."},
+        {"%5000 * ?0[0][2]", "dim[i] <= array.dim[i]."},
     };
     for (const Case& c : cases) {
         ScriptSource s;
         loadText(s, c.text);
-        const int32_t sizes[] = {1, 1};
+        const int32_t sizes[] = {1, 1}, sizes300[] = {1};
         s.declareArray(0, sizes, 2);
+        s.declareArray(300, sizes300, 1);
+        s.variableAt(1).number = 1;
+        s.variableAt(4096).number = 2;
+        s.variableAt(9).number = -1;
         EXPECT_EXIT(s.readNumber(), testing::ExitedWithCode(255), scriptErrorText(c.message, "")) << c.text;
     }
 }

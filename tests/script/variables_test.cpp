@@ -182,3 +182,38 @@ TEST(KeyTableDeathTest, InstalledOrReported) {
     EXPECT_TRUE(s.keyTablePresent());
     EXPECT_EQ(s.keyTable()[0], 255);
 }
+
+// Each array number finds the first declaration made for it, whether it is
+// found by its table entry (small numbers) or by a search (the others), and
+// however often the list of declarations grew in between.
+TEST(Arrays, EachNumberFindsItsFirstDeclaration) {
+    VariableStore store;
+    const int32_t numbers[] = {0, 255, 256, 1000, -1, INT32_MIN, 7};
+    for (int round = 0; round < 2; ++round) {  // the second declarations must not win
+        for (size_t k = 0; k < sizeof numbers / sizeof numbers[0]; ++k) {
+            const int32_t sizes[] = {static_cast<int32_t>(k) + round * 10};
+            store.declareArray(numbers[k], sizes, 1);
+        }
+    }
+    for (int32_t n = 300; n < 340; ++n) {  // the list grows and moves
+        const int32_t sizes[] = {1};
+        store.declareArray(n, sizes, 1);
+    }
+    for (size_t k = 0; k < sizeof numbers / sizeof numbers[0]; ++k) {
+        const ArrayDecl* decl = store.declaration(numbers[k]);
+        ASSERT_NE(decl, nullptr) << numbers[k];
+        EXPECT_EQ(decl, &store.arrays()[k]) << numbers[k];
+        EXPECT_EQ(decl->sizes[0], static_cast<int32_t>(k) + 1) << numbers[k];
+        VariableRef ref;
+        ref.kind = VAR_ARRAY_ELEM;
+        ref.number = numbers[k];
+        ref.index_count = 1;
+        ref.indexes[0] = static_cast<int32_t>(k);  // the last element of the first declaration
+        *store.element(ref, 0) = 100 + static_cast<int32_t>(k);
+        EXPECT_EQ(store.arrays()[k].elements.back(), 100 + static_cast<int32_t>(k)) << numbers[k];
+    }
+    EXPECT_EQ(store.declaration(2), nullptr);
+    EXPECT_EQ(store.declaration(-2), nullptr);
+    store.resetAll();
+    for (int32_t n : numbers) EXPECT_EQ(store.declaration(n), nullptr) << n;
+}
