@@ -141,14 +141,18 @@ void LabelScan::noteLineStart(const char* s, int p, int line, int upto, LabelInd
     if (q == upto) {
         line_candidates.push_back({p, line});
     } else if (s[q] == '*') {
-        // Read the label while its line is still in the cache when all of it is
-        // written; otherwise keep its place and read it when the index is finished.
-        // Its body may lie past what is written too, after blanks that run to the end.
-        index->addLabelAt(s, upto, q, line);
-        ++labels_added;
-        if (!std::memchr(s + q, '\n', static_cast<size_t>(upto - q)) || index->entries.back().body >= upto)
-            unfinished_labels.push_back(index->entries.size() - 1);
+        noteLabel(s, q, line, upto, index);
     }
+}
+
+void LabelScan::noteLabel(const char* s, int star, int line, int upto, LabelIndex* index) {
+    // Read the label while its line is still in the cache when all of it is
+    // written; otherwise keep its place and read it when the index is finished.
+    // Its body may lie past what is written too, after blanks that run to the end.
+    index->addLabelAt(s, upto, star, line);
+    ++labels_added;
+    if (!std::memchr(s + star, '\n', static_cast<size_t>(upto - star)) || index->entries.back().body >= upto)
+        unfinished_labels.push_back(index->entries.size() - 1);
 }
 
 void LabelScan::rollBack(const LabelScan& earlier, LabelIndex* index) {
