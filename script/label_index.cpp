@@ -61,24 +61,34 @@ void LabelIndex::build(const char* script, int script_length) {
 // A label line: its entry with the name, where its body starts, and whether the
 // rest of the label line counts as one more line (text after the name).
 void LabelIndex::addLabelAt(const char* written_text, int written, ScriptPosition star, int line) {
-    LabelEntry entry;
+    entries.emplace_back();
+    LabelEntry& entry = entries.back();
     entry.header = star;
     entry.first_line = line;
-    entries.push_back(std::move(entry));
-    readLabelLine(written_text, written, &entries.back());
+    readLabelLine(written_text, written, &entry);
 }
 
 // Name and body of a label from its header, as far as the script is written.
 void LabelIndex::readLabelLine(const char* s, int end, LabelEntry* entry) {
-    entry->name.clear();
     entry->line_count = 1;
     entry->body_line = 0;
     int p = entry->header + 1;
     while (p < end && isBlank(s[p])) ++p;
     const int name_start = p;
     while (p < end && isNameChar(s[p])) ++p;
-    entry->name.assign(s + name_start, static_cast<size_t>(p - name_start));
-    for (char& c : entry->name) c = lowerAscii(c);
+    // Lowered on the way into the entry: most names are short enough to be
+    // put together on the stack and copied once.
+    const size_t name_length = static_cast<size_t>(p - name_start);
+    char lowered[32];
+    if (name_length == 0) {
+        entry->name.clear();
+    } else if (name_length <= sizeof lowered) {
+        for (size_t k = 0; k < name_length; ++k) lowered[k] = lowerAscii(s[name_start + static_cast<int>(k)]);
+        entry->name.assign(lowered, name_length);
+    } else {
+        entry->name.assign(s + name_start, name_length);
+        for (char& c : entry->name) c = lowerAscii(c);
+    }
     while (p < end && isBlank(s[p])) ++p;
     if (p >= end || s[p] == '\n') {
         if (p < end) {

@@ -458,9 +458,14 @@ __attribute__((target("avx2"), always_inline)) inline __m256i substituteStep(__m
     for (int j = 0; j < 8; ++j)
         c[j] = _mm256_or_si256(_mm256_shuffle_epi8(KORVANE_ROW(j), x), _mm256_shuffle_epi8(KORVANE_ROW(j + 8), flipped));
 #undef KORVANE_ROW
-    const __m256i bit6 = _mm256_add_epi8(x, x);
-    const __m256i bit5 = _mm256_add_epi8(bit6, bit6);
-    const __m256i bit4 = _mm256_add_epi8(bit5, bit5);
+    // Blends look at the top bit of each byte alone: the shifted bytes are
+    // taken as they are (no compare is made of them).
+    __m256i bit6 = _mm256_add_epi8(x, x);
+    asm("" : "+x"(bit6));
+    __m256i bit5 = _mm256_add_epi8(bit6, bit6);
+    asm("" : "+x"(bit5));
+    __m256i bit4 = _mm256_add_epi8(bit5, bit5);
+    asm("" : "+x"(bit4));
     for (int j = 0; j < 4; ++j) c[j] = _mm256_blendv_epi8(c[2 * j], c[2 * j + 1], bit4);
     for (int j = 0; j < 2; ++j) c[j] = _mm256_blendv_epi8(c[2 * j], c[2 * j + 1], bit5);
     return _mm256_blendv_epi8(c[0], c[1], bit6);
@@ -731,10 +736,11 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(const cha
         const __m256i high = KORVANE_LOAD_STEP(32);
         const uint64_t crs = maskOf(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr));
         const uint64_t feeds = maskOf(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf));
-        uint8_t after = static_cast<uint8_t>(at[64]);
-        if (Bytes == StepBytes::Scrambled) after ^= pattern[rotating ? phase + 64 : 0];
-        const uint64_t feed_follows = feeds >> 1 | static_cast<uint64_t>(after == marks[1]) << 63;
-        if (crs & ~feed_follows) break;  // a lone CR
+        if (const uint64_t lone = crs & ~(feeds >> 1)) {  // a lone CR, or one at the end of the step
+            uint8_t after = static_cast<uint8_t>(at[64]);
+            if (Bytes == StepBytes::Scrambled) after ^= pattern[rotating ? phase + 64 : 0];
+            if (lone != uint64_t(1) << 63 || after != marks[1]) break;
+        }
         const uint64_t blanks = maskOf(_mm256_or_si256(_mm256_cmpeq_epi8(low, space), _mm256_cmpeq_epi8(low, tab)),
                                        _mm256_or_si256(_mm256_cmpeq_epi8(high, space), _mm256_cmpeq_epi8(high, tab)));
         const uint64_t stars = maskOf(_mm256_cmpeq_epi8(low, star), _mm256_cmpeq_epi8(high, star));
