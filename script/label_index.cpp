@@ -75,19 +75,46 @@ void LabelIndex::readLabelLine(const char* s, int end, LabelEntry* entry) {
     int p = entry->header + 1;
     while (p < end && isBlank(s[p])) ++p;
     const int name_start = p;
-    while (p < end && isNameChar(s[p])) ++p;
     // Lowered on the way into the entry: most names are short enough to be
     // put together on the stack and copied once.
-    const size_t name_length = static_cast<size_t>(p - name_start);
     char lowered[32];
-    if (name_length == 0) {
-        entry->name.clear();
-    } else if (name_length <= sizeof lowered) {
-        for (size_t k = 0; k < name_length; ++k) lowered[k] = lowerAscii(s[name_start + static_cast<int>(k)]);
-        entry->name.assign(lowered, name_length);
-    } else {
-        entry->name.assign(s + name_start, name_length);
-        for (char& c : entry->name) c = lowerAscii(c);
+    bool named = false;
+#if defined(__SSE2__)
+    // A name shorter than 16 bytes, with 16 written bytes from its start, in
+    // one step: letters, digits and '_' found by ranges, capitals lowered.
+    if (end - name_start >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + name_start));
+        auto within = [](__m128i x, char first, char last) {  // signed: bytes from 0x80 are below every range
+            return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(first - 1))),
+                                 _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(last + 1)), x));
+        };
+        const __m128i capital = within(v, 'A', 'Z');
+        const __m128i lower = _mm_or_si128(v, _mm_and_si128(capital, _mm_set1_epi8(0x20)));
+        const __m128i name = _mm_or_si128(_mm_or_si128(within(lower, 'a', 'z'), within(v, '0', '9')),
+                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+        const uint32_t others = ~static_cast<uint32_t>(_mm_movemask_epi8(name)) & 0xFFFF;
+        if (others != 0) {
+            const int length = __builtin_ctz(others);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lowered), lower);
+            if (length == 0) entry->name.clear();
+            else entry->name.assign(lowered, static_cast<size_t>(length));
+            p = name_start + length;
+            named = true;
+        }
+    }
+#endif
+    if (!named) {
+        while (p < end && isNameChar(s[p])) ++p;
+        const size_t name_length = static_cast<size_t>(p - name_start);
+        if (name_length == 0) {
+            entry->name.clear();
+        } else if (name_length <= sizeof lowered) {
+            for (size_t k = 0; k < name_length; ++k) lowered[k] = lowerAscii(s[name_start + static_cast<int>(k)]);
+            entry->name.assign(lowered, name_length);
+        } else {
+            entry->name.assign(s + name_start, name_length);
+            for (char& c : entry->name) c = lowerAscii(c);
+        }
     }
     while (p < end && isBlank(s[p])) ++p;
     if (p >= end || s[p] == '\n') {
@@ -158,10 +185,12 @@ void LabelScan::noteLineStart(const char* s, int p, int line, int upto, LabelInd
 void LabelScan::noteLabel(const char* s, int star, int line, int upto, LabelIndex* index) {
     // Read the label while its line is still in the cache when all of it is
     // written; otherwise keep its place and read it when the index is finished.
-    // Its body may lie past what is written too, after blanks that run to the end.
+    // Its body may lie past what is written too, after blanks that run to the
+    // end. (A body on the next line says the line feed was there.)
     index->addLabelAt(s, upto, star, line);
     ++labels_added;
-    if (!std::memchr(s + star, '\n', static_cast<size_t>(upto - star)) || index->entries.back().body >= upto)
+    const LabelEntry& entry = index->entries.back();
+    if (entry.body >= upto || (entry.body_line == 0 && !std::memchr(s + star, '\n', static_cast<size_t>(upto - star))))
         unfinished_labels.push_back(index->entries.size() - 1);
 }
 
