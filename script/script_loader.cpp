@@ -713,6 +713,7 @@ template <StepBytes Bytes>
 __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(const char* base, size_t length,
                                                                          char* const out_start, VectorPass* pass) {
     const uint8_t* const pattern = pass->pattern;
+    const uint8_t* const rows = pass->rows;
     const bool rotating = pass->rotating;
     uint32_t phase = pass->phase;
 // The bytes at at + k, unscrambled.
@@ -759,9 +760,9 @@ __attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(const cha
             put += 2;
         }
         line += __builtin_popcountll(feeds);
-        out = packHalf<Bytes>(at, low, static_cast<uint32_t>(crs), out, pattern + (rotating ? phase : 0), pass->rows);
+        out = packHalf<Bytes>(at, low, static_cast<uint32_t>(crs), out, pattern + (rotating ? phase : 0), rows);
         out = packHalf<Bytes>(at + 32, high, static_cast<uint32_t>(crs >> 32), out, pattern + (rotating ? phase + 32 : 0),
-                              pass->rows);
+                              rows);
         if (Bytes == StepBytes::Scrambled && rotating) phase = phase >= 1 ? phase - 1 : phase + 4;  // 64 = 13 * 5 - 1
     }
     pass->label_count = static_cast<size_t>(put - pass->labels) / 2;
