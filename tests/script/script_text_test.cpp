@@ -163,7 +163,7 @@ std::string mixedScript(size_t size) {
 }  // namespace
 
 // Each stored form, from a small file (read) and from large ones of several
-// lengths (mapped, the last step of the vectorised pass at each place), with
+// lengths (mapped, the last 64-byte step of the vectorised pass at each place), with
 // the vectorised steps and without: the text is what a byte-by-byte
 // conversion makes, the index the one made from the whole text at once.
 TEST(ScriptTextPart, EveryFormLoadsAlikeWithAndWithoutVectorSteps) {
@@ -172,8 +172,9 @@ TEST(ScriptTextPart, EveryFormLoadsAlikeWithAndWithoutVectorSteps) {
     const std::string large = mixedScript((1u << 20) + 2 * 65536 + 100);
     for (ScriptForm form : {ScriptForm::Plain, ScriptForm::ByteXor, ScriptForm::RotatingXor, ScriptForm::KeyTable}) {
         for (size_t size : {size_t(5000), size_t(1u << 20), size_t((1u << 20) + 1), size_t((1u << 20) + 31),
-                            size_t((1u << 20) + 32), size_t((1u << 20) + 33), size_t((1u << 20) + 65536 + 64),
-                            large.size()}) {
+                            size_t((1u << 20) + 32), size_t((1u << 20) + 33), size_t((1u << 20) + 63),
+                            size_t((1u << 20) + 64), size_t((1u << 20) + 65), size_t((1u << 20) + 129),
+                            size_t((1u << 20) + 65536 + 64), large.size()}) {
             const std::string text = large.substr(0, size);
             GameDir dir;
             dir.writeFile(scriptFileName(form), scrambleScript(text, form, table));
