@@ -633,8 +633,9 @@ enum class StepBytes { Plain, Scrambled, Substituted };
 
 // What the pass is given and what it leaves.
 struct VectorPass {
-    // How the block is stored (see BlockKey).
-    const uint8_t* pattern = nullptr;
+    // How the block is stored (see BlockKey). The pattern is looked at for
+    // the XOR forms only; it is never null (the steps take places in it).
+    const uint8_t* pattern = key_patterns.bytes;
     bool rotating = false;
     uint32_t phase = 0;
     const uint8_t* rows = nullptr;
