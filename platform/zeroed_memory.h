@@ -2,12 +2,14 @@
 // ones are fresh anonymous mappings, whose pages the kernel supplies as zero
 // pages and backs only where they are first written. Made for arrays beside
 // the script (a bit or a byte per few positions of it) that a new script
-// needs empty while only a few of their bytes are ever touched.
+// needs empty while only a few of their bytes are ever touched. A renewed
+// array that fits the old block is cleared in place.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/mman.h>
@@ -30,8 +32,15 @@ public:
         return *this;
     }
 
-    // Drops the old bytes and holds n new zero bytes.
+    // Holds n zero bytes. A block large enough for them is cleared and kept:
+    // giving its pages back (or unmapping it) would drop the translations the
+    // process has cached, which every later access then pays to look up again.
     void renew(size_t n) {
+        if (bytes && n <= room) {
+            std::memset(bytes, 0, n);
+            length = n;
+            return;
+        }
         release();
         allocate(n);
     }
@@ -52,7 +61,7 @@ private:
             void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (p != MAP_FAILED) {
                 bytes = static_cast<uint8_t*>(p);
-                length = n;
+                length = room = n;
                 mapped = true;
                 return;
             }
@@ -60,29 +69,31 @@ private:
 #endif
         bytes = static_cast<uint8_t*>(std::calloc(n, 1));
         if (!bytes) std::abort();  // as a failed new would
-        length = n;
+        length = room = n;
     }
     void release() {
 #if defined(__unix__) || defined(__APPLE__)
-        if (mapped) munmap(bytes, length);
+        if (mapped) munmap(bytes, room);
         else std::free(bytes);
 #else
         std::free(bytes);
 #endif
         bytes = nullptr;
-        length = 0;
+        length = room = 0;
         mapped = false;
     }
     void take(ZeroedBytes& other) {
         bytes = other.bytes;
         length = other.length;
+        room = other.room;
         mapped = other.mapped;
         other.bytes = nullptr;
-        other.length = 0;
+        other.length = other.room = 0;
         other.mapped = false;
     }
 
     uint8_t* bytes = nullptr;
     size_t length = 0;
+    size_t room = 0;  // what is allocated (a kept mapping may be larger than length)
     bool mapped = false;
 };

@@ -14,6 +14,12 @@ TEST(ZeroedBytes, EverySizeStartsZeroedAndRenewingEmptiesIt) {
         bytes[0] = bytes[n - 1] = 0xA5;
         bytes.renew(n);
         EXPECT_TRUE(bytes[0] == 0 && bytes[n - 1] == 0) << n;
+        // Renewed smaller and then as large again, in the same block: what
+        // was written past the smaller size reads as zero too.
+        bytes[n - 1] = 0x5A;
+        bytes.renew(n / 2);
+        bytes.renew(n);
+        EXPECT_EQ(bytes[n - 1], 0) << n;
         bytes[n / 2] = 7;
         ZeroedBytes moved(std::move(bytes));
         EXPECT_EQ(moved.size(), n);
