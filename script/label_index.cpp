@@ -61,24 +61,61 @@ void LabelIndex::build(const char* script, int script_length) {
 // A label line: its entry with the name, where its body starts, and whether the
 // rest of the label line counts as one more line (text after the name).
 void LabelIndex::addLabelAt(const char* written_text, int written, ScriptPosition star, int line) {
-    LabelEntry entry;
+    entries.emplace_back();
+    LabelEntry& entry = entries.back();
     entry.header = star;
     entry.first_line = line;
-    entries.push_back(std::move(entry));
-    readLabelLine(written_text, written, &entries.back());
+    readLabelLine(written_text, written, &entry);
 }
 
 // Name and body of a label from its header, as far as the script is written.
 void LabelIndex::readLabelLine(const char* s, int end, LabelEntry* entry) {
-    entry->name.clear();
     entry->line_count = 1;
     entry->body_line = 0;
     int p = entry->header + 1;
     while (p < end && isBlank(s[p])) ++p;
     const int name_start = p;
-    while (p < end && isNameChar(s[p])) ++p;
-    entry->name.assign(s + name_start, static_cast<size_t>(p - name_start));
-    for (char& c : entry->name) c = lowerAscii(c);
+    // Lowered on the way into the entry: most names are short enough to be
+    // put together on the stack and copied once.
+    char lowered[32];
+    bool named = false;
+#if defined(__SSE2__)
+    // A name shorter than 16 bytes, with 16 written bytes from its start, in
+    // one step: letters, digits and '_' found by ranges, capitals lowered.
+    if (end - name_start >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + name_start));
+        auto within = [](__m128i x, char first, char last) {  // signed: bytes from 0x80 are below every range
+            return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(first - 1))),
+                                 _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(last + 1)), x));
+        };
+        const __m128i capital = within(v, 'A', 'Z');
+        const __m128i lower = _mm_or_si128(v, _mm_and_si128(capital, _mm_set1_epi8(0x20)));
+        const __m128i name = _mm_or_si128(_mm_or_si128(within(lower, 'a', 'z'), within(v, '0', '9')),
+                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+        const uint32_t others = ~static_cast<uint32_t>(_mm_movemask_epi8(name)) & 0xFFFF;
+        if (others != 0) {
+            const int length = __builtin_ctz(others);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lowered), lower);
+            if (length == 0) entry->name.clear();
+            else entry->name.assign(lowered, static_cast<size_t>(length));
+            p = name_start + length;
+            named = true;
+        }
+    }
+#endif
+    if (!named) {
+        while (p < end && isNameChar(s[p])) ++p;
+        const size_t name_length = static_cast<size_t>(p - name_start);
+        if (name_length == 0) {
+            entry->name.clear();
+        } else if (name_length <= sizeof lowered) {
+            for (size_t k = 0; k < name_length; ++k) lowered[k] = lowerAscii(s[name_start + static_cast<int>(k)]);
+            entry->name.assign(lowered, name_length);
+        } else {
+            entry->name.assign(s + name_start, name_length);
+            for (char& c : entry->name) c = lowerAscii(c);
+        }
+    }
     while (p < end && isBlank(s[p])) ++p;
     if (p >= end || s[p] == '\n') {
         if (p < end) {
@@ -141,14 +178,20 @@ void LabelScan::noteLineStart(const char* s, int p, int line, int upto, LabelInd
     if (q == upto) {
         line_candidates.push_back({p, line});
     } else if (s[q] == '*') {
-        // Read the label while its line is still in the cache when all of it is
-        // written; otherwise keep its place and read it when the index is finished.
-        // Its body may lie past what is written too, after blanks that run to the end.
-        index->addLabelAt(s, upto, q, line);
-        ++labels_added;
-        if (!std::memchr(s + q, '\n', static_cast<size_t>(upto - q)) || index->entries.back().body >= upto)
-            unfinished_labels.push_back(index->entries.size() - 1);
+        noteLabel(s, q, line, upto, index);
     }
+}
+
+void LabelScan::noteLabel(const char* s, int star, int line, int upto, LabelIndex* index) {
+    // Read the label while its line is still in the cache when all of it is
+    // written; otherwise keep its place and read it when the index is finished.
+    // Its body may lie past what is written too, after blanks that run to the
+    // end. (A body on the next line says the line feed was there.)
+    index->addLabelAt(s, upto, star, line);
+    ++labels_added;
+    const LabelEntry& entry = index->entries.back();
+    if (entry.body >= upto || (entry.body_line == 0 && !std::memchr(s + star, '\n', static_cast<size_t>(upto - star))))
+        unfinished_labels.push_back(index->entries.size() - 1);
 }
 
 void LabelScan::rollBack(const LabelScan& earlier, LabelIndex* index) {

@@ -27,12 +27,14 @@ public:
     // A line start at p on the given line, that begins with a blank or '*'
     // (what the vectorised loader finds as it converts).
     void noteLineStart(const char* text, int p, int line, int upto, LabelIndex* index);
+    // A label line whose '*' (its first non-blank byte) is at star, on the given line.
+    void noteLabel(const char* text, int star, int line, int upto, LabelIndex* index);
     // Completes the index of text[0, length) once all of it is written.
     void finish(const char* text, int length, LabelIndex* index);
 
     // How far the lines are numbered, and the line feeds counted up to there.
     // A converter that numbers lines itself moves both on (then calls
-    // noteLineStart for the line starts it found).
+    // noteLabel for the label lines it found).
     int scanned() const { return index_scan; }
     int lines() const { return index_lines; }
     void advance(int scanned_to, int lines_to) {

@@ -41,7 +41,7 @@ using script_chars::lowerAscii;
 
 // The five-byte key repeated, so that a key for any phase and any of the
 // loads of one step can be loaded whole; the one-byte key the same way.
-constexpr size_t KEY_PATTERN = 5 + 32 + 32 + 11;
+constexpr size_t KEY_PATTERN = 5 + 64 + 32;
 struct KeyPatterns {
     uint8_t bytes[KEY_PATTERN];
     uint8_t one_byte[KEY_PATTERN];
@@ -307,7 +307,7 @@ bool ScriptText::loadMappedPart(FILE* file, ScriptForm form) {
         munmap(mapped, size);
         script_length = start_length;
         loading->scan.rollBack(start_scan, &index);
-        loading->line_starts.clear();
+        loading->labels_found = 0;
         loading->cr_pending = false;
         return false;
     }
@@ -458,9 +458,14 @@ __attribute__((target("avx2"), always_inline)) inline __m256i substituteStep(__m
     for (int j = 0; j < 8; ++j)
         c[j] = _mm256_or_si256(_mm256_shuffle_epi8(KORVANE_ROW(j), x), _mm256_shuffle_epi8(KORVANE_ROW(j + 8), flipped));
 #undef KORVANE_ROW
-    const __m256i bit6 = _mm256_add_epi8(x, x);
-    const __m256i bit5 = _mm256_add_epi8(bit6, bit6);
-    const __m256i bit4 = _mm256_add_epi8(bit5, bit5);
+    // Blends look at the top bit of each byte alone: the shifted bytes are
+    // taken as they are (no compare is made of them).
+    __m256i bit6 = _mm256_add_epi8(x, x);
+    asm("" : "+x"(bit6));
+    __m256i bit5 = _mm256_add_epi8(bit6, bit6);
+    asm("" : "+x"(bit5));
+    __m256i bit4 = _mm256_add_epi8(bit5, bit5);
+    asm("" : "+x"(bit4));
     for (int j = 0; j < 4; ++j) c[j] = _mm256_blendv_epi8(c[2 * j], c[2 * j + 1], bit4);
     for (int j = 0; j < 2; ++j) c[j] = _mm256_blendv_epi8(c[2 * j], c[2 * j + 1], bit5);
     return _mm256_blendv_epi8(c[0], c[1], bit6);
@@ -575,14 +580,9 @@ size_t ScriptText::convertBlock(const char* in, size_t length, bool last_block, 
         if (!key.pattern) return in[k];
         return static_cast<char>(in[k] ^ key.pattern[key.rotating ? (key.phase + k) % 5 : 0]);
     };
-    if (length > 0 && script_length == 0 && loading->scan.takeFirstLine()) {  // the first line has no line feed before it
-        const char c = byteAt(0);
-        if (c == '*' || c == ' ' || c == '\t') loading->line_starts.push_back({0, 0});
-    }
-    // Most of the block in one pass: line ends, line numbers and the line
-    // starts that can be labels together.
+    // Most of the block in one pass: line ends, line numbers and label lines together.
     size_t done = 0;
-    const size_t written = length > 0 ? convertAndNumber(in, length, base, &done, key, byteAt(0)) : 0;
+    const size_t written = convertAndNumber(in, length, base, &done, key);
     // The rest (the last bytes, or all from a lone CR on) the general way.
     const size_t waiting = !last_block && length > done && byteAt(length - 1) == '\r' ? 1 : 0;
     char* out = base + written;
@@ -601,22 +601,22 @@ size_t ScriptText::convertBlock(const char* in, size_t length, bool last_block, 
     }
     script_length = static_cast<int>(out - buffer.data());
     const char* const text = buffer.data();
-    for (const auto& start : loading->line_starts) {
-        // Most are indented lines that hold no label: nothing to note.
-        int q = start.first;
-        while (q < script_length && isBlank(text[q])) ++q;
-        if (q < script_length && text[q] != '*') continue;
-        loading->scan.noteLineStart(text, start.first, start.second, script_length, &index);
-    }
-    loading->line_starts.clear();
+    // The label lines the pass found, now that the block is written (the
+    // general way finds those of the rest).
+    const int* const found = loading->label_room.get();
+    for (size_t k = 0; k < loading->labels_found; ++k)
+        loading->scan.noteLabel(text, found[2 * k], found[2 * k + 1], script_length, &index);
+    loading->labels_found = 0;
     loading->scan.scanLines(text, script_length, &index);
     return length - waiting;
 }
 
-// The vectorised pass: 32 bytes a step while the step and the byte after it
-// lie in the block and no lone CR comes. Line feeds after which a blank or
-// '*' follows are kept in line_starts; index_scan and index_lines move past
-// what it numbered. Returns the bytes written, *done the bytes read.
+// The vectorised pass: 64 bytes a step while the step and the byte after it
+// lie in the block and no lone CR comes. It numbers the lines and finds the
+// label lines as it goes, from the masks of the step: a line starts after a
+// line feed, its leading blanks are a run of blank bits from there (found by
+// one addition, which carries to the run's end), and a '*' at the end of
+// that run, or at the line start itself, is a label.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KORVANE_VECTOR_LOADER 1
 namespace {
@@ -631,6 +631,38 @@ bool vectorStepsAvailable() {
 // or through a key table.
 enum class StepBytes { Plain, Scrambled, Substituted };
 
+// What the pass is given and what it leaves.
+struct VectorPass {
+    // How the block is stored (see BlockKey). The pattern is looked at for
+    // the XOR forms only; it is never null (the steps take places in it).
+    const uint8_t* pattern = key_patterns.bytes;
+    bool rotating = false;
+    uint32_t phase = 0;
+    const uint8_t* rows = nullptr;
+    const uint8_t* marks = nullptr;
+    bool line_start = false;  // the block's first byte begins a line
+    int first_out = 0;        // the script position of the first byte written
+    int lines = 0;            // line feeds before it; after the pass, before the end of what it wrote
+    int* labels = nullptr;    // room for a label at every other byte: script position of the '*', line
+    size_t label_count = 0;
+    size_t done = 0;          // bytes read
+    // The last line written has not shown its first non-blank byte yet
+    // (it ends in a line feed or in the line's leading blanks).
+    bool open_line = false;
+};
+
+// Bytes j >= k of a step: the 32 bytes at RAMP + 32 - k (k = 0 .. 32).
+alignas(64) constexpr uint8_t RAMP[64] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+__attribute__((target("avx2"), always_inline)) inline __m256i fromByte(int k) {
+    __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(RAMP + 32 - k));
+    asm("" : "+x"(m));  // taken as it is (a blend looks at the top bits only): no compare made of it
+    return m;
+}
+
 template <StepBytes Bytes>
 __attribute__((target("avx2"), always_inline)) inline __m256i loadStep(const char* at, const uint8_t* key) {
     const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -638,82 +670,106 @@ __attribute__((target("avx2"), always_inline)) inline __m256i loadStep(const cha
     return _mm256_xor_si256(raw, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(key)));
 }
 
+__attribute__((target("avx2"), always_inline)) inline uint64_t maskOf(__m256i low, __m256i high) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(low)) |
+           static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32;
+}
+
+// One half of a step without its CRs, stored at out: the half shifts left by
+// one more byte after each, so output byte j is input byte j + r from the r-th
+// CR's place on. The shifted bytes are loaded before the half is stored (in
+// place, the store goes over input bytes) and the store stays inside what the
+// half read. Up to two CRs, as lines of ordinary length have, without a
+// branch. key: the pattern at the half's first byte. Returns the end written.
+template <StepBytes Bytes>
+__attribute__((target("avx2,popcnt,bmi"), always_inline)) inline char* packHalf(const char* at, __m256i v, uint32_t crs,
+                                                                                 char* out, const uint8_t* key,
+                                                                                 const uint8_t* rows) {
+    const int removed = __builtin_popcount(crs);
+    __m256i packed = v;
+    if (removed <= 2) {
+        const uint32_t others = crs & (crs - 1);
+        const int first = static_cast<int>(_tzcnt_u32(crs));  // 32 for none
+        const int second = static_cast<int>(_tzcnt_u32(others)) - (others != 0);
+        packed = _mm256_blendv_epi8(packed, loadStep<Bytes>(at + 1, key + 1), fromByte(first));
+        packed = _mm256_blendv_epi8(packed, loadStep<Bytes>(at + 2, key + 2), fromByte(second));
+    } else {
+        int shift = 0;
+        for (uint32_t m = crs; m != 0; m &= m - 1) {
+            ++shift;
+            const int from = __builtin_ctz(m) - shift + 1;  // first output byte that moves
+            packed = _mm256_blendv_epi8(packed, loadStep<Bytes>(at + shift, key + shift), fromByte(from));
+        }
+    }
+    if (Bytes == StepBytes::Substituted) packed = substituteStep(packed, rows);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+    return out + 32 - removed;
+}
+
 // Scrambled: the bytes are XORed with the key pattern, from phase on for the
 // rotating key. Substituted: the steps look at the stored bytes, finding the
-// line ends and line starts by the stored bytes that read as them (marks), and
-// each packed step goes through the key table (rows) as it is stored.
+// line ends, blanks and stars by the stored bytes that read as them (marks),
+// and each packed half goes through the key table (rows) as it is stored.
 template <StepBytes Bytes>
-__attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(
-    const char* base, size_t length, char* const out_start, size_t* done, int first_out, int* lines,
-    int* starts, size_t* start_count, const uint8_t* pattern, bool rotating, uint32_t phase,
-    const uint8_t* rows, const uint8_t* marks) {
-// The bytes at base + i + k, unscrambled.
+__attribute__((target("avx2,popcnt,bmi"))) size_t convertAndNumberAvx2(const char* base, size_t length,
+                                                                         char* const out_start, VectorPass* pass) {
+    const uint8_t* const pattern = pass->pattern;
+    const uint8_t* const rows = pass->rows;
+    const bool rotating = pass->rotating;
+    uint32_t phase = pass->phase;
+// The bytes at at + k, unscrambled.
 #define KORVANE_LOAD_STEP(k) loadStep<Bytes>(at + (k), pattern + (rotating ? phase + (k) : 0))
     static const uint8_t plain_marks[5] = {'\r', '\n', '*', ' ', '\t'};
-    if (Bytes != StepBytes::Substituted) marks = plain_marks;
+    const uint8_t* const marks = Bytes == StepBytes::Substituted ? pass->marks : plain_marks;
     const __m256i cr = _mm256_set1_epi8(static_cast<char>(marks[0])), lf = _mm256_set1_epi8(static_cast<char>(marks[1])),
                   star = _mm256_set1_epi8(static_cast<char>(marks[2])), space = _mm256_set1_epi8(static_cast<char>(marks[3])),
                   tab = _mm256_set1_epi8(static_cast<char>(marks[4]));
-    const __m256i index = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                           21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
     const char* at = base;
-    const char* const end = base + (length > 32 ? length - 32 : 0);  // a step and the byte after it lie inside
+    const char* const end = base + (length > 64 ? length - 64 : 0);  // a step and the byte after it lie inside
     char* out = out_start;
-    int line = *lines;
-    int* put = starts;
-    for (; at < end; at += 32) {
+    int line = pass->lines;
+    int* put = pass->labels;
+    const int first_out = pass->first_out;
+    // Bit 0 of the next step begins a line, or goes on with a line's leading blanks.
+    uint64_t carry = pass->line_start ? 1 : 0;
+    for (; at < end; at += 64) {
         _mm_prefetch(at + 1024, _MM_HINT_T0);  // reading a mapped file: its pages come from memory
-        const __m256i v = KORVANE_LOAD_STEP(0);
-        const __m256i next = KORVANE_LOAD_STEP(1);
-        const uint32_t crs = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
-        const uint32_t feeds = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
-        if (crs & ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(next, lf)))) break;  // a lone CR
-        // Line feeds with a blank or '*' after them (few: label lines and
-        // indented ones) are noted; the rest of a step takes no branch that
-        // depends on where its line ends fall.
-        const uint32_t special = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
-            _mm256_cmpeq_epi8(next, star), _mm256_or_si256(_mm256_cmpeq_epi8(next, space), _mm256_cmpeq_epi8(next, tab)))));
-        for (uint32_t look = feeds & special; look != 0; look &= look - 1) {
-            const int bit = __builtin_ctz(look);
-            const uint32_t below = (2u << bit) - 1;  // through the line feed (all bits for bit 31)
-            put[0] = first_out + static_cast<int>(out - out_start) + bit + 1 - __builtin_popcount(crs & below);
-            put[1] = line + __builtin_popcount(feeds & below);
+        const __m256i low = KORVANE_LOAD_STEP(0);
+        const __m256i high = KORVANE_LOAD_STEP(32);
+        const uint64_t crs = maskOf(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr));
+        const uint64_t feeds = maskOf(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf));
+        if (const uint64_t lone = crs & ~(feeds >> 1)) {  // a lone CR, or one at the end of the step
+            uint8_t after = static_cast<uint8_t>(at[64]);
+            if (Bytes == StepBytes::Scrambled) after ^= pattern[rotating ? phase + 64 : 0];
+            if (lone != uint64_t(1) << 63 || after != marks[1]) break;
+        }
+        const uint64_t blanks = maskOf(_mm256_or_si256(_mm256_cmpeq_epi8(low, space), _mm256_cmpeq_epi8(low, tab)),
+                                       _mm256_or_si256(_mm256_cmpeq_epi8(high, space), _mm256_cmpeq_epi8(high, tab)));
+        const uint64_t stars = maskOf(_mm256_cmpeq_epi8(low, star), _mm256_cmpeq_epi8(high, star));
+        // Line starts; the runs of blanks that begin at one end where the sum
+        // has a bit that is no blank (or past the step: the carry). A star
+        // there, or at a line start, begins a label line.
+        const uint64_t starts = feeds << 1 | carry;
+        unsigned long long run_ends;
+        const bool run_goes_on = __builtin_uaddll_overflow(blanks, starts & blanks, &run_ends);
+        carry = feeds >> 63 | static_cast<uint64_t>(run_goes_on);
+        for (uint64_t found = (starts | run_ends) & stars; found != 0; found &= found - 1) {
+            const int bit = static_cast<int>(__builtin_ctzll(found));
+            const uint64_t below = (uint64_t(1) << bit) - 1;
+            put[0] = first_out + static_cast<int>(out - out_start) + bit - __builtin_popcountll(crs & below);
+            put[1] = line + __builtin_popcountll(feeds & below);
             put += 2;
         }
-        line += __builtin_popcount(feeds);
-        // Without its CRs the step shifts left by one more byte after each:
-        // output byte j is input byte j + r from the r-th CR's place on. The
-        // shifted steps are loaded before anything is stored (the store goes
-        // over input bytes read here) and the store stays inside the step.
-        // Up to two CRs, as lines of ordinary length have, without a branch.
-        const int removed = __builtin_popcount(crs);
-        __m256i packed;
-        if (removed <= 2) {
-            const uint32_t others = crs & (crs - 1);
-            // Without a branch on how many there are (32 for none).
-            const int first = static_cast<int>(_tzcnt_u32(crs));
-            const int second = static_cast<int>(_tzcnt_u32(others)) - (others != 0);
-            const __m256i two = KORVANE_LOAD_STEP(2);
-            packed = _mm256_blendv_epi8(v, next, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(first - 1))));
-            packed = _mm256_blendv_epi8(packed, two, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(second - 1))));
-        } else {
-            packed = v;
-            int shift = 0;
-            for (uint32_t m = crs; m != 0; m &= m - 1) {
-                ++shift;
-                const int from = __builtin_ctz(m) - shift + 1;  // first output byte that moves
-                const __m256i shifted = KORVANE_LOAD_STEP(shift);
-                packed = _mm256_blendv_epi8(packed, shifted, _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(from - 1))));
-            }
-        }
-        if (Bytes == StepBytes::Substituted) packed = substituteStep(packed, rows);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
-        out += 32 - removed;
-        if (Bytes == StepBytes::Scrambled && rotating) phase = phase >= 3 ? phase - 3 : phase + 2;  // 32 = 6 * 5 + 2
+        line += __builtin_popcountll(feeds);
+        out = packHalf<Bytes>(at, low, static_cast<uint32_t>(crs), out, pattern + (rotating ? phase : 0), rows);
+        out = packHalf<Bytes>(at + 32, high, static_cast<uint32_t>(crs >> 32), out, pattern + (rotating ? phase + 32 : 0),
+                              rows);
+        if (Bytes == StepBytes::Scrambled && rotating) phase = phase >= 1 ? phase - 1 : phase + 4;  // 64 = 13 * 5 - 1
     }
-    *start_count = static_cast<size_t>(put - starts) / 2;
-    *done = static_cast<size_t>(at - base);
-    *lines = line;
+    pass->label_count = static_cast<size_t>(put - pass->labels) / 2;
+    pass->done = static_cast<size_t>(at - base);
+    pass->lines = line;
+    pass->open_line = carry != 0;
     return static_cast<size_t>(out - out_start);
 }
 #undef KORVANE_LOAD_STEP
@@ -746,55 +802,68 @@ bool ScriptText::prepareFusedSubstitution() {
 #endif
 }
 
-size_t ScriptText::convertAndNumber(const char* in, size_t length, char* out, size_t* done, const BlockKey& key,
-                                      char first_byte) {
+size_t ScriptText::convertAndNumber(const char* in, size_t length, char* out, size_t* done, const BlockKey& key) {
     *done = 0;
+    loading->labels_found = 0;
 #if defined(KORVANE_VECTOR_LOADER)
-    const bool avx2 = vector_steps && vectorStepsAvailable();
-    // Numbering goes on from where scanLines stopped: only when it stopped at the block.
-    if (avx2 && length > 0) {
-        LabelScan& scan = loading->scan;
-        scan.scanLines(buffer.data(), script_length, &index);  // what was written before the block
-        if (scan.scanned() == script_length - 1) {  // its last byte: the byte after it is in the block
-            int lines = scan.lines();
-            if (buffer[static_cast<size_t>(scan.scanned())] == '\n') {
-                ++lines;
-                const char c = first_byte;  // a CR here becomes a line feed: no line start either way
-                if (c == '*' || c == ' ' || c == '\t') loading->line_starts.push_back({script_length, lines});
-            }
-            scan.advance(script_length, lines);
+    if (!vector_steps || !vectorStepsAvailable() || length == 0) return 0;
+    // Numbering goes on from where scanLines stopped: at the block, or at the
+    // line feed that ends what was written before it.
+    LabelScan& scan = loading->scan;
+    scan.scanLines(buffer.data(), script_length, &index);
+    VectorPass pass;
+    pass.line_start = script_length == 0;  // the first line has no line feed before it
+    if (script_length > 0 && scan.scanned() == script_length - 1) {
+        int lines = scan.lines();
+        if (buffer[static_cast<size_t>(script_length - 1)] == '\n') {
+            ++lines;
+            pass.line_start = true;
         }
+        scan.advance(script_length, lines);
     }
-    if (avx2 && length > 0 && loading->scan.scanned() == script_length) {
-        int lines = loading->scan.lines();
-        // Room for a line start at every other byte, kept as position and line.
-        if (loading->start_room_size < length + 2) {
-            loading->start_room.reset(new int[length + 2]);
-            loading->start_room_size = length + 2;
-        }
-        int* const starts = loading->start_room.get();
-        size_t found = 0;
-        size_t written;
-        if (key.rows)
-            written = convertAndNumberAvx2<StepBytes::Substituted>(in, length, out, done, script_length, &lines, starts, &found,
-                                                                   key_patterns.bytes, false, 0, key.rows, key.marks);
-        else if (key.pattern)
-            written = convertAndNumberAvx2<StepBytes::Scrambled>(in, length, out, done, script_length, &lines, starts, &found,
-                                                                 key.pattern, key.rotating, key.phase, nullptr, nullptr);
-        else
-            written = convertAndNumberAvx2<StepBytes::Plain>(in, length, out, done, script_length, &lines, starts, &found,
-                                                             key_patterns.bytes, false, 0, nullptr, nullptr);
-        for (size_t k = 0; k < found; ++k) loading->line_starts.emplace_back(starts[2 * k], starts[2 * k + 1]);
-        loading->scan.advance(script_length + static_cast<int>(written), lines);
-        return written;
+    if (scan.scanned() != script_length) return 0;
+    // Room for a label at every other byte.
+    if (loading->label_room_size < length + 2) {
+        loading->label_room.reset(new int[length + 2]);
+        loading->label_room_size = length + 2;
     }
-#endif
+    pass.first_out = script_length;
+    pass.lines = scan.lines();
+    pass.labels = loading->label_room.get();
+    size_t written;
+    if (key.rows) {
+        pass.rows = key.rows;
+        pass.marks = key.marks;
+        written = convertAndNumberAvx2<StepBytes::Substituted>(in, length, out, &pass);
+    } else if (key.pattern) {
+        pass.pattern = key.pattern;
+        pass.rotating = key.rotating;
+        pass.phase = key.phase;
+        written = convertAndNumberAvx2<StepBytes::Scrambled>(in, length, out, &pass);
+    } else {
+        written = convertAndNumberAvx2<StepBytes::Plain>(in, length, out, &pass);
+    }
+    *done = pass.done;
+    loading->labels_found = pass.label_count;
+    const int end = script_length + static_cast<int>(written);
+    if (!pass.open_line) {
+        scan.advance(end, pass.lines);
+    } else {
+        // The last line's start is left to scanLines: numbering stops at the
+        // line feed before it (the blanks after that line feed are all that follows).
+        int p = end;
+        while (p > script_length && isBlank(buffer[static_cast<size_t>(p - 1)])) --p;
+        if (p == 0) scan.advance(0, 0);
+        else scan.advance(p - 1, pass.lines - 1);
+    }
+    return written;
+#else
     (void)in;
     (void)length;
     (void)out;
     (void)key;
-    (void)first_byte;
     return 0;
+#endif
 }
 
 // End of one file: close a pending CR, then the extra line feed every part gets.

@@ -98,7 +98,7 @@ private:
     void decodeBlock(const uint8_t* in, uint8_t* out, size_t length, ScriptForm form, uint32_t* key_index);
     size_t convertBlock(const char* in, size_t length, bool last_block, const BlockKey& key);
     bool prepareFusedSubstitution();
-    size_t convertAndNumber(const char* in, size_t length, char* out, size_t* done, const BlockKey& key, char first_byte);
+    size_t convertAndNumber(const char* in, size_t length, char* out, size_t* done, const BlockKey& key);
     void finishPart();
     void finishLoading();
     void readHeader();
@@ -122,9 +122,9 @@ private:
     // of one file.
     struct LoadingState {
         LabelScan scan;
-        std::vector<std::pair<int, int>> line_starts;  // found by the vectorised pass, noted once written
-        std::unique_ptr<int[]> start_room;  // where the vectorised pass puts them first
-        size_t start_room_size = 0;
+        std::unique_ptr<int[]> label_room;  // label lines found by the vectorised pass: '*' position, line
+        size_t label_room_size = 0;
+        size_t labels_found = 0;  // noted once the block is written
         std::vector<uint8_t> rest_copy;  // the bytes of a block converted the general way
         std::vector<uint8_t> block_copy;  // a mapped block that is decoded, or the last one
         std::vector<uint16_t> key_pairs;  // while a KeyTable file is read

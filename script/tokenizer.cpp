@@ -41,7 +41,7 @@ Tokenizer::Tokenizer(ReadingStore& store) : names(store), text(NO_TEXT) {
     std::memset(token_buffer, 0, sizeof token_buffer);
     token_copy[0] = held_text[0] = '\0';
     read_marks.assign(1, 0);
-    names_seen.assign(1, 0);
+    names_seen.renew(1);
 }
 
 void Tokenizer::attach(const char* script, int length) {
@@ -49,8 +49,11 @@ void Tokenizer::attach(const char* script, int length) {
     script_length = length;
     names.bump();  // what was read at a position of the old text means nothing here
     token_name = nullptr;
-    read_marks.assign(static_cast<size_t>(length) / 8 + 1, 0);
-    names_seen.assign(static_cast<size_t>(length) / 8 + 1, 0);
+    read_marks.clear();
+    read_marks_length = static_cast<size_t>(length) / 8 + 1;
+    read_marks_made = false;
+    if (read_history_on) makeReadMarks();
+    names_seen.renew(static_cast<size_t>(length) / 8 + 1);
     token_start = read_position = 0;
 }
 

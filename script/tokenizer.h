@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/zeroed_memory.h"
 #include "script/reading_store.h"
 #include "script/script_failure.h"
 #include "script/script_types.h"
@@ -168,10 +169,16 @@ public:
     bool atEnd() const { return read_position >= script_length; }
 
     // Read history: one bit per byte of the text.
-    void setReadHistoryOn(bool on) { read_history_on = on; }
+    void setReadHistoryOn(bool on) {
+        read_history_on = on;
+        if (on) makeReadMarks();
+    }
     bool readHistoryOn() const { return read_history_on; }
     bool tokenWasRead() const { return token_was_read; }
-    std::vector<uint8_t>& readMarks() { return read_marks; }
+    std::vector<uint8_t>& readMarks() {
+        makeReadMarks();
+        return read_marks;
+    }
 
 private:
     friend class ScriptSource;  // the argument readers: the shared cursor below
@@ -220,6 +227,13 @@ private:
     void appendToken(const char* bytes, int length);
     void appendStringVariable();
     void markRead(ScriptPosition pos);
+    // The read marks of a new text are made empty when first needed: a text
+    // read without read history never has them written.
+    void makeReadMarks() {
+        if (read_marks_made) return;
+        read_marks.assign(read_marks_length, 0);
+        read_marks_made = true;
+    }
     bool inClickstr(const char* p) const;
 
     ReadingStore& names;
@@ -246,11 +260,14 @@ private:
     bool token_was_read = false;  // beside text_token: a token sets both at once
     bool read_history_on = false;
     std::vector<uint8_t> read_marks;
+    size_t read_marks_length = 1;  // what read_marks holds once made: a bit per byte of the text
+    bool read_marks_made = true;
     // A byte per eight positions of the text: a command name has been read
     // there once (a name sharing the byte with another is kept one reading early).
     // A name is kept in the store only when it is read at its place again:
     // most lines of a game run once, and keeping their names would be wasted.
-    std::vector<uint8_t> names_seen;
+    // Fresh zero memory for each text: only the bytes of names run are written.
+    ZeroedBytes names_seen;
     std::string clickstr_chars;
 };
 

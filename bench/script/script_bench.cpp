@@ -3,8 +3,9 @@
 // Instructions per byte of loading come from callgrind, which repeats exactly:
 //   valgrind --tool=callgrind --callgrind-out-file=cg bench_script
 //       --benchmark_filter='BM_LoadScript/3' --benchmark_min_time=0.000001
-//   callgrind_annotate --inclusive=yes cg | grep 'ScriptText::load('
-// and the count divided by the calls times 16 MiB.
+//   callgrind_annotate --inclusive=yes cg | grep -E 'ScriptText::load\(|Tokenizer::attach'
+// and the count divided by the calls times 16 MiB (attach is the tokenizer's
+// part of a load: its mark arrays for the new text).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

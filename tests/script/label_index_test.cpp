@@ -63,6 +63,28 @@ TEST(LabelIndexPart, EntriesOfATextInMemory) {
     }
 }
 
+// A label name ends at the first byte that is no letter, digit or '_':
+// bytes just outside each of those ranges, Shift_JIS bytes, blanks; names of
+// every length up to past 16 bytes, with room after them and at the very end.
+TEST(LabelIndexPart, NamesEndAtTheFirstByteOutsideTheirCharacters) {
+    const std::string name_bytes = "Ab_Z09azYQ_mM1x2W3";  // 18 bytes of every kind
+    const char ends[] = {'@', '[', '`', '{', '/', ':', '^', '\x82', '\xFF', ' ', '\t', ',', '\n', '*'};
+    for (size_t length = 0; length <= name_bytes.size(); ++length) {
+        const std::string name = name_bytes.substr(0, length);
+        std::string lowered;
+        for (char c : name) lowered += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        for (char end : ends) {
+            for (const std::string& after : {std::string("\nrest of the text\n"), std::string()}) {
+                const std::string text = "*" + name + end + after;
+                LabelIndex index;
+                index.build(text.c_str(), static_cast<int>(text.size()));
+                ASSERT_EQ(index.count(), 1) << text;
+                EXPECT_EQ(index.at(0).name, lowered) << text;
+            }
+        }
+    }
+}
+
 TEST(LabelIndexPart, NamesAreFoundWithoutCaseAndTheFirstOfTwoWins) {
     const std::string text = "*Start\n*other\n*START\n";
     LabelIndex index;

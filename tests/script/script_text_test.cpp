@@ -163,7 +163,7 @@ std::string mixedScript(size_t size) {
 }  // namespace
 
 // Each stored form, from a small file (read) and from large ones of several
-// lengths (mapped, the last step of the vectorised pass at each place), with
+// lengths (mapped, the last 64-byte step of the vectorised pass at each place), with
 // the vectorised steps and without: the text is what a byte-by-byte
 // conversion makes, the index the one made from the whole text at once.
 TEST(ScriptTextPart, EveryFormLoadsAlikeWithAndWithoutVectorSteps) {
@@ -172,8 +172,9 @@ TEST(ScriptTextPart, EveryFormLoadsAlikeWithAndWithoutVectorSteps) {
     const std::string large = mixedScript((1u << 20) + 2 * 65536 + 100);
     for (ScriptForm form : {ScriptForm::Plain, ScriptForm::ByteXor, ScriptForm::RotatingXor, ScriptForm::KeyTable}) {
         for (size_t size : {size_t(5000), size_t(1u << 20), size_t((1u << 20) + 1), size_t((1u << 20) + 31),
-                            size_t((1u << 20) + 32), size_t((1u << 20) + 33), size_t((1u << 20) + 65536 + 64),
-                            large.size()}) {
+                            size_t((1u << 20) + 32), size_t((1u << 20) + 33), size_t((1u << 20) + 63),
+                            size_t((1u << 20) + 64), size_t((1u << 20) + 65), size_t((1u << 20) + 129),
+                            size_t((1u << 20) + 65536 + 64), large.size()}) {
             const std::string text = large.substr(0, size);
             GameDir dir;
             dir.writeFile(scriptFileName(form), scrambleScript(text, form, table));
@@ -220,4 +221,39 @@ TEST(ScriptTextPart, AKeyTableThatIsNoPermutationStillGivesEachByteItsEntry) {
     LabelIndex fresh;
     fresh.build(script.data(), script.length());
     expectSameIndex(script.labels(), fresh);
+}
+
+// Label lines whose leading blanks (none, a few, a whole step and more;
+// spaces, tabs or both) and star fall at every place of the vectorised
+// steps, with lines that only look like labels between them: every form,
+// mapped, finds exactly the labels written, with the index made from the
+// whole text at once.
+TEST(ScriptTextPart, LabelsAfterBlankRunsOfEveryLengthAtEveryPlaceOfAStep) {
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(v * 167 + 29);
+    std::string text;
+    int labels = 0;
+    for (int n = 0; text.size() < (1u << 20) + 5000; ++n) {
+        static const size_t runs[] = {0, 1, 2, 31, 32, 33, 63, 64, 65, 130};
+        const size_t run = runs[n % 10];
+        std::string blanks;
+        for (size_t k = 0; k < run; ++k) blanks += (n / 10 % 3 == 0 || (n / 10 % 3 == 2 && k % 2)) ? ' ' : '\t';
+        const char* const end = n % 7 == 0 ? "\n" : "\r\n";
+        text += std::string(static_cast<size_t>(n % 67), 'a') + end;  // moves the next line through the step
+        text += blanks + "*l" + std::to_string(labels++) + end;
+        text += blanks + "x*no" + end + blanks + end + "mov %1, 2 ; *no" + end;
+    }
+    for (ScriptForm form : {ScriptForm::Plain, ScriptForm::ByteXor, ScriptForm::RotatingXor, ScriptForm::KeyTable}) {
+        GameDir dir;
+        dir.writeFile(scriptFileName(form), scrambleScript(text, form, table));
+        ScriptText script;
+        script.installKeyTable(table);
+        ASSERT_EQ(script.load(enginePath(dir)), 0);
+        ASSERT_TRUE(std::string(script.data(), static_cast<size_t>(script.length())) == converted(text)) << static_cast<int>(form);
+        EXPECT_EQ(script.labels().count(), labels) << static_cast<int>(form);
+        LabelIndex fresh;
+        fresh.build(script.data(), script.length());
+        expectSameIndex(script.labels(), fresh);
+        EXPECT_EQ(script.labels().find("l777"), 777);
+    }
 }

@@ -213,6 +213,31 @@ TEST(TokenizerPart, AttachingATextStartsAfresh) {
     EXPECT_EQ(t.readPosition(), second.length());
 }
 
+// The marks of a text attached without read history are made, empty and
+// one bit per byte of that text, when read history starts.
+TEST(TokenizerPart, ReadHistoryStartedAfterAttachingMarksThatText) {
+    ReadingStore store;
+    Tokenizer t(store);
+    const Text first(std::string(300, 'a') + "\n");
+    t.attach(first.data(), first.length());
+    t.setReadHistoryOn(true);
+    t.readToken();
+    t.setReadHistoryOn(false);
+    const Text second("mov\n" + std::string(100, 'b') + "\n");
+    t.attach(second.data(), second.length());
+    t.readToken();  // read without history: no mark
+    t.setReadHistoryOn(true);
+    t.setPosition(0);
+    t.readToken();
+    EXPECT_FALSE(t.tokenWasRead());
+    t.setPosition(0);
+    t.readToken();
+    EXPECT_TRUE(t.tokenWasRead());
+    std::vector<uint8_t> expected(static_cast<size_t>(second.length()) / 8 + 1, 0);
+    expected[0] = 1;
+    EXPECT_EQ(t.readMarks(), expected);
+}
+
 TEST(TokenizerPartDeathTest, AFullBufferIsReportedWithTheTokenSoFar) {
     ReadingStore store;
     Tokenizer t(store);
