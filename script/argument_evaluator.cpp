@@ -38,25 +38,6 @@ inline void setArrayTarget(VariableRef& t, const int32_t* stack, int count, int 
     for (int k = 0; k < count; ++k) t.indexes[k] = stack[1 + k];
 }
 
-// The element an array target names, found without a call when its array
-// is in the direct table and every index is inside its size (the indexes past
-// index_count are 0, as element() reads them); null otherwise, for element()
-// to find or refuse. The sizes multiply to at most MAX_ARRAY_ELEMENTS, so the
-// position fits in 32 bits.
-inline const int32_t* plainElement(VariableStore& store, const VariableRef& t) {
-    if (static_cast<uint32_t>(t.number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return nullptr;
-    const ArrayDecl* const decl = store.directDeclaration(t.number);
-    if (!decl) return nullptr;
-    uint32_t position = 0;
-    for (int i = 0; i < decl->dimension_count; ++i) {
-        const uint32_t index = static_cast<uint32_t>(t.indexes[i]);
-        const uint32_t size = static_cast<uint32_t>(decl->sizes[i]);
-        if (index >= size) return nullptr;
-        position = position * size + index;
-    }
-    return decl->elements.data() + position;
-}
-
 // The element of an ElementAt of N indexes, its indexes written into the
 // target, when its array is in the direct table with N dimensions and each
 // index is a constant or a fixed slot's number inside its size; null
@@ -258,7 +239,7 @@ next:
         below -= in->arg;
         setArrayTarget(t, below, in->arg, VAR_ARRAY_ELEM);
         --below;
-        const int32_t* const element = plainElement(store, t);
+        const int32_t* const element = store.findElement(t);
         if (element) top = *element;
         else ARG_PLAIN_OR(top = *store.element(t, 0));
         ARG_NEXT(1);
@@ -281,7 +262,7 @@ next:
                 if ((in->aux >> k) & 1u) ARG_VARIABLE(index, t.indexes[k]);
                 else t.indexes[k] = index;
             }
-            found = plainElement(store, t);
+            found = store.findElement(t);
             if (!found) ARG_PLAIN_OR(found = store.element(t, 0));
         }
         const int32_t element = *found;

@@ -72,6 +72,24 @@ public:
     // The element a reference names (offset added to its last index); errors
     // for an undeclared array or an index outside its size.
     int32_t* element(const VariableRef& ref, int offset);
+    // The same without a call and without an offset, when the array is in the
+    // direct table and every index inside its size (the indexes past
+    // index_count must be 0, as element() reads them); null otherwise, for
+    // element() to find or refuse. The sizes multiply to at most
+    // MAX_ARRAY_ELEMENTS, so the position fits in 32 bits.
+    const int32_t* findElement(const VariableRef& ref) const {
+        if (static_cast<uint32_t>(ref.number) >= static_cast<uint32_t>(DIRECT_ARRAYS)) return nullptr;
+        const ArrayDecl* const decl = direct_decls[static_cast<size_t>(ref.number)];
+        if (!decl) return nullptr;
+        uint32_t position = 0;
+        for (int i = 0; i < decl->dimension_count; ++i) {
+            const uint32_t index = static_cast<uint32_t>(ref.indexes[i]);
+            const uint32_t size = static_cast<uint32_t>(decl->sizes[i]);
+            if (index >= size) return nullptr;
+            position = position * size + index;
+        }
+        return decl->elements.data() + position;
+    }
     // The declarations in the order made. Their elements may be changed
     // through it, the list itself not (declaration() keeps where each is).
     std::vector<ArrayDecl>& arrays() { return array_decls; }

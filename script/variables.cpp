@@ -96,7 +96,9 @@ int32_t ScriptSource::readNumberStraight(Reading& r, const char* at_operator) {
     if (count <= 0) return readNumberGrammar(r);
     r.count = static_cast<uint8_t>(count);
     takeShape(r.shape);
-    // Number operations only: no text stack to set up.
+    // Number operations only: no text stack to set up. runNumbers in two
+    // steps, the full run out of line, keeps this path's registers free
+    // (8 instructions a first reading less than calling runNumber).
     current_target.kind = VAR_NONE;
     const int64_t value = evaluator.runPlain(r.code, static_cast<size_t>(count), r.shape);
     if (value >= 0) return static_cast<int32_t>(value);
