@@ -319,9 +319,20 @@ int openReusedTemporary(const std::string& temp) {
             return -1;
         }
         struct stat own;
-        if (fstat(fd, &own) != 0 || !S_ISREG(own.st_mode) || own.st_nlink != 1) {
+        if (fstat(fd, &own) != 0) {
             close(fd);
-            if (unlink(temp.c_str()) != 0) return -1;
+            return -1;
+        }
+        if (own.st_nlink == 0) {
+            // Opened just before another writer renamed it, and already
+            // replaced again since: the name now belongs to someone else.
+            close(fd);
+            continue;
+        }
+        if (!S_ISREG(own.st_mode) || own.st_nlink != 1) {
+            close(fd);
+            // Gone already when another writer took it away first.
+            if (unlink(temp.c_str()) != 0 && errno != ENOENT) return -1;
             continue;
         }
         // Another writer of the same target holds the lock until it has renamed

@@ -327,6 +327,36 @@ TEST(AtomicWrite, TwoProcessesWritingOneTargetNeverMixTheirFiles) {
     EXPECT_EQ(directoryNames(game.path()), std::vector<std::string>{"gloval.sav"});
 }
 
+// Writers that lose a race for the temporary find it renamed away, or its
+// file already replaced again after the rename (no name left at all): they
+// take the next one, and no writer fails or removes another's temporary.
+TEST(AtomicWrite, ManyProcessesWritingOneTargetAllSucceed) {
+    GameDir game;
+    std::string path = enginePath(game, "gloval.sav");
+    const int writers = 8;
+    std::vector<pid_t> children;
+    for (int w = 0; w < writers; ++w) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string bytes(64 + w, char('a' + w));
+            for (int i = 0; i < 300; i++)
+                if (!platformWriteFileAtomic(path.c_str(), bytes.data(), bytes.size())) _exit(1);
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = -1;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
+    }
+    const std::string bytes = game.readFile("gloval.sav");
+    ASSERT_GE(bytes.size(), 64u);
+    EXPECT_TRUE(whole(bytes, bytes[0], bytes.size())) << bytes;
+    EXPECT_EQ(directoryNames(game.path()), std::vector<std::string>{"gloval.sav"});
+}
+
 }  // namespace
 
 TEST(HostPath, ListingsReadOnceResolveAsTheLiveLookup) {
