@@ -572,237 +572,6 @@ CompiledArgument ArgumentCompiler::array(ScriptPosition pos) {
     return shape;
 }
 
-namespace {
-
-// The pieces of the straight pass, always inline so that the write position stays in a register.
-#define STRAIGHT_INLINE [[gnu::always_inline]] inline
-
-// What the straight pass makes of a byte: one table lookup decides each step.
-enum StraightKind : uint8_t {
-    SK_END,     // none of the bytes below: a chain ends there (or the pass gives up)
-    SK_BLANK,   // space, tab
-    SK_DIGIT,
-    SK_VAR,     // '%'
-    SK_ARRAY,   // '?'
-    SK_DOLLAR,  // '$': ends the shapes, but makes "mod" before it an operator
-    SK_ADD,     // '+' '-'
-    SK_MUL,     // '*' '/'
-    SK_M,       // 'm' 'M': "mod" when "od" and a blank or an operand's first byte follow
-};
-
-struct StraightKinds {
-    uint32_t of[256];  // words: no widening after each lookup
-    constexpr StraightKinds() : of() {
-        for (int c = 0; c < 256; ++c) {
-            uint8_t k = SK_END;
-            if (c == ' ' || c == '\t') k = SK_BLANK;
-            else if (c >= '0' && c <= '9') k = SK_DIGIT;
-            else if (c == '%') k = SK_VAR;
-            else if (c == '?') k = SK_ARRAY;
-            else if (c == '$') k = SK_DOLLAR;
-            else if (c == '+' || c == '-') k = SK_ADD;
-            else if (c == '*' || c == '/') k = SK_MUL;
-            else if (c == 'm' || c == 'M') k = SK_M;
-            of[c] = k;
-        }
-    }
-};
-
-inline constexpr StraightKinds STRAIGHT_KINDS{};
-
-// The pass reads the text as unsigned bytes (its char positions, as the caller's).
-using StraightByte = unsigned char;
-STRAIGHT_INLINE const StraightByte* bytesOf(const char* p) { return reinterpret_cast<const StraightByte*>(p); }
-STRAIGHT_INLINE const char* charsOf(const StraightByte* p) { return reinterpret_cast<const char*>(p); }
-
-STRAIGHT_INLINE unsigned kindAt(const StraightByte* q) { return STRAIGHT_KINDS.of[*q]; }
-
-// Where the straight pass writes: the next operation, the end of the room.
-struct StraightCode {
-    ArgInstr* const begin;
-    ArgInstr* w;
-    ArgInstr* const end;
-};
-
-STRAIGHT_INLINE const StraightByte* straightBlanks(const StraightByte* q) {
-    while (kindAt(q) == SK_BLANK) ++q;
-    return q;
-}
-
-STRAIGHT_INLINE bool straightEmit(StraightCode& c, ArgOp op, int arg, int aux, int32_t value) {
-    if (c.w == c.end) return false;
-    storeInstr(c.w++, op, arg, aux, value);
-    return true;
-}
-
-// numberGrammar's apply: joinOperator, else Apply.
-STRAIGHT_INLINE bool straightApply(StraightCode& c, int op) {
-    return joinOperator(c.begin, c.w, op) || straightEmit(c, ArgOp::Apply, op, 0, 0);
-}
-
-static_assert(static_cast<int>(ArgOp::ApplyConst) == (static_cast<int>(ArgOp::Const) | 8) &&
-                  static_cast<int>(ArgOp::ApplyVar) == (static_cast<int>(ArgOp::Var) | 8),
-              "ApplyConst and ApplyVar are Const and Var with bit 3");
-
-// An operand made with a multiplicative operator joined to it, as
-// joinOperator joins one to what was just pushed: its op gets bit 3 (Const
-// becomes ApplyConst, Var ApplyVar), its arg the operator. 0: none joined.
-STRAIGHT_INLINE uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) << 8; }
-
-// The low half of an operation (op, arg, aux 0) and its value in one store.
-STRAIGHT_INLINE void straightStore(ArgInstr* at, uint32_t op_arg, uint32_t value) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    const uint64_t bits = uint64_t{op_arg} | uint64_t{value} << 32;  // storeInstr's layout
-    std::memcpy(at, &bits, sizeof bits);
-#else
-    storeInstr(at, static_cast<ArgOp>(op_arg & 0xFF), static_cast<int>(op_arg >> 8), 0, static_cast<int32_t>(value));
-#endif
-}
-
-// A run of one to nine digits at q (a digit): its value, q after it; null
-// for ten digits or more (they may wrap: the grammar reads them).
-STRAIGHT_INLINE const StraightByte* straightDigits(const StraightByte* q, uint32_t* value_out) {
-    uint32_t value = static_cast<uint32_t>(*q) - '0';
-    const StraightByte* const digits = q;
-    while (kindAt(++q) == SK_DIGIT) {
-        if (q - digits == 9) return nullptr;
-        value = value * 10 + (static_cast<uint32_t>(*q) - '0');
-    }
-    *value_out = value;
-    return q;
-}
-
-// digits | '%' digits at q (a non-blank), then blanks: its operation, with
-// joined (joinedWith, or 0) in its op and arg; null when it is not there.
-STRAIGHT_INLINE const StraightByte* straightOperand(const StraightByte* q, StraightCode& c, uint32_t joined) {
-    const unsigned k = kindAt(q);
-    uint32_t value;
-    if (k == SK_DIGIT) {
-        q = straightDigits(q, &value);
-        // Room for the operation pushed first, even where it folds away.
-        if (!q || c.w == c.end) return nullptr;
-        if (joined && c.w[-1].op == ArgOp::Const) {  // two constants fold
-            c.w[-1].value = applyArgOperator(static_cast<int>(joined >> 8), c.w[-1].value, static_cast<int32_t>(value));
-            return straightBlanks(q);
-        }
-        straightStore(c.w++, joined, value);  // Const or ApplyConst
-        return straightBlanks(q);
-    }
-    if (k != SK_VAR || kindAt(q + 1) != SK_DIGIT) return nullptr;
-    q = straightDigits(q + 1, &value);
-    if (!q || c.w == c.end) return nullptr;
-    straightStore(c.w++, joined | static_cast<uint32_t>(ArgOp::Var), value);  // Var or ApplyVar
-    return straightBlanks(q);
-}
-
-// "mod" at q ('m' or 'M') before a blank, a digit, '$', '%' or '?'.
-STRAIGHT_INLINE bool straightMod(const StraightByte* q) {
-    return (q[1] | 0x20) == 'o' && (q[2] | 0x20) == 'd' && kindAt(q + 3) - SK_BLANK <= SK_DOLLAR - SK_BLANK;
-}
-
-STRAIGHT_INLINE const StraightByte* straightArray(const StraightByte* q, StraightCode& c, uint32_t joined);
-
-// The operators and terms after a term (made; q after its blanks), to the
-// blanks after the last term: numberGrammar's expression, its operations made
-// the same way. In an index a term is an operand, in the whole argument an
-// array too. q is left where it was when no operator follows.
-template <bool IN_INDEX>
-STRAIGHT_INLINE const StraightByte* straightRest(const StraightByte* q, StraightCode& c) {
-    int pending = 0;  // an additive operator waiting with its right side on the stack
-    for (;;) {
-        const unsigned k = kindAt(q);
-        if (k < SK_ADD) break;
-        uint32_t joined = 0;  // a multiplicative operator joins the term after it at once
-        if (k == SK_ADD) {  // the term before an additive operator is complete
-            if (pending && !straightApply(c, pending)) return nullptr;
-            pending = *q;
-        } else if (k == SK_MUL) {
-            joined = joinedWith(*q);
-        } else {
-            if (!straightMod(q)) break;
-            joined = joinedWith('m');
-            q += 2;
-        }
-        q = straightBlanks(q + 1);
-        if (!IN_INDEX && *q == '?') q = straightArray(q, c, joined);
-        else q = straightOperand(q, c, joined);
-        if (!q) return nullptr;
-    }
-    if (pending && !straightApply(c, pending)) return nullptr;
-    return q;
-}
-
-// The head of an operation (op, arg, aux), its value left as it is.
-STRAIGHT_INLINE void straightStoreHead(ArgInstr* at, uint32_t op_arg_aux) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(at, &op_arg_aux, sizeof op_arg_aux);  // storeInstr's layout: op, arg, aux in the low half
-#else
-    at->op = static_cast<ArgOp>(op_arg_aux & 0xFF);
-    at->arg = static_cast<uint8_t>(op_arg_aux >> 8);
-    at->aux = static_cast<uint16_t>(op_arg_aux >> 16);
-#endif
-}
-
-// An index of more than one operand: the rest of its chain after the first
-// (made, q after its blanks) up to its ']' (q null when that is not there)
-// and the write position after it. Out of line: the write position of the
-// caller stays in a register.
-struct StraightIndex {
-    const StraightByte* q;
-    ArgInstr* w;
-};
-[[gnu::noinline]] StraightIndex straightLongIndex(const StraightByte* q, StraightCode c) {
-    q = straightRest<true>(q, c);
-    if (q && *q != ']') q = nullptr;
-    return {q, c.w};
-}
-
-// '?' operand {'[' chain ']'}, then blanks, and joined's operator joined to
-// it: Element, or ElementAt when the array number is a constant and every
-// index one constant or variable (fuseElement's rule).
-STRAIGHT_INLINE const StraightByte* straightArray(const StraightByte* q, StraightCode& c, uint32_t joined) {
-    ArgInstr* const first = c.w;
-    q = straightOperand(straightBlanks(q + 1), c, 0);
-    if (!q) return nullptr;
-    int indexes = 0;
-    bool plain = true;  // every index one Const or Var
-    while (*q == '[') {  // blanks before the first group only
-        if (indexes == MAX_ARRAY_DIMENSIONS) return nullptr;
-        q = straightOperand(straightBlanks(q + 1), c, 0);  // one operation: nothing joins the first operand
-        if (!q) return nullptr;
-        if (*q != ']') {  // more than one operand
-            ArgInstr* const at = c.w - 1;
-            const StraightIndex index = straightLongIndex(q, c);
-            if (!index.q) return nullptr;
-            q = index.q;
-            c.w = index.w;
-            plain = plain && c.w == at + 1 && at->op == ArgOp::Const;  // folded into one Const
-        }
-        ++q;
-        ++indexes;
-    }
-    const uint32_t mul = joined >> 8;
-    if (plain && indexes <= ELEMENT_AT_INDEXES && first->op == ArgOp::Const) {
-        // Each Index row: how far back its ElementAt is; the ElementAt: arg the
-        // indexes, aux the variables (bit k: index k a Var) and the operator.
-        uint32_t variables = 0;
-        for (int k = 1; k <= indexes; ++k) {
-            variables |= static_cast<uint32_t>(first[k].op) << (k - 1);  // Const 0, Var 1
-            straightStoreHead(first + k, static_cast<uint32_t>(ArgOp::Index) | static_cast<uint32_t>(k) << 8);
-        }
-        straightStoreHead(first, static_cast<uint32_t>(ArgOp::ElementAt) | static_cast<uint32_t>(indexes) << 8 |
-                                     (variables | mul << 8) << 16);
-    } else if (!straightEmit(c, ArgOp::Element, indexes, 0, 0) ||
-               (mul && !straightEmit(c, ArgOp::Apply, static_cast<int>(mul), 0, 0))) {
-        return nullptr;
-    }
-    return straightBlanks(q);
-}
-
-#undef STRAIGHT_INLINE
-
-}  // namespace
-
 // ---- The straight pass ------------------------------------------------------
 //
 // The same operations as numberGrammar for the shapes it takes, made with
@@ -813,28 +582,465 @@ STRAIGHT_INLINE const StraightByte* straightArray(const StraightByte* q, Straigh
 // inside an index, more operations than the room. It reads no further than
 // the first byte outside the shapes, but for "mod", whose 'm' it reads three
 // bytes past: at the text's end those lie in the NUL padding after it.
+//
+// It is one state machine that reads each byte once: for each byte one load
+// of the byte, one of its kind, and a jump to what that kind does in the
+// present state (a computed goto where the compiler has them, else a switch
+// over the same table). The operand's value, the operators waiting and the
+// write position stay in locals; the ElementAt heads are made as each ']'
+// closes its index.
+namespace {
+
+#if defined(__GNUC__) && !defined(KORVANE_STRAIGHT_SWITCH)
+#define STRAIGHT_COMPUTED_GOTO 1
+#else
+#define STRAIGHT_COMPUTED_GOTO 0
+#endif
+
+// Byte kinds of the pass: a digit is its own value, the rest follow.
+enum StraightKind : uint8_t {
+    K_BLANK = 10,  // space, tab
+    K_PERCENT,     // '%'
+    K_QUESTION,    // '?'
+    K_DOLLAR,      // '$': ends the shapes, but makes "mod" before it an operator
+    K_PLUS,
+    K_MINUS,
+    K_STAR,
+    K_SLASH,
+    K_M,           // 'm' 'M': "mod" when "od" and a blank or an operand's first byte follow
+    K_OPEN,        // '['
+    K_CLOSE,       // ']'
+    K_OTHER,       // anything else: a chain ends there (or the pass gives up)
+    K_COUNT
+};
+
+struct StraightTables {
+    uint8_t kind[256];
+    uint32_t index_head[ELEMENT_AT_INDEXES + 1];  // the head of the k-th Index row: op Index, arg k
+    constexpr StraightTables() : kind(), index_head() {
+        for (int c = 0; c < 256; ++c) {
+            uint8_t k = K_OTHER;
+            if (c >= '0' && c <= '9') k = static_cast<uint8_t>(c - '0');
+            else if (c == ' ' || c == '\t') k = K_BLANK;
+            else if (c == '%') k = K_PERCENT;
+            else if (c == '?') k = K_QUESTION;
+            else if (c == '$') k = K_DOLLAR;
+            else if (c == '+') k = K_PLUS;
+            else if (c == '-') k = K_MINUS;
+            else if (c == '*') k = K_STAR;
+            else if (c == '/') k = K_SLASH;
+            else if (c == 'm' || c == 'M') k = K_M;
+            else if (c == '[') k = K_OPEN;
+            else if (c == ']') k = K_CLOSE;
+            kind[c] = k;
+        }
+        for (int k = 0; k <= ELEMENT_AT_INDEXES; ++k)
+            index_head[k] = static_cast<uint32_t>(ArgOp::Index) | static_cast<uint32_t>(k) << 8;
+    }
+};
+
+inline constexpr StraightTables STRAIGHT{};
+
+// The states: T the whole argument's terms, A an array number, I an index's
+// terms; TERM before an operand, PERCENT after its '%', DIGIT after its first
+// digit, DIGITS after more, AFTER after an operand and its blanks; CLOSED
+// right after an index's ']'.
+enum StraightState : int {
+    T_TERM, T_PERCENT, T_DIGIT, T_DIGITS, T_AFTER,
+    A_TERM, A_PERCENT, A_DIGIT, A_DIGITS, A_AFTER,
+    I_TERM, I_PERCENT, I_DIGIT, I_DIGITS, I_AFTER,
+    CLOSED,
+    STATE_COUNT
+};
+
+static_assert(static_cast<int>(ArgOp::ApplyConst) == (static_cast<int>(ArgOp::Const) | 8) &&
+                  static_cast<int>(ArgOp::ApplyVar) == (static_cast<int>(ArgOp::Var) | 8),
+              "ApplyConst and ApplyVar are Const and Var with bit 3");
+
+// The low half of an operation made with a multiplicative operator joined to
+// it, as joinOperator joins one to what was just pushed: its op gets bit 3
+// (Const becomes ApplyConst, Var ApplyVar), its arg the operator.
+constexpr uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) << 8; }
+
+// The head of an operation (op, arg, aux) and its value, each in one store.
+[[gnu::always_inline]] inline void straightStore(ArgInstr* at, uint32_t head, uint32_t value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint64_t bits = uint64_t{head} | uint64_t{value} << 32;  // storeInstr's layout: op, arg, aux in the low half
+    std::memcpy(at, &bits, sizeof bits);
+#else
+    storeInstr(at, static_cast<ArgOp>(head & 0xFF), static_cast<int>(head >> 8 & 0xFF), static_cast<int>(head >> 16),
+               static_cast<int32_t>(value));
+#endif
+}
+
+[[gnu::always_inline]] inline void straightStoreHead(ArgInstr* at, uint32_t head) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(at, &head, sizeof head);
+#else
+    at->op = static_cast<ArgOp>(head & 0xFF);
+    at->arg = static_cast<uint8_t>(head >> 8);
+    at->aux = static_cast<uint16_t>(head >> 16);
+#endif
+}
+
+// The index rows of an array, made Index rows as their ']' came, back to the
+// Const or Var each was (variables: bit k set for a Var): the array turned
+// out not to fuse.
+[[gnu::noinline]] void unfuseIndexes(ArgInstr* rows, int count, uint32_t variables) {
+    for (int k = 0; k < count; ++k)
+        straightStoreHead(rows + k, static_cast<uint32_t>((variables >> k) & 1u ? ArgOp::Var : ArgOp::Const));
+}
+
+// Every label of the machine, once: the tables and the switch are made from it.
+#define STRAIGHT_LABELS(X)                                                                                           \
+    X(give_up) X(t_term_blank) X(t_percent) X(t_question) X(t_const_first) X(t_var_first) X(t_digit_second)        \
+    X(t_digit_more) X(t_end_long) X(t_end) X(t_after_blank) X(t_plus) X(t_minus) X(t_star) X(t_slash) X(t_mod)      \
+    X(t_stop) X(a_term_blank) X(a_percent) X(a_const_first) X(a_var_first) X(a_digit_second) X(a_digit_more)        \
+    X(a_end_long) X(a_end) X(a_after_blank) X(a_open) X(a_close) X(i_term_blank) X(i_percent) X(i_const_first)      \
+    X(i_var_first) X(i_digit_second) X(i_digit_more) X(i_end_long) X(i_end) X(i_after_blank) X(i_plus) X(i_minus)   \
+    X(i_star) X(i_slash) X(i_mod) X(i_close) X(x_open) X(x_close)
+
+#define STRAIGHT_LABEL_ID(name) L_##name,
+enum StraightLabel : uint8_t { STRAIGHT_LABELS(STRAIGHT_LABEL_ID) LABEL_COUNT };
+#undef STRAIGHT_LABEL_ID
+
+// One row of the table: what each kind does in a state.
+#define STRAIGHT_ROW(digit, blank, percent, question, dollar, plus, minus, star, slash, m, open, close, other)       \
+    digit, digit, digit, digit, digit, digit, digit, digit, digit, digit, blank, percent, question, dollar, plus,  \
+        minus, star, slash, m, open, close, other
+
+// The rows of all the states, in the order of StraightState (L is the label's entry in the table).
+#define STRAIGHT_TABLE(L)                                                                                            \
+    /* T_TERM */ STRAIGHT_ROW(L(t_const_first), L(t_term_blank), L(t_percent), L(t_question), L(give_up),         \
+                              L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up),   \
+                              L(give_up)),                                                                          \
+    /* T_PERCENT */ STRAIGHT_ROW(L(t_var_first), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up),      \
+                                 L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up),            \
+                                 L(give_up)),                                                                       \
+    /* T_DIGIT */ STRAIGHT_ROW(L(t_digit_second), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end),     \
+                               L(t_end), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end)),                         \
+    /* T_DIGITS */ STRAIGHT_ROW(L(t_digit_more), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long),      \
+                                L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long),          \
+                                L(t_end_long), L(t_end_long), L(t_end_long)),                                       \
+    /* T_AFTER */ STRAIGHT_ROW(L(t_stop), L(t_after_blank), L(t_stop), L(t_stop), L(t_stop), L(t_plus),            \
+                               L(t_minus), L(t_star), L(t_slash), L(t_mod), L(t_stop), L(t_stop), L(t_stop)),       \
+    /* A_TERM */ STRAIGHT_ROW(L(a_const_first), L(a_term_blank), L(a_percent), L(give_up), L(give_up),            \
+                              L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up),   \
+                              L(give_up)),                                                                          \
+    /* A_PERCENT */ STRAIGHT_ROW(L(a_var_first), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up),      \
+                                 L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up),            \
+                                 L(give_up)),                                                                       \
+    /* A_DIGIT */ STRAIGHT_ROW(L(a_digit_second), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end),     \
+                               L(a_end), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end)),                         \
+    /* A_DIGITS */ STRAIGHT_ROW(L(a_digit_more), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long),      \
+                                L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long),          \
+                                L(a_end_long), L(a_end_long), L(a_end_long)),                                       \
+    /* A_AFTER */ STRAIGHT_ROW(L(a_close), L(a_after_blank), L(a_close), L(a_close), L(a_close), L(a_close),       \
+                               L(a_close), L(a_close), L(a_close), L(a_close), L(a_open), L(a_close), L(a_close)),  \
+    /* I_TERM */ STRAIGHT_ROW(L(i_const_first), L(i_term_blank), L(i_percent), L(give_up), L(give_up),            \
+                              L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up),   \
+                              L(give_up)),                                                                          \
+    /* I_PERCENT */ STRAIGHT_ROW(L(i_var_first), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up),      \
+                                 L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up),            \
+                                 L(give_up)),                                                                       \
+    /* I_DIGIT */ STRAIGHT_ROW(L(i_digit_second), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end),     \
+                               L(i_end), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end)),                         \
+    /* I_DIGITS */ STRAIGHT_ROW(L(i_digit_more), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long),      \
+                                L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long),          \
+                                L(i_end_long), L(i_end_long), L(i_end_long)),                                       \
+    /* I_AFTER */ STRAIGHT_ROW(L(give_up), L(i_after_blank), L(give_up), L(give_up), L(give_up), L(i_plus),        \
+                               L(i_minus), L(i_star), L(i_slash), L(i_mod), L(give_up), L(i_close), L(give_up)),    \
+    /* CLOSED */ STRAIGHT_ROW(L(x_close), L(x_close), L(x_close), L(x_close), L(x_close), L(x_close), L(x_close), \
+                              L(x_close), L(x_close), L(x_close), L(x_open), L(x_close), L(x_close))
+
+#if !STRAIGHT_COMPUTED_GOTO
+#define STRAIGHT_LABEL_ENTRY(name) L_##name
+constexpr uint8_t STRAIGHT_TARGETS[STATE_COUNT * K_COUNT] = {STRAIGHT_TABLE(STRAIGHT_LABEL_ENTRY)};
+#undef STRAIGHT_LABEL_ENTRY
+#endif
+
+[[gnu::always_inline]] inline const unsigned char* bytesAfterBlanks(const char* p) {
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
+    while (STRAIGHT.kind[*q] == K_BLANK) ++q;
+    return q;
+}
+
+// "mod" at q ('m' or 'M') before a blank, a digit, '$', '%' or '?'.
+[[gnu::always_inline]] inline bool straightMod(const unsigned char* q) {
+    return (q[1] | 0x20) == 'o' && (q[2] | 0x20) == 'd' && STRAIGHT.kind[q[3]] <= K_DOLLAR;
+}
+
+// The pass itself. AFTER: the argument's first operand is made in out[0]
+// and q is at the operator after it; else q is at the argument's start.
+template <bool AFTER>
+[[gnu::noinline]] int straightPass(const char* s, ScriptPosition pos, const char* at_operator,
+                                               ArgInstr* const out, int capacity, CompiledArgument* shape) {
+    const unsigned char* const start = bytesAfterBlanks(s + pos);
+    const unsigned char* q = AFTER ? reinterpret_cast<const unsigned char*>(at_operator) : start;
+    ArgInstr* w = AFTER ? out + 1 : out;
+    ArgInstr* const end = out + capacity;
+    uint32_t value = 0;       // the operand being read
+    uint32_t head = 0;        // its head: Const or Var, with a multiplicative operator joined
+    int pending = 0;          // an additive operator waiting with its right side on the stack
+    int index_pending = 0;    // the same inside an index
+    bool literal = AFTER;     // an operator was taken: a computed value is a literal
+    const unsigned char* digits = nullptr;  // where a run of two digits or more began
+    ArgInstr* array = nullptr;  // the array number's operation
+    uint32_t array_joined = 0;  // the head bits joined to the array reference as a whole
+    uint32_t variables = 0;     // bit k: index k a Var; FUSE_OFF when the array does not fuse
+    int indexes = 0;
+    constexpr uint32_t FUSE_OFF = 1u << 16;
+    size_t k;  // the kind of the byte at q (a word: it indexes the table as it is)
+
+#if STRAIGHT_COMPUTED_GOTO
+#define STRAIGHT_LABEL_ENTRY(name) &&name
+    static const void* const targets[STATE_COUNT * K_COUNT] = {STRAIGHT_TABLE(STRAIGHT_LABEL_ENTRY)};
+#undef STRAIGHT_LABEL_ENTRY
+#define STRAIGHT_GO(state) goto* targets[(state) * K_COUNT + k]
+#else
+    unsigned target;
+#define STRAIGHT_GO(state)                               \
+    do {                                                 \
+        target = STRAIGHT_TARGETS[(state) * K_COUNT + k]; \
+        goto dispatch;                                   \
+    } while (0)
+#endif
+// The byte at q again in another state; the next byte in a state.
+#define STRAIGHT_AGAIN(state) STRAIGHT_GO(state)
+#define STRAIGHT_NEXT(state)      \
+    do {                          \
+        k = STRAIGHT.kind[*++q];  \
+        STRAIGHT_GO(state);       \
+    } while (0)
+#define STRAIGHT_ROOM \
+    if (w == end) goto give_up
+// numberGrammar's apply: joinOperator, else Apply.
+#define STRAIGHT_APPLY(op)                                                           \
+    if (!joinOperator(out, w, op)) {                                                 \
+        STRAIGHT_ROOM;                                                               \
+        straightStore(w++, static_cast<uint32_t>(ArgOp::Apply) | (op) << 8, 0);     \
+    }
+// The operand read ends: its operation, or a constant folded into the one before.
+#define STRAIGHT_OPERAND_END                                                                           \
+    STRAIGHT_ROOM;                                                                                     \
+    if ((head & 0xFF) == static_cast<uint32_t>(ArgOp::ApplyConst) && w[-1].op == ArgOp::Const) {       \
+        w[-1].value = applyArgOperator(static_cast<int>(head >> 8), w[-1].value, static_cast<int32_t>(value)); \
+    } else {                                                                                           \
+        straightStore(w++, head, value);                                                               \
+    }
+
+    k = STRAIGHT.kind[*q];
+    if (AFTER) STRAIGHT_AGAIN(T_AFTER);
+    STRAIGHT_AGAIN(T_TERM);
+
+#if !STRAIGHT_COMPUTED_GOTO
+dispatch:
+    switch (target) {
+#define STRAIGHT_CASE(name) \
+    case L_##name: goto name;
+        STRAIGHT_LABELS(STRAIGHT_CASE)
+#undef STRAIGHT_CASE
+    default: goto give_up;
+    }
+#endif
+
+give_up:
+    return 0;
+
+    // ---- terms of the whole argument
+t_term_blank:
+    STRAIGHT_NEXT(T_TERM);
+t_percent:
+    head |= static_cast<uint32_t>(ArgOp::Var);
+    STRAIGHT_NEXT(T_PERCENT);
+t_const_first:
+t_var_first:
+    value = k;
+    STRAIGHT_NEXT(T_DIGIT);
+t_digit_second:
+    digits = q - 1;
+    value = value * 10 + k;
+    STRAIGHT_NEXT(T_DIGITS);
+t_digit_more:
+    value = value * 10 + k;
+    STRAIGHT_NEXT(T_DIGITS);
+t_end_long:
+    if (q - digits > 9) goto give_up;  // ten digits or more may wrap: the grammar reads them
+t_end:
+    STRAIGHT_OPERAND_END
+    STRAIGHT_AGAIN(T_AFTER);
+t_after_blank:
+    STRAIGHT_NEXT(T_AFTER);
+t_plus:
+    literal = true;
+    if (pending) STRAIGHT_APPLY(pending)
+    pending = '+';
+    head = 0;
+    STRAIGHT_NEXT(T_TERM);
+t_minus:
+    literal = true;
+    if (pending) STRAIGHT_APPLY(pending)
+    pending = '-';
+    head = 0;
+    STRAIGHT_NEXT(T_TERM);
+t_star:
+    literal = true;
+    head = joinedWith('*');
+    STRAIGHT_NEXT(T_TERM);
+t_slash:
+    literal = true;
+    head = joinedWith('/');
+    STRAIGHT_NEXT(T_TERM);
+t_mod:
+    if (!straightMod(q)) goto t_stop;
+    literal = true;
+    head = joinedWith('m');
+    q += 2;
+    STRAIGHT_NEXT(T_TERM);
+t_question:
+    array = w;
+    array_joined = head;
+    head = 0;
+    STRAIGHT_NEXT(A_TERM);
+t_stop: {
+    if (pending) STRAIGHT_APPLY(pending)
+    const int count = static_cast<int>(w - out);
+    argument_scan::plainShape(s, reinterpret_cast<const char*>(start), reinterpret_cast<const char*>(q), count, shape);
+    shape->literal_at_end = literal;
+    return count;
+}
+
+    // ---- the array number
+a_term_blank:
+    STRAIGHT_NEXT(A_TERM);
+a_percent:
+    head = static_cast<uint32_t>(ArgOp::Var);
+    STRAIGHT_NEXT(A_PERCENT);
+a_const_first:
+a_var_first:
+    value = k;
+    STRAIGHT_NEXT(A_DIGIT);
+a_digit_second:
+    digits = q - 1;
+    value = value * 10 + k;
+    STRAIGHT_NEXT(A_DIGITS);
+a_digit_more:
+    value = value * 10 + k;
+    STRAIGHT_NEXT(A_DIGITS);
+a_end_long:
+    if (q - digits > 9) goto give_up;
+a_end:
+    STRAIGHT_ROOM;
+    straightStore(w++, head, value);
+    variables = head * FUSE_OFF;  // a variable's array number does not fuse
+    indexes = 0;
+    STRAIGHT_AGAIN(A_AFTER);
+a_after_blank:
+    STRAIGHT_NEXT(A_AFTER);
+a_open:
+    head = 0;
+    STRAIGHT_NEXT(I_TERM);
+
+    // ---- the terms of an index
+i_term_blank:
+    STRAIGHT_NEXT(I_TERM);
+i_percent:
+    head |= static_cast<uint32_t>(ArgOp::Var);
+    STRAIGHT_NEXT(I_PERCENT);
+i_const_first:
+i_var_first:
+    value = k;
+    STRAIGHT_NEXT(I_DIGIT);
+i_digit_second:
+    digits = q - 1;
+    value = value * 10 + k;
+    STRAIGHT_NEXT(I_DIGITS);
+i_digit_more:
+    value = value * 10 + k;
+    STRAIGHT_NEXT(I_DIGITS);
+i_end_long:
+    if (q - digits > 9) goto give_up;
+i_end:
+    STRAIGHT_OPERAND_END
+    STRAIGHT_AGAIN(I_AFTER);
+i_after_blank:
+    STRAIGHT_NEXT(I_AFTER);
+i_plus:
+    if (index_pending) STRAIGHT_APPLY(index_pending)
+    index_pending = '+';
+    head = 0;
+    STRAIGHT_NEXT(I_TERM);
+i_minus:
+    if (index_pending) STRAIGHT_APPLY(index_pending)
+    index_pending = '-';
+    head = 0;
+    STRAIGHT_NEXT(I_TERM);
+i_star:
+    head = joinedWith('*');
+    STRAIGHT_NEXT(I_TERM);
+i_slash:
+    head = joinedWith('/');
+    STRAIGHT_NEXT(I_TERM);
+i_mod:
+    if (!straightMod(q)) goto give_up;
+    head = joinedWith('m');
+    q += 2;
+    STRAIGHT_NEXT(I_TERM);
+i_close: {
+    if (index_pending) {
+        STRAIGHT_APPLY(index_pending)
+        index_pending = 0;
+    }
+    // A plain index is one Const or Var row right after the rows before it.
+    ArgInstr* const row = w - 1;
+    if (variables < FUSE_OFF && indexes < ELEMENT_AT_INDEXES && row == array + 1 + indexes) {
+        variables |= static_cast<uint32_t>(row->op) << indexes;
+        ++indexes;
+        straightStoreHead(row, STRAIGHT.index_head[indexes]);
+    } else {
+        if (variables < FUSE_OFF) unfuseIndexes(array + 1, indexes, variables);
+        variables = FUSE_OFF;
+        ++indexes;
+    }
+    STRAIGHT_NEXT(CLOSED);
+}
+x_open:
+    if (indexes == MAX_ARRAY_DIMENSIONS) goto give_up;
+    head = 0;
+    STRAIGHT_NEXT(I_TERM);
+a_close:
+x_close:
+    // The reference is complete: ElementAt with its Index rows (fuseElement's
+    // rule), else Element; a multiplicative operator before it joins it.
+    if (variables < FUSE_OFF) {
+        straightStoreHead(array, static_cast<uint32_t>(ArgOp::ElementAt) | static_cast<uint32_t>(indexes) << 8 |
+                                     (variables | (array_joined >> 8) << 8) << 16);
+    } else {
+        STRAIGHT_ROOM;
+        straightStore(w++, static_cast<uint32_t>(ArgOp::Element) | static_cast<uint32_t>(indexes) << 8, 0);
+        if (array_joined) {
+            STRAIGHT_ROOM;
+            straightStore(w++, static_cast<uint32_t>(ArgOp::Apply) | (array_joined >> 8) << 8, 0);
+        }
+    }
+    STRAIGHT_AGAIN(T_AFTER);
+
+#undef STRAIGHT_GO
+#undef STRAIGHT_AGAIN
+#undef STRAIGHT_NEXT
+#undef STRAIGHT_ROOM
+#undef STRAIGHT_APPLY
+#undef STRAIGHT_OPERAND_END
+}
+
+}  // namespace
+
 int ArgumentCompiler::straightNumber(const char* s, ScriptPosition pos, ArgInstr* out, int capacity,
                                      CompiledArgument* shape) {
-    const StraightByte* const start = straightBlanks(bytesOf(s + pos));
-    StraightCode c{out, out, out + capacity};
-    const StraightByte* const rest = *start == '?' ? straightArray(start, c, 0) : straightOperand(start, c, 0);
-    if (!rest) return 0;
-    const StraightByte* const q = straightRest<false>(rest, c);
-    if (!q) return 0;
-    const int count = static_cast<int>(c.w - out);
-    argument_scan::plainShape(s, charsOf(start), charsOf(q), count, shape);
-    shape->literal_at_end = q != rest;  // an operator was taken: a computed value is a literal
-    return count;
+    return straightPass<false>(s, pos, nullptr, out, capacity, shape);
 }
 
 int ArgumentCompiler::straightNumberAfter(const char* s, ScriptPosition pos, const char* at_operator, ArgInstr* out,
                                           int capacity, CompiledArgument* shape) {
-    const StraightByte* const start = straightBlanks(bytesOf(s + pos));
-    StraightCode c{out, out + 1, out + capacity};
-    const StraightByte* const q = straightRest<false>(bytesOf(at_operator), c);
-    if (!q) return 0;
-    const int count = static_cast<int>(c.w - out);
-    argument_scan::plainShape(s, charsOf(start), charsOf(q), count, shape);
-    shape->literal_at_end = q != bytesOf(at_operator);  // an operator was taken: a computed value is a literal
-    return count;
+    return straightPass<true>(s, pos, at_operator, out, capacity, shape);
 }
