@@ -614,32 +614,32 @@ enum StraightKind : uint8_t {
     K_COUNT
 };
 
-struct StraightTables {
-    uint8_t kind[256];
-    uint32_t index_head[ELEMENT_AT_INDEXES + 1];  // the head of the k-th Index row: op Index, arg k
-    constexpr StraightTables() : kind(), index_head() {
-        for (int c = 0; c < 256; ++c) {
-            uint8_t k = K_OTHER;
-            if (c >= '0' && c <= '9') k = static_cast<uint8_t>(c - '0');
-            else if (c == ' ' || c == '\t') k = K_BLANK;
-            else if (c == '%') k = K_PERCENT;
-            else if (c == '?') k = K_QUESTION;
-            else if (c == '$') k = K_DOLLAR;
-            else if (c == '+') k = K_PLUS;
-            else if (c == '-') k = K_MINUS;
-            else if (c == '*') k = K_STAR;
-            else if (c == '/') k = K_SLASH;
-            else if (c == 'm' || c == 'M') k = K_M;
-            else if (c == '[') k = K_OPEN;
-            else if (c == ']') k = K_CLOSE;
-            kind[c] = k;
-        }
-        for (int k = 0; k <= ELEMENT_AT_INDEXES; ++k)
-            index_head[k] = static_cast<uint32_t>(ArgOp::Index) | static_cast<uint32_t>(k) << 8;
+constexpr uint8_t straightKind(int c) {
+    if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+    switch (c) {
+    case ' ': case '\t': return K_BLANK;
+    case '%': return K_PERCENT;
+    case '?': return K_QUESTION;
+    case '$': return K_DOLLAR;
+    case '+': return K_PLUS;
+    case '-': return K_MINUS;
+    case '*': return K_STAR;
+    case '/': return K_SLASH;
+    case 'm': case 'M': return K_M;
+    case '[': return K_OPEN;
+    case ']': return K_CLOSE;
+    default: return K_OTHER;
     }
-};
+}
 
-inline constexpr StraightTables STRAIGHT{};
+// The kinds of all 256 bytes, as an initializer.
+#define STRAIGHT_K4(c) straightKind(c), straightKind((c) + 1), straightKind((c) + 2), straightKind((c) + 3)
+#define STRAIGHT_K16(c) STRAIGHT_K4(c), STRAIGHT_K4((c) + 4), STRAIGHT_K4((c) + 8), STRAIGHT_K4((c) + 12)
+#define STRAIGHT_K64(c) STRAIGHT_K16(c), STRAIGHT_K16((c) + 16), STRAIGHT_K16((c) + 32), STRAIGHT_K16((c) + 48)
+#define STRAIGHT_KINDS STRAIGHT_K64(0), STRAIGHT_K64(64), STRAIGHT_K64(128), STRAIGHT_K64(192)
+
+constexpr uint8_t STRAIGHT_KIND_OF[256] = {STRAIGHT_KINDS};
+
 
 // The states: T the whole argument's terms, A an array number, I an index's
 // terms; TERM before an operand, PERCENT after its '%', DIGIT after its first
@@ -691,6 +691,16 @@ constexpr uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) <<
         straightStoreHead(rows + k, static_cast<uint32_t>((variables >> k) & 1u ? ArgOp::Var : ArgOp::Const));
 }
 
+// The number of indexes read when the next one would have index_bit.
+[[gnu::noinline]] uint32_t indexCount(uint32_t index_bit) {
+    uint32_t count = 0;
+    while (index_bit > 1) {
+        index_bit >>= 1;
+        ++count;
+    }
+    return count;
+}
+
 // Every label of the machine, once: the tables and the switch are made from it.
 #define STRAIGHT_LABELS(X)                                                                                           \
     X(give_up) X(t_term_blank) X(t_percent) X(t_question) X(t_const_first) X(t_var_first) X(t_digit_second)        \
@@ -698,7 +708,7 @@ constexpr uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) <<
     X(t_stop) X(a_term_blank) X(a_percent) X(a_const_first) X(a_var_first) X(a_digit_second) X(a_digit_more)        \
     X(a_end_long) X(a_end) X(a_after_blank) X(a_open) X(a_close) X(i_term_blank) X(i_percent) X(i_const_first)      \
     X(i_var_first) X(i_digit_second) X(i_digit_more) X(i_end_long) X(i_end) X(i_after_blank) X(i_plus) X(i_minus)   \
-    X(i_star) X(i_slash) X(i_mod) X(i_close) X(x_open) X(x_close)
+    X(i_star) X(i_slash) X(i_mod) X(i_close) X(i_close_unfused) X(x_open) X(x_close)
 
 #define STRAIGHT_LABEL_ID(name) L_##name,
 enum StraightLabel : uint8_t { STRAIGHT_LABELS(STRAIGHT_LABEL_ID) LABEL_COUNT };
@@ -761,21 +771,51 @@ constexpr uint8_t STRAIGHT_TARGETS[STATE_COUNT * K_COUNT] = {STRAIGHT_TABLE(STRA
 
 [[gnu::always_inline]] inline const unsigned char* bytesAfterBlanks(const char* p) {
     const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
-    while (STRAIGHT.kind[*q] == K_BLANK) ++q;
+    while (STRAIGHT_KIND_OF[*q] == K_BLANK) ++q;
     return q;
+}
+
+// The shape of an argument made straight, from its start (null: written
+// already) to q (after its blanks): a ',' there is taken with the blanks after it.
+[[gnu::always_inline]] inline void straightShape(const char* s, const unsigned char* start, const unsigned char* q,
+                                                 int count, bool literal, CompiledArgument* shape) {
+    uint8_t flags = 0;
+    if (*q == ',') {
+        flags = COMMA_FOLLOWS;
+        q = bytesAfterBlanks(reinterpret_cast<const char*>(q + 1));
+    }
+    if (start) shape->start = static_cast<ScriptPosition>(reinterpret_cast<const char*>(start) - s);
+    shape->end = static_cast<ScriptPosition>(reinterpret_cast<const char*>(q) - s);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // flags, the two literal marks (overflow off), numbers (the operations) and texts (none) in one store.
+    const uint64_t rest = uint64_t{flags} | uint64_t{literal} << 8 | uint64_t{static_cast<uint16_t>(count)} << 32;
+    std::memcpy(reinterpret_cast<char*>(shape) + offsetof(CompiledArgument, flags), &rest, sizeof rest);
+#else
+    shape->flags = flags;
+    shape->literal_at_end = literal;
+    shape->number_overflow = false;
+    shape->numbers = static_cast<uint16_t>(count);
+    shape->texts = 0;
+#endif
 }
 
 // "mod" at q ('m' or 'M') before a blank, a digit, '$', '%' or '?'.
 [[gnu::always_inline]] inline bool straightMod(const unsigned char* q) {
-    return (q[1] | 0x20) == 'o' && (q[2] | 0x20) == 'd' && STRAIGHT.kind[q[3]] <= K_DOLLAR;
+    return (q[1] | 0x20) == 'o' && (q[2] | 0x20) == 'd' && STRAIGHT_KIND_OF[q[3]] <= K_DOLLAR;
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // The pass itself. AFTER: the argument's first operand is made in out[0]
 // and q is at the operator after it; else q is at the argument's start.
 template <bool AFTER>
 [[gnu::noinline]] int straightPass(const char* s, ScriptPosition pos, const char* at_operator,
                                                ArgInstr* const out, int capacity, CompiledArgument* shape) {
-    const unsigned char* const start = bytesAfterBlanks(s + pos);
+    // After plainNumber the shape's start is written; else the argument starts after its blanks.
+    const unsigned char* const start = AFTER ? nullptr : bytesAfterBlanks(s + pos);
     const unsigned char* q = AFTER ? reinterpret_cast<const unsigned char*>(at_operator) : start;
     ArgInstr* w = AFTER ? out + 1 : out;
     ArgInstr* const end = out + capacity;
@@ -784,20 +824,30 @@ template <bool AFTER>
     int pending = 0;          // an additive operator waiting with its right side on the stack
     int index_pending = 0;    // the same inside an index
     bool literal = AFTER;     // an operator was taken: a computed value is a literal
-    const unsigned char* digits = nullptr;  // where a run of two digits or more began
-    ArgInstr* array = nullptr;  // the array number's operation
-    uint32_t array_joined = 0;  // the head bits joined to the array reference as a whole
-    uint32_t variables = 0;     // bit k: index k a Var; FUSE_OFF when the array does not fuse
-    int indexes = 0;
-    constexpr uint32_t FUSE_OFF = 1u << 16;
+    // Set where they begin to count (an array's at its '?' and number): no
+    // path reads them before (the compiler cannot tell through the jumps).
+    const unsigned char* digits;  // where a run of two digits or more began
+    ArgInstr* array;        // the array number's operation
+    uint32_t array_op;      // the multiplicative operator joined to the array reference, or 0
+    ArgInstr* next_row;     // where the next index is one row if the array fuses; null when it does not
+    uint32_t next_head;     // the head of that Index row
+    uint32_t index_bit;     // 1 << the number of the index read now
+    uint32_t variables;     // bit k: index k began with '%' (a Var, if it is one row)
     size_t k;  // the kind of the byte at q (a word: it indexes the table as it is)
 
 #if STRAIGHT_COMPUTED_GOTO
 #define STRAIGHT_LABEL_ENTRY(name) &&name
-    static const void* const targets[STATE_COUNT * K_COUNT] = {STRAIGHT_TABLE(STRAIGHT_LABEL_ENTRY)};
+    // The jumps and the kinds in one place: one register reaches both.
+    static const struct {
+        const void* target[STATE_COUNT * K_COUNT];
+        uint8_t kind[256];
+    } table = {{STRAIGHT_TABLE(STRAIGHT_LABEL_ENTRY)}, {STRAIGHT_KINDS}};
 #undef STRAIGHT_LABEL_ENTRY
-#define STRAIGHT_GO(state) goto* targets[(state) * K_COUNT + k]
+#define STRAIGHT_GO(state) goto* table.target[(state) * K_COUNT + k]
 #else
+    static constexpr struct {
+        uint8_t kind[256];
+    } table = {{STRAIGHT_KINDS}};
     unsigned target;
 #define STRAIGHT_GO(state)                               \
     do {                                                 \
@@ -809,14 +859,14 @@ template <bool AFTER>
 #define STRAIGHT_AGAIN(state) STRAIGHT_GO(state)
 #define STRAIGHT_NEXT(state)      \
     do {                          \
-        k = STRAIGHT.kind[*++q];  \
+        k = table.kind[*++q];  \
         STRAIGHT_GO(state);       \
     } while (0)
 #define STRAIGHT_ROOM \
     if (w == end) goto give_up
 // numberGrammar's apply: joinOperator, else Apply.
 #define STRAIGHT_APPLY(op)                                                           \
-    if (!joinOperator(out, w, op)) {                                                 \
+    if (!joinOperator(w - 2, w, op)) { /* a pending operator has two operands made */ \
         STRAIGHT_ROOM;                                                               \
         straightStore(w++, static_cast<uint32_t>(ArgOp::Apply) | (op) << 8, 0);     \
     }
@@ -829,7 +879,7 @@ template <bool AFTER>
         straightStore(w++, head, value);                                                               \
     }
 
-    k = STRAIGHT.kind[*q];
+    k = table.kind[*q];
     if (AFTER) STRAIGHT_AGAIN(T_AFTER);
     STRAIGHT_AGAIN(T_TERM);
 
@@ -899,14 +949,13 @@ t_mod:
     STRAIGHT_NEXT(T_TERM);
 t_question:
     array = w;
-    array_joined = head;
+    array_op = head >> 8;
     head = 0;
     STRAIGHT_NEXT(A_TERM);
 t_stop: {
     if (pending) STRAIGHT_APPLY(pending)
     const int count = static_cast<int>(w - out);
-    argument_scan::plainShape(s, reinterpret_cast<const char*>(start), reinterpret_cast<const char*>(q), count, shape);
-    shape->literal_at_end = literal;
+    straightShape(s, start, q, count, literal, shape);
     return count;
 }
 
@@ -932,8 +981,10 @@ a_end_long:
 a_end:
     STRAIGHT_ROOM;
     straightStore(w++, head, value);
-    variables = head * FUSE_OFF;  // a variable's array number does not fuse
-    indexes = 0;
+    next_row = head ? nullptr : w;  // a variable's array number does not fuse
+    next_head = static_cast<uint32_t>(ArgOp::Index) | 1u << 8;
+    index_bit = 1;
+    variables = 0;
     STRAIGHT_AGAIN(A_AFTER);
 a_after_blank:
     STRAIGHT_NEXT(A_AFTER);
@@ -946,6 +997,7 @@ i_term_blank:
     STRAIGHT_NEXT(I_TERM);
 i_percent:
     head |= static_cast<uint32_t>(ArgOp::Var);
+    variables |= index_bit;
     STRAIGHT_NEXT(I_PERCENT);
 i_const_first:
 i_var_first:
@@ -986,42 +1038,45 @@ i_mod:
     head = joinedWith('m');
     q += 2;
     STRAIGHT_NEXT(I_TERM);
-i_close: {
+i_close:
     if (index_pending) {
         STRAIGHT_APPLY(index_pending)
         index_pending = 0;
     }
     // A plain index is one Const or Var row right after the rows before it.
-    ArgInstr* const row = w - 1;
-    if (variables < FUSE_OFF && indexes < ELEMENT_AT_INDEXES && row == array + 1 + indexes) {
-        variables |= static_cast<uint32_t>(row->op) << indexes;
-        ++indexes;
-        straightStoreHead(row, STRAIGHT.index_head[indexes]);
-    } else {
-        if (variables < FUSE_OFF) unfuseIndexes(array + 1, indexes, variables);
-        variables = FUSE_OFF;
-        ++indexes;
-    }
+    if (w - 1 != next_row) goto i_close_unfused;
+    straightStoreHead(next_row++, next_head);
+    next_head += 1u << 8;
+    index_bit <<= 1;
     STRAIGHT_NEXT(CLOSED);
-}
+i_close_unfused:
+    if (next_row) {
+        unfuseIndexes(array + 1, static_cast<int>(next_row - array - 1), variables);
+        next_row = nullptr;
+    }
+    index_bit <<= 1;
+    STRAIGHT_NEXT(CLOSED);
 x_open:
-    if (indexes == MAX_ARRAY_DIMENSIONS) goto give_up;
+    if (index_bit == 1u << MAX_ARRAY_DIMENSIONS) goto give_up;
     head = 0;
     STRAIGHT_NEXT(I_TERM);
 a_close:
 x_close:
     // The reference is complete: ElementAt with its Index rows (fuseElement's
     // rule), else Element; a multiplicative operator before it joins it.
-    if (variables < FUSE_OFF) {
-        straightStoreHead(array, static_cast<uint32_t>(ArgOp::ElementAt) | static_cast<uint32_t>(indexes) << 8 |
-                                     (variables | (array_joined >> 8) << 8) << 16);
-    } else {
+    if (next_row && next_head <= (static_cast<uint32_t>(ArgOp::Index) | (ELEMENT_AT_INDEXES + 1) << 8)) {
+        // Index with arg n + 1 after n indexes: ElementAt with arg n.
+        constexpr uint32_t TO_ELEMENT_AT =
+            static_cast<uint32_t>(ArgOp::ElementAt) - static_cast<uint32_t>(ArgOp::Index) - (1u << 8);
+        straightStoreHead(array, (next_head + TO_ELEMENT_AT) | (variables | array_op << 8) << 16);
+        STRAIGHT_AGAIN(T_AFTER);
+    }
+    if (next_row) unfuseIndexes(array + 1, static_cast<int>(next_row - array - 1), variables);
+    STRAIGHT_ROOM;
+    straightStore(w++, static_cast<uint32_t>(ArgOp::Element) | indexCount(index_bit) << 8, 0);
+    if (array_op) {
         STRAIGHT_ROOM;
-        straightStore(w++, static_cast<uint32_t>(ArgOp::Element) | static_cast<uint32_t>(indexes) << 8, 0);
-        if (array_joined) {
-            STRAIGHT_ROOM;
-            straightStore(w++, static_cast<uint32_t>(ArgOp::Apply) | (array_joined >> 8) << 8, 0);
-        }
+        straightStore(w++, static_cast<uint32_t>(ArgOp::Apply) | array_op << 8, 0);
     }
     STRAIGHT_AGAIN(T_AFTER);
 
@@ -1032,6 +1087,10 @@ x_close:
 #undef STRAIGHT_APPLY
 #undef STRAIGHT_OPERAND_END
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace
 
