@@ -665,8 +665,12 @@ constexpr uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) <<
 // The head of an operation (op, arg, aux) and its value, each in one store.
 [[gnu::always_inline]] inline void straightStore(ArgInstr* at, uint32_t head, uint32_t value) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    const uint64_t bits = uint64_t{head} | uint64_t{value} << 32;  // storeInstr's layout: op, arg, aux in the low half
-    std::memcpy(at, &bits, sizeof bits);
+#if defined(__GNUC__)
+    // Two plain stores: the value is not to be paired with the head in a vector register.
+    __asm__("" : "+r"(value));
+#endif
+    std::memcpy(at, &head, sizeof head);  // storeInstr's layout: op, arg, aux in the low half
+    std::memcpy(reinterpret_cast<char*>(at) + 4, &value, sizeof value);
 #else
     storeInstr(at, static_cast<ArgOp>(head & 0xFF), static_cast<int>(head >> 8 & 0xFF), static_cast<int>(head >> 16),
                static_cast<int32_t>(value));
@@ -680,6 +684,26 @@ constexpr uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) <<
     at->op = static_cast<ArgOp>(head & 0xFF);
     at->arg = static_cast<uint8_t>(head >> 8);
     at->aux = static_cast<uint16_t>(head >> 16);
+#endif
+}
+
+// The op and arg of an operation, its aux and value left as they are.
+[[gnu::always_inline]] inline void straightStoreOp(ArgInstr* at, ArgOp op, int arg) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint16_t bits = static_cast<uint16_t>(static_cast<unsigned>(op) | static_cast<unsigned>(arg) << 8);
+    std::memcpy(at, &bits, sizeof bits);
+#else
+    at->op = op;
+    at->arg = static_cast<uint8_t>(arg);
+#endif
+}
+
+// An ElementAt that no operator took yet takes op (aux >> 8).
+[[gnu::always_inline]] inline void straightJoinElement(ArgInstr* element, int op) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    reinterpret_cast<unsigned char*>(element)[offsetof(ArgInstr, aux) + 1] = static_cast<unsigned char>(op);
+#else
+    element->aux = static_cast<uint16_t>(element->aux | op << 8);
 #endif
 }
 
@@ -865,10 +889,34 @@ template <bool AFTER>
 #define STRAIGHT_ROOM \
     if (w == end) goto give_up
 // numberGrammar's apply: joinOperator, else Apply.
-#define STRAIGHT_APPLY(op)                                                           \
-    if (!joinOperator(w - 2, w, op)) { /* a pending operator has two operands made */ \
-        STRAIGHT_ROOM;                                                               \
-        straightStore(w++, static_cast<uint32_t>(ArgOp::Apply) | (op) << 8, 0);     \
+// numberGrammar's apply for a pending additive operator (both its operands
+// made), by joinOperator's rule: two constants fold; a constant or a
+// variable just pushed takes the operator; so does the ElementAt of the
+// array just made (the last one, at array) unless a multiplicative operator
+// took it already; else Apply.
+#define STRAIGHT_APPLY(operator_) \
+    switch (w[-1].op) {                                                                                 \
+    case ArgOp::Const:                                                                                  \
+        if (w[-2].op == ArgOp::Const) {                                                                 \
+            w[-2].value = applyArgOperator(operator_, w[-2].value, w[-1].value);                               \
+            --w;                                                                                        \
+        } else {                                                                                        \
+            straightStoreOp(w - 1, ArgOp::ApplyConst, operator_);                                              \
+        }                                                                                               \
+        break;                                                                                          \
+    case ArgOp::Var:                                                                                    \
+        straightStoreOp(w - 1, ArgOp::ApplyVar, operator_);                                                    \
+        break;                                                                                          \
+    case ArgOp::Index:                                                                                  \
+    case ArgOp::ElementAt:                                                                              \
+        if (!array_op) {                                                                                \
+            straightJoinElement(array, operator_);                                                             \
+            break;                                                                                      \
+        }                                                                                               \
+        [[fallthrough]];                                                                                \
+    default:                                                                                            \
+        STRAIGHT_ROOM;                                                                                  \
+        straightStore(w++, static_cast<uint32_t>(ArgOp::Apply) | (operator_) << 8, 0);                        \
     }
 // The operand read ends: its operation, or a constant folded into the one before.
 #define STRAIGHT_OPERAND_END                                                                           \
