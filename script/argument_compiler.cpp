@@ -663,16 +663,14 @@ static_assert(static_cast<int>(ArgOp::ApplyConst) == (static_cast<int>(ArgOp::Co
 constexpr uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) << 8; }
 
 // The head of an operation (op, arg, aux) and its value, each in one store.
-[[gnu::always_inline]] inline void straightStore(ArgInstr* at, uint32_t head, uint32_t value) {
+[[gnu::always_inline]] inline void straightStore(ArgInstr* at, uint64_t head, uint32_t value) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-#if defined(__GNUC__)
-    // Two plain stores: the value is not to be paired with the head in a vector register.
-    __asm__("" : "+r"(value));
-#endif
-    std::memcpy(at, &head, sizeof head);  // storeInstr's layout: op, arg, aux in the low half
+    // The head as a word and the value over its high half: two plain stores
+    // (the compiler pairs two halves in a vector register, which costs more).
+    std::memcpy(at, &head, sizeof head);  // storeInstr's layout: op, arg, aux in the low half (head < 2^32)
     std::memcpy(reinterpret_cast<char*>(at) + 4, &value, sizeof value);
 #else
-    storeInstr(at, static_cast<ArgOp>(head & 0xFF), static_cast<int>(head >> 8 & 0xFF), static_cast<int>(head >> 16),
+    storeInstr(at, static_cast<ArgOp>(head & 0xFF), static_cast<int>(head >> 8 & 0xFF), static_cast<int>(head >> 16 & 0xFFFF),
                static_cast<int32_t>(value));
 #endif
 }
@@ -843,8 +841,11 @@ template <bool AFTER>
     const unsigned char* q = AFTER ? reinterpret_cast<const unsigned char*>(at_operator) : start;
     ArgInstr* w = AFTER ? out + 1 : out;
     ArgInstr* const end = out + capacity;
-    uint32_t value = 0;       // the operand being read
-    uint32_t head = 0;        // its head: Const or Var, with a multiplicative operator joined
+    uint32_t value;           // the operand being read (set by its first digit)
+    // The operand's head: Const or Var, with a multiplicative operator joined
+    // (a word: stored as it is). After plainNumber the operator sets it first.
+    uint64_t head;
+    if (!AFTER) head = 0;
     int pending = 0;          // an additive operator waiting with its right side on the stack
     int index_pending = 0;    // the same inside an index
     bool literal = AFTER;     // an operator was taken: a computed value is a literal
@@ -997,7 +998,7 @@ t_mod:
     STRAIGHT_NEXT(T_TERM);
 t_question:
     array = w;
-    array_op = head >> 8;
+    array_op = static_cast<uint32_t>(head >> 8);
     head = 0;
     STRAIGHT_NEXT(A_TERM);
 t_stop: {
