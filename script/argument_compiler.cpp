@@ -641,14 +641,16 @@ constexpr uint8_t straightKind(int c) {
 constexpr uint8_t STRAIGHT_KIND_OF[256] = {STRAIGHT_KINDS};
 
 
-// The states: T the whole argument's terms, A an array number, I an index's
-// terms; TERM before an operand, PERCENT after its '%', DIGIT after its first
-// digit, DIGITS after more, AFTER after an operand and its blanks; CLOSED
-// right after an index's ']'.
+// The states: T the whole argument's terms, A an array number, I1 the
+// first term of an index, I its later terms; TERM before an operand (JTERM:
+// one a multiplicative operator joins, where two constants may fold),
+// PERCENT after its '%', DIGIT after its first digit, DIGITS after more,
+// AFTER after an operand and its blanks; CLOSED right after an index's ']'.
 enum StraightState : int {
-    T_TERM, T_PERCENT, T_DIGIT, T_DIGITS, T_AFTER,
+    T_TERM, T_JTERM, T_PERCENT, T_DIGIT, T_DIGITS, T_JDIGIT, T_JDIGITS, T_AFTER,
     A_TERM, A_PERCENT, A_DIGIT, A_DIGITS, A_AFTER,
-    I_TERM, I_PERCENT, I_DIGIT, I_DIGITS, I_AFTER,
+    I1_TERM, I1_PERCENT, I1_DIGIT, I1_DIGITS, I1_AFTER,
+    I_TERM, I_JTERM, I_PERCENT, I_DIGIT, I_DIGITS, I_JDIGIT, I_JDIGITS, I_AFTER,
     CLOSED,
     STATE_COUNT
 };
@@ -724,13 +726,16 @@ constexpr uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) <<
 }
 
 // Every label of the machine, once: the tables and the switch are made from it.
+// A digit run's labels, for the runs of each kind of term.
+#define STRAIGHT_RUN_LABELS(X, run) X(run##_first) X(run##_digit_second) X(run##_digit_more) X(run##_end_long) X(run##_end)
 #define STRAIGHT_LABELS(X)                                                                                           \
-    X(give_up) X(t_term_blank) X(t_percent) X(t_question) X(t_const_first) X(t_var_first) X(t_digit_second)        \
-    X(t_digit_more) X(t_end_long) X(t_end) X(t_after_blank) X(t_plus) X(t_minus) X(t_star) X(t_slash) X(t_mod)      \
-    X(t_stop) X(a_term_blank) X(a_percent) X(a_const_first) X(a_var_first) X(a_digit_second) X(a_digit_more)        \
-    X(a_end_long) X(a_end) X(a_after_blank) X(a_open) X(a_close) X(i_term_blank) X(i_percent) X(i_const_first)      \
-    X(i_var_first) X(i_digit_second) X(i_digit_more) X(i_end_long) X(i_end) X(i_after_blank) X(i_plus) X(i_minus)   \
-    X(i_star) X(i_slash) X(i_mod) X(i_close) X(i_close_unfused) X(x_open) X(x_close)
+    X(give_up) X(t_term_blank) X(tj_term_blank) X(t_percent) X(t_question) STRAIGHT_RUN_LABELS(X, t)               \
+    STRAIGHT_RUN_LABELS(X, tj) X(t_after_blank) X(t_plus) X(t_minus) X(t_star) X(t_slash) X(t_mod) X(t_stop)       \
+    X(a_term_blank) X(a_percent) STRAIGHT_RUN_LABELS(X, a) X(a_after_blank) X(a_open) X(a_close)                    \
+    X(i1_term_blank) X(i1_percent) STRAIGHT_RUN_LABELS(X, i1) X(i1_after_blank) X(i1_close)                        \
+    X(i_term_blank) X(ij_term_blank) X(i_percent) STRAIGHT_RUN_LABELS(X, i) STRAIGHT_RUN_LABELS(X, ij)             \
+    X(i_after_blank) X(i_plus) X(i_minus) X(i_star) X(i_slash) X(i_mod) X(i_close) X(i_close_unfused) X(x_open)      \
+    X(x_close)
 
 #define STRAIGHT_LABEL_ID(name) L_##name,
 enum StraightLabel : uint8_t { STRAIGHT_LABELS(STRAIGHT_LABEL_ID) LABEL_COUNT };
@@ -742,48 +747,34 @@ enum StraightLabel : uint8_t { STRAIGHT_LABELS(STRAIGHT_LABEL_ID) LABEL_COUNT };
         minus, star, slash, m, open, close, other
 
 // The rows of all the states, in the order of StraightState (L is the label's entry in the table).
-#define STRAIGHT_TABLE(L)                                                                                            \
-    /* T_TERM */ STRAIGHT_ROW(L(t_const_first), L(t_term_blank), L(t_percent), L(t_question), L(give_up),         \
-                              L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up),   \
-                              L(give_up)),                                                                          \
-    /* T_PERCENT */ STRAIGHT_ROW(L(t_var_first), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up),      \
-                                 L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up),            \
-                                 L(give_up)),                                                                       \
-    /* T_DIGIT */ STRAIGHT_ROW(L(t_digit_second), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end),     \
-                               L(t_end), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end)),                         \
-    /* T_DIGITS */ STRAIGHT_ROW(L(t_digit_more), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long),      \
-                                L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long),          \
-                                L(t_end_long), L(t_end_long), L(t_end_long)),                                       \
-    /* T_AFTER */ STRAIGHT_ROW(L(t_stop), L(t_after_blank), L(t_stop), L(t_stop), L(t_stop), L(t_plus),            \
-                               L(t_minus), L(t_star), L(t_slash), L(t_mod), L(t_stop), L(t_stop), L(t_stop)),       \
-    /* A_TERM */ STRAIGHT_ROW(L(a_const_first), L(a_term_blank), L(a_percent), L(give_up), L(give_up),            \
-                              L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up),   \
-                              L(give_up)),                                                                          \
-    /* A_PERCENT */ STRAIGHT_ROW(L(a_var_first), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up),      \
-                                 L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up),            \
-                                 L(give_up)),                                                                       \
-    /* A_DIGIT */ STRAIGHT_ROW(L(a_digit_second), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end),     \
-                               L(a_end), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end)),                         \
-    /* A_DIGITS */ STRAIGHT_ROW(L(a_digit_more), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long),      \
-                                L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long),          \
-                                L(a_end_long), L(a_end_long), L(a_end_long)),                                       \
-    /* A_AFTER */ STRAIGHT_ROW(L(a_close), L(a_after_blank), L(a_close), L(a_close), L(a_close), L(a_close),       \
-                               L(a_close), L(a_close), L(a_close), L(a_close), L(a_open), L(a_close), L(a_close)),  \
-    /* I_TERM */ STRAIGHT_ROW(L(i_const_first), L(i_term_blank), L(i_percent), L(give_up), L(give_up),            \
-                              L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up),   \
-                              L(give_up)),                                                                          \
-    /* I_PERCENT */ STRAIGHT_ROW(L(i_var_first), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up),      \
-                                 L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up),            \
-                                 L(give_up)),                                                                       \
-    /* I_DIGIT */ STRAIGHT_ROW(L(i_digit_second), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end),     \
-                               L(i_end), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end)),                         \
-    /* I_DIGITS */ STRAIGHT_ROW(L(i_digit_more), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long),      \
-                                L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long),          \
-                                L(i_end_long), L(i_end_long), L(i_end_long)),                                       \
-    /* I_AFTER */ STRAIGHT_ROW(L(give_up), L(i_after_blank), L(give_up), L(give_up), L(give_up), L(i_plus),        \
-                               L(i_minus), L(i_star), L(i_slash), L(i_mod), L(give_up), L(i_close), L(give_up)),    \
-    /* CLOSED */ STRAIGHT_ROW(L(x_close), L(x_close), L(x_close), L(x_close), L(x_close), L(x_close), L(x_close), \
-                              L(x_close), L(x_close), L(x_close), L(x_open), L(x_close), L(x_close))
+#define STRAIGHT_TABLE(L) \
+    /* T_TERM */ STRAIGHT_ROW(L(t_first), L(t_term_blank), L(t_percent), L(t_question), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
+    /* T_JTERM */ STRAIGHT_ROW(L(tj_first), L(tj_term_blank), L(t_percent), L(t_question), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
+    /* T_PERCENT */ STRAIGHT_ROW(L(t_first), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
+    /* T_DIGIT */ STRAIGHT_ROW(L(t_digit_second), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end)), \
+    /* T_DIGITS */ STRAIGHT_ROW(L(t_digit_more), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long)), \
+    /* T_JDIGIT */ STRAIGHT_ROW(L(tj_digit_second), L(tj_end), L(tj_end), L(tj_end), L(tj_end), L(tj_end), L(tj_end), L(tj_end), L(tj_end), L(tj_end), L(tj_end), L(tj_end), L(tj_end)), \
+    /* T_JDIGITS */ STRAIGHT_ROW(L(tj_digit_more), L(tj_end_long), L(tj_end_long), L(tj_end_long), L(tj_end_long), L(tj_end_long), L(tj_end_long), L(tj_end_long), L(tj_end_long), L(tj_end_long), L(tj_end_long), L(tj_end_long), L(tj_end_long)), \
+    /* T_AFTER */ STRAIGHT_ROW(L(t_stop), L(t_after_blank), L(t_stop), L(t_stop), L(t_stop), L(t_plus), L(t_minus), L(t_star), L(t_slash), L(t_mod), L(t_stop), L(t_stop), L(t_stop)), \
+    /* A_TERM */ STRAIGHT_ROW(L(a_first), L(a_term_blank), L(a_percent), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
+    /* A_PERCENT */ STRAIGHT_ROW(L(a_first), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
+    /* A_DIGIT */ STRAIGHT_ROW(L(a_digit_second), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end)), \
+    /* A_DIGITS */ STRAIGHT_ROW(L(a_digit_more), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long)), \
+    /* A_AFTER */ STRAIGHT_ROW(L(a_close), L(a_after_blank), L(a_close), L(a_close), L(a_close), L(a_close), L(a_close), L(a_close), L(a_close), L(a_close), L(a_open), L(a_close), L(a_close)), \
+    /* I1_TERM */ STRAIGHT_ROW(L(i1_first), L(i1_term_blank), L(i1_percent), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
+    /* I1_PERCENT */ STRAIGHT_ROW(L(i1_first), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
+    /* I1_DIGIT */ STRAIGHT_ROW(L(i1_digit_second), L(i1_end), L(i1_end), L(i1_end), L(i1_end), L(i1_end), L(i1_end), L(i1_end), L(i1_end), L(i1_end), L(i1_end), L(i1_end), L(i1_end)), \
+    /* I1_DIGITS */ STRAIGHT_ROW(L(i1_digit_more), L(i1_end_long), L(i1_end_long), L(i1_end_long), L(i1_end_long), L(i1_end_long), L(i1_end_long), L(i1_end_long), L(i1_end_long), L(i1_end_long), L(i1_end_long), L(i1_end_long), L(i1_end_long)), \
+    /* I1_AFTER */ STRAIGHT_ROW(L(give_up), L(i1_after_blank), L(give_up), L(give_up), L(give_up), L(i_plus), L(i_minus), L(i_star), L(i_slash), L(i_mod), L(give_up), L(i1_close), L(give_up)), \
+    /* I_TERM */ STRAIGHT_ROW(L(i_first), L(i_term_blank), L(i_percent), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
+    /* I_JTERM */ STRAIGHT_ROW(L(ij_first), L(ij_term_blank), L(i_percent), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
+    /* I_PERCENT */ STRAIGHT_ROW(L(i_first), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
+    /* I_DIGIT */ STRAIGHT_ROW(L(i_digit_second), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end)), \
+    /* I_DIGITS */ STRAIGHT_ROW(L(i_digit_more), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long)), \
+    /* I_JDIGIT */ STRAIGHT_ROW(L(ij_digit_second), L(ij_end), L(ij_end), L(ij_end), L(ij_end), L(ij_end), L(ij_end), L(ij_end), L(ij_end), L(ij_end), L(ij_end), L(ij_end), L(ij_end)), \
+    /* I_JDIGITS */ STRAIGHT_ROW(L(ij_digit_more), L(ij_end_long), L(ij_end_long), L(ij_end_long), L(ij_end_long), L(ij_end_long), L(ij_end_long), L(ij_end_long), L(ij_end_long), L(ij_end_long), L(ij_end_long), L(ij_end_long), L(ij_end_long)), \
+    /* I_AFTER */ STRAIGHT_ROW(L(give_up), L(i_after_blank), L(give_up), L(give_up), L(give_up), L(i_plus), L(i_minus), L(i_star), L(i_slash), L(i_mod), L(give_up), L(i_close), L(give_up)), \
+    /* CLOSED */ STRAIGHT_ROW(L(x_close), L(x_close), L(x_close), L(x_close), L(x_close), L(x_close), L(x_close), L(x_close), L(x_close), L(x_close), L(x_open), L(x_close), L(x_close))
 
 #if !STRAIGHT_COMPUTED_GOTO
 #define STRAIGHT_LABEL_ENTRY(name) L_##name
@@ -919,14 +910,35 @@ template <bool AFTER>
         STRAIGHT_ROOM;                                                                                  \
         straightStore(w++, static_cast<uint32_t>(ArgOp::Apply) | (operator_) << 8, 0);                        \
     }
-// The operand read ends: its operation, or a constant folded into the one before.
-#define STRAIGHT_OPERAND_END                                                                           \
-    STRAIGHT_ROOM;                                                                                     \
-    if ((head & 0xFF) == static_cast<uint32_t>(ArgOp::ApplyConst) && w[-1].op == ArgOp::Const) {       \
+// A digit run's labels (run the kind of term): the value accumulates from
+// the first digit; ten digits or more may wrap, so the grammar reads them.
+// The run ends at run##_end, which the code after the macro goes on with.
+#define STRAIGHT_RUN(run, DIGIT, DIGITS)          \
+    run##_first:                                  \
+    value = static_cast<uint32_t>(k);             \
+    STRAIGHT_NEXT(DIGIT);                         \
+    run##_digit_second:                           \
+    digits = q - 1;                               \
+    value = value * 10 + static_cast<uint32_t>(k); \
+    STRAIGHT_NEXT(DIGITS);                        \
+    run##_digit_more:                             \
+    value = value * 10 + static_cast<uint32_t>(k); \
+    STRAIGHT_NEXT(DIGITS);                        \
+    run##_end_long:                               \
+    if (q - digits > 9) goto give_up;             \
+    run##_end:
+// An operand ends: its operation.
+#define STRAIGHT_OPERAND_END \
+    STRAIGHT_ROOM;           \
+    straightStore(w++, head, value)
+// A number a multiplicative operator joins ends: ApplyConst, or one Const
+// with the constant before it (room for the one pushed first all the same).
+#define STRAIGHT_JOINED_END                                                                                 \
+    STRAIGHT_ROOM;                                                                                          \
+    if (w[-1].op == ArgOp::Const)                                                                           \
         w[-1].value = applyArgOperator(static_cast<int>(head >> 8), w[-1].value, static_cast<int32_t>(value)); \
-    } else {                                                                                           \
-        straightStore(w++, head, value);                                                               \
-    }
+    else                                                                                                    \
+        straightStore(w++, head, value)
 
     k = table.kind[*q];
     if (AFTER) STRAIGHT_AGAIN(T_AFTER);
@@ -949,24 +961,16 @@ give_up:
     // ---- terms of the whole argument
 t_term_blank:
     STRAIGHT_NEXT(T_TERM);
+tj_term_blank:
+    STRAIGHT_NEXT(T_JTERM);
 t_percent:
     head |= static_cast<uint32_t>(ArgOp::Var);
     STRAIGHT_NEXT(T_PERCENT);
-t_const_first:
-t_var_first:
-    value = k;
-    STRAIGHT_NEXT(T_DIGIT);
-t_digit_second:
-    digits = q - 1;
-    value = value * 10 + k;
-    STRAIGHT_NEXT(T_DIGITS);
-t_digit_more:
-    value = value * 10 + k;
-    STRAIGHT_NEXT(T_DIGITS);
-t_end_long:
-    if (q - digits > 9) goto give_up;  // ten digits or more may wrap: the grammar reads them
-t_end:
-    STRAIGHT_OPERAND_END
+    STRAIGHT_RUN(t, T_DIGIT, T_DIGITS)
+    STRAIGHT_OPERAND_END;
+    STRAIGHT_AGAIN(T_AFTER);
+    STRAIGHT_RUN(tj, T_JDIGIT, T_JDIGITS)
+    STRAIGHT_JOINED_END;
     STRAIGHT_AGAIN(T_AFTER);
 t_after_blank:
     STRAIGHT_NEXT(T_AFTER);
@@ -985,17 +989,17 @@ t_minus:
 t_star:
     literal = true;
     head = joinedWith('*');
-    STRAIGHT_NEXT(T_TERM);
+    STRAIGHT_NEXT(T_JTERM);
 t_slash:
     literal = true;
     head = joinedWith('/');
-    STRAIGHT_NEXT(T_TERM);
+    STRAIGHT_NEXT(T_JTERM);
 t_mod:
     if (!straightMod(q)) goto t_stop;
     literal = true;
     head = joinedWith('m');
     q += 2;
-    STRAIGHT_NEXT(T_TERM);
+    STRAIGHT_NEXT(T_JTERM);
 t_question:
     array = w;
     array_op = static_cast<uint32_t>(head >> 8);
@@ -1014,22 +1018,8 @@ a_term_blank:
 a_percent:
     head = static_cast<uint32_t>(ArgOp::Var);
     STRAIGHT_NEXT(A_PERCENT);
-a_const_first:
-a_var_first:
-    value = k;
-    STRAIGHT_NEXT(A_DIGIT);
-a_digit_second:
-    digits = q - 1;
-    value = value * 10 + k;
-    STRAIGHT_NEXT(A_DIGITS);
-a_digit_more:
-    value = value * 10 + k;
-    STRAIGHT_NEXT(A_DIGITS);
-a_end_long:
-    if (q - digits > 9) goto give_up;
-a_end:
-    STRAIGHT_ROOM;
-    straightStore(w++, head, value);
+    STRAIGHT_RUN(a, A_DIGIT, A_DIGITS)
+    STRAIGHT_OPERAND_END;
     next_row = head ? nullptr : w;  // a variable's array number does not fuse
     next_head = static_cast<uint32_t>(ArgOp::Index) | 1u << 8;
     index_bit = 1;
@@ -1039,30 +1029,42 @@ a_after_blank:
     STRAIGHT_NEXT(A_AFTER);
 a_open:
     head = 0;
-    STRAIGHT_NEXT(I_TERM);
+    STRAIGHT_NEXT(I1_TERM);
 
-    // ---- the terms of an index
+    // ---- the first term of an index
+i1_term_blank:
+    STRAIGHT_NEXT(I1_TERM);
+i1_percent:
+    head = static_cast<uint32_t>(ArgOp::Var);
+    variables |= index_bit;
+    STRAIGHT_NEXT(I1_PERCENT);
+    STRAIGHT_RUN(i1, I1_DIGIT, I1_DIGITS)
+    STRAIGHT_OPERAND_END;
+    STRAIGHT_AGAIN(I1_AFTER);
+i1_after_blank:
+    STRAIGHT_NEXT(I1_AFTER);
+i1_close:
+    // An index of one operand is one Const or Var row, right after the rows before it.
+    if (next_row) {
+        straightStoreHead(next_row++, next_head);
+        next_head += 1u << 8;
+    }
+    index_bit <<= 1;
+    STRAIGHT_NEXT(CLOSED);
+
+    // ---- the later terms of an index
 i_term_blank:
     STRAIGHT_NEXT(I_TERM);
+ij_term_blank:
+    STRAIGHT_NEXT(I_JTERM);
 i_percent:
     head |= static_cast<uint32_t>(ArgOp::Var);
-    variables |= index_bit;
     STRAIGHT_NEXT(I_PERCENT);
-i_const_first:
-i_var_first:
-    value = k;
-    STRAIGHT_NEXT(I_DIGIT);
-i_digit_second:
-    digits = q - 1;
-    value = value * 10 + k;
-    STRAIGHT_NEXT(I_DIGITS);
-i_digit_more:
-    value = value * 10 + k;
-    STRAIGHT_NEXT(I_DIGITS);
-i_end_long:
-    if (q - digits > 9) goto give_up;
-i_end:
-    STRAIGHT_OPERAND_END
+    STRAIGHT_RUN(i, I_DIGIT, I_DIGITS)
+    STRAIGHT_OPERAND_END;
+    STRAIGHT_AGAIN(I_AFTER);
+    STRAIGHT_RUN(ij, I_JDIGIT, I_JDIGITS)
+    STRAIGHT_JOINED_END;
     STRAIGHT_AGAIN(I_AFTER);
 i_after_blank:
     STRAIGHT_NEXT(I_AFTER);
@@ -1078,21 +1080,21 @@ i_minus:
     STRAIGHT_NEXT(I_TERM);
 i_star:
     head = joinedWith('*');
-    STRAIGHT_NEXT(I_TERM);
+    STRAIGHT_NEXT(I_JTERM);
 i_slash:
     head = joinedWith('/');
-    STRAIGHT_NEXT(I_TERM);
+    STRAIGHT_NEXT(I_JTERM);
 i_mod:
     if (!straightMod(q)) goto give_up;
     head = joinedWith('m');
     q += 2;
-    STRAIGHT_NEXT(I_TERM);
+    STRAIGHT_NEXT(I_JTERM);
 i_close:
     if (index_pending) {
         STRAIGHT_APPLY(index_pending)
         index_pending = 0;
     }
-    // A plain index is one Const or Var row right after the rows before it.
+    // A chain that folded into one Const is a plain index too.
     if (w - 1 != next_row) goto i_close_unfused;
     straightStoreHead(next_row++, next_head);
     next_head += 1u << 8;
@@ -1108,7 +1110,7 @@ i_close_unfused:
 x_open:
     if (index_bit == 1u << MAX_ARRAY_DIMENSIONS) goto give_up;
     head = 0;
-    STRAIGHT_NEXT(I_TERM);
+    STRAIGHT_NEXT(I1_TERM);
 a_close:
 x_close:
     // The reference is complete: ElementAt with its Index rows (fuseElement's
@@ -1135,6 +1137,8 @@ x_close:
 #undef STRAIGHT_ROOM
 #undef STRAIGHT_APPLY
 #undef STRAIGHT_OPERAND_END
+#undef STRAIGHT_JOINED_END
+#undef STRAIGHT_RUN
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
