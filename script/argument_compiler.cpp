@@ -698,6 +698,17 @@ constexpr uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) <<
 #endif
 }
 
+// The op and arg of an operation (the low 16 bits of head), the rest left as it is.
+[[gnu::always_inline]] inline void straightStoreOpArg(ArgInstr* at, uint64_t head) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint16_t bits = static_cast<uint16_t>(head);
+    std::memcpy(at, &bits, sizeof bits);
+#else
+    at->op = static_cast<ArgOp>(head & 0xFF);
+    at->arg = static_cast<uint8_t>(head >> 8);
+#endif
+}
+
 // An ElementAt that no operator took yet takes op (aux >> 8).
 [[gnu::always_inline]] inline void straightJoinElement(ArgInstr* element, int op) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -844,11 +855,12 @@ template <bool AFTER>
     // path reads them before (the compiler cannot tell through the jumps).
     const unsigned char* digits;  // where a run of two digits or more began
     ArgInstr* array;        // the array number's operation
-    uint32_t array_op;      // the multiplicative operator joined to the array reference, or 0
+    uint32_t array_joined;  // the multiplicative operator joined to the array reference, << 24 (its
+                            // place in ElementAt's head), or 0
     ArgInstr* next_row;     // where the next index is one row if the array fuses; null when it does not
-    uint32_t next_head;     // the head of that Index row
-    uint32_t index_bit;     // 1 << the number of the index read now
-    uint32_t variables;     // bit k: index k began with '%' (a Var, if it is one row)
+    uint64_t next_head;     // the op and arg of that Index row, and bit 16 + k: index k began with '%'
+                            // (a Var, if it is one row)
+    uint64_t index_bit;     // 1 << 16 + the number of the index read now
     size_t k;  // the kind of the byte at q (a word: it indexes the table as it is)
 
 #if STRAIGHT_COMPUTED_GOTO
@@ -901,7 +913,7 @@ template <bool AFTER>
         break;                                                                                          \
     case ArgOp::Index:                                                                                  \
     case ArgOp::ElementAt:                                                                              \
-        if (!array_op) {                                                                                \
+        if (!array_joined) {                                                                            \
             straightJoinElement(array, operator_);                                                             \
             break;                                                                                      \
         }                                                                                               \
@@ -1002,7 +1014,7 @@ t_mod:
     STRAIGHT_NEXT(T_JTERM);
 t_question:
     array = w;
-    array_op = static_cast<uint32_t>(head >> 8);
+    array_joined = static_cast<uint32_t>(head >> 8) << 24;
     head = 0;
     STRAIGHT_NEXT(A_TERM);
 t_stop: {
@@ -1022,8 +1034,7 @@ a_percent:
     STRAIGHT_OPERAND_END;
     next_row = head ? nullptr : w;  // a variable's array number does not fuse
     next_head = static_cast<uint32_t>(ArgOp::Index) | 1u << 8;
-    index_bit = 1;
-    variables = 0;
+    index_bit = uint64_t{1} << 16;
     STRAIGHT_AGAIN(A_AFTER);
 a_after_blank:
     STRAIGHT_NEXT(A_AFTER);
@@ -1036,7 +1047,7 @@ i1_term_blank:
     STRAIGHT_NEXT(I1_TERM);
 i1_percent:
     head = static_cast<uint32_t>(ArgOp::Var);
-    variables |= index_bit;
+    next_head |= index_bit;
     STRAIGHT_NEXT(I1_PERCENT);
     STRAIGHT_RUN(i1, I1_DIGIT, I1_DIGITS)
     STRAIGHT_OPERAND_END;
@@ -1046,7 +1057,7 @@ i1_after_blank:
 i1_close:
     // An index of one operand is one Const or Var row, right after the rows before it.
     if (next_row) {
-        straightStoreHead(next_row++, next_head);
+        straightStoreOpArg(next_row++, next_head);  // its aux is 0 already
         next_head += 1u << 8;
     }
     index_bit <<= 1;
@@ -1096,38 +1107,39 @@ i_close:
     }
     // A chain that folded into one Const is a plain index too.
     if (w - 1 != next_row) goto i_close_unfused;
-    straightStoreHead(next_row++, next_head);
+    straightStoreOpArg(next_row++, next_head);
     next_head += 1u << 8;
     index_bit <<= 1;
     STRAIGHT_NEXT(CLOSED);
 i_close_unfused:
     if (next_row) {
-        unfuseIndexes(array + 1, static_cast<int>(next_row - array - 1), variables);
+        unfuseIndexes(array + 1, static_cast<int>(next_row - array - 1), static_cast<uint32_t>(next_head >> 16));
         next_row = nullptr;
     }
     index_bit <<= 1;
     STRAIGHT_NEXT(CLOSED);
 x_open:
-    if (index_bit == 1u << MAX_ARRAY_DIMENSIONS) goto give_up;
+    if (index_bit == uint64_t{1} << (16 + MAX_ARRAY_DIMENSIONS)) goto give_up;
     head = 0;
     STRAIGHT_NEXT(I1_TERM);
 a_close:
 x_close:
     // The reference is complete: ElementAt with its Index rows (fuseElement's
     // rule), else Element; a multiplicative operator before it joins it.
-    if (next_row && next_head <= (static_cast<uint32_t>(ArgOp::Index) | (ELEMENT_AT_INDEXES + 1) << 8)) {
-        // Index with arg n + 1 after n indexes: ElementAt with arg n.
+    if (next_row && (next_head & 0xFFFF) <= (static_cast<uint32_t>(ArgOp::Index) | (ELEMENT_AT_INDEXES + 1) << 8)) {
+        // Index with arg n + 1 after n indexes: ElementAt with arg n, its
+        // variables (n <= 8 bits) and the operator in aux.
         constexpr uint32_t TO_ELEMENT_AT =
             static_cast<uint32_t>(ArgOp::ElementAt) - static_cast<uint32_t>(ArgOp::Index) - (1u << 8);
-        straightStoreHead(array, (next_head + TO_ELEMENT_AT) | (variables | array_op << 8) << 16);
+        straightStoreHead(array, (static_cast<uint32_t>(next_head) + TO_ELEMENT_AT) | array_joined);
         STRAIGHT_AGAIN(T_AFTER);
     }
-    if (next_row) unfuseIndexes(array + 1, static_cast<int>(next_row - array - 1), variables);
+    if (next_row) unfuseIndexes(array + 1, static_cast<int>(next_row - array - 1), static_cast<uint32_t>(next_head >> 16));
     STRAIGHT_ROOM;
-    straightStore(w++, static_cast<uint32_t>(ArgOp::Element) | indexCount(index_bit) << 8, 0);
-    if (array_op) {
+    straightStore(w++, static_cast<uint32_t>(ArgOp::Element) | indexCount(static_cast<uint32_t>(index_bit >> 16)) << 8, 0);
+    if (array_joined) {
         STRAIGHT_ROOM;
-        straightStore(w++, static_cast<uint32_t>(ArgOp::Apply) | array_op << 8, 0);
+        straightStore(w++, static_cast<uint32_t>(ArgOp::Apply) | array_joined >> 16, 0);
     }
     STRAIGHT_AGAIN(T_AFTER);
 
