@@ -849,7 +849,7 @@ template <bool AFTER>
     uint64_t head;
     if (!AFTER) head = 0;
     int pending = 0;          // an additive operator waiting with its right side on the stack
-    int index_pending = 0;    // the same inside an index
+    int outer_pending;        // pending, while an array reference is read (its indexes have their own)
     bool literal = AFTER;     // an operator was taken: a computed value is a literal
     // Set where they begin to count (an array's at its '?' and number): no
     // path reads them before (the compiler cannot tell through the jumps).
@@ -1015,6 +1015,8 @@ t_mod:
 t_question:
     array = w;
     array_joined = static_cast<uint32_t>(head >> 8) << 24;
+    outer_pending = pending;
+    pending = 0;
     head = 0;
     STRAIGHT_NEXT(A_TERM);
 t_stop: {
@@ -1080,13 +1082,13 @@ i_percent:
 i_after_blank:
     STRAIGHT_NEXT(I_AFTER);
 i_plus:
-    if (index_pending) STRAIGHT_APPLY(index_pending)
-    index_pending = '+';
+    if (pending) STRAIGHT_APPLY(pending)
+    pending = '+';
     head = 0;
     STRAIGHT_NEXT(I_TERM);
 i_minus:
-    if (index_pending) STRAIGHT_APPLY(index_pending)
-    index_pending = '-';
+    if (pending) STRAIGHT_APPLY(pending)
+    pending = '-';
     head = 0;
     STRAIGHT_NEXT(I_TERM);
 i_star:
@@ -1101,9 +1103,9 @@ i_mod:
     q += 2;
     STRAIGHT_NEXT(I_JTERM);
 i_close:
-    if (index_pending) {
-        STRAIGHT_APPLY(index_pending)
-        index_pending = 0;
+    if (pending) {
+        STRAIGHT_APPLY(pending)
+        pending = 0;
     }
     // A chain that folded into one Const is a plain index too.
     if (w - 1 != next_row) goto i_close_unfused;
@@ -1126,6 +1128,7 @@ a_close:
 x_close:
     // The reference is complete: ElementAt with its Index rows (fuseElement's
     // rule), else Element; a multiplicative operator before it joins it.
+    pending = outer_pending;
     if (next_row && (next_head & 0xFFFF) <= (static_cast<uint32_t>(ArgOp::Index) | (ELEMENT_AT_INDEXES + 1) << 8)) {
         // Index with arg n + 1 after n indexes: ElementAt with arg n, its
         // variables (n <= 8 bits) and the operator in aux.
