@@ -745,7 +745,7 @@ constexpr uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) <<
     X(a_term_blank) X(a_percent) STRAIGHT_RUN_LABELS(X, a) X(a_after_blank) X(a_open) X(a_close)                    \
     X(i1_term_blank) X(i1_percent) STRAIGHT_RUN_LABELS(X, i1) X(i1_after_blank) X(i1_close)                        \
     X(i_term_blank) X(ij_term_blank) X(i_percent) STRAIGHT_RUN_LABELS(X, i) STRAIGHT_RUN_LABELS(X, ij)             \
-    X(i_after_blank) X(i_plus) X(i_minus) X(i_star) X(i_slash) X(i_mod) X(i_close) X(i_close_unfused) X(x_open)      \
+    X(i_after_blank) X(i_plus) X(i_minus) X(i_star) X(i_slash) X(i_mod) X(i_close) X(i_close_unfused) X(x_open) X(x_open_many)      \
     X(x_close)
 
 #define STRAIGHT_LABEL_ID(name) L_##name,
@@ -1121,7 +1121,16 @@ i_close_unfused:
     index_bit <<= 1;
     STRAIGHT_NEXT(CLOSED);
 x_open:
+    if (index_bit >= uint64_t{1} << (16 + ELEMENT_AT_INDEXES)) goto x_open_many;
+    head = 0;
+    STRAIGHT_NEXT(I1_TERM);
+x_open_many:
+    // A ninth index: the reference does not fuse. More than an array has: the grammar's error.
     if (index_bit == uint64_t{1} << (16 + MAX_ARRAY_DIMENSIONS)) goto give_up;
+    if (next_row) {
+        unfuseIndexes(array + 1, static_cast<int>(next_row - array - 1), static_cast<uint32_t>(next_head >> 16));
+        next_row = nullptr;
+    }
     head = 0;
     STRAIGHT_NEXT(I1_TERM);
 a_close:
@@ -1129,7 +1138,7 @@ x_close:
     // The reference is complete: ElementAt with its Index rows (fuseElement's
     // rule), else Element; a multiplicative operator before it joins it.
     pending = outer_pending;
-    if (next_row && (next_head & 0xFFFF) <= (static_cast<uint32_t>(ArgOp::Index) | (ELEMENT_AT_INDEXES + 1) << 8)) {
+    if (next_row) {  // at most ELEMENT_AT_INDEXES indexes: a ninth one unfused it
         // Index with arg n + 1 after n indexes: ElementAt with arg n, its
         // variables (n <= 8 bits) and the operator in aux.
         constexpr uint32_t TO_ELEMENT_AT =
