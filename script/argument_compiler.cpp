@@ -718,22 +718,18 @@ constexpr uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) <<
 #endif
 }
 
-// The index rows of an array, made Index rows as their ']' came, back to the
-// Const or Var each was (variables: bit k set for a Var): the array turned
-// out not to fuse.
-[[gnu::noinline]] void unfuseIndexes(ArgInstr* rows, int count, uint32_t variables) {
-    for (int k = 0; k < count; ++k)
-        straightStoreHead(rows + k, static_cast<uint32_t>((variables >> k) & 1u ? ArgOp::Var : ArgOp::Const));
-}
-
-// The number of indexes read when the next one would have index_bit.
-[[gnu::noinline]] uint32_t indexCount(uint32_t index_bit) {
+// The number of indexes read when the next one would have bit 16 + n of index_bit.
+[[gnu::always_inline]] inline uint32_t indexCount(uint64_t index_bit) {
+#if defined(__GNUC__)
+    return static_cast<uint32_t>(__builtin_ctzll(index_bit)) - 16;
+#else
     uint32_t count = 0;
-    while (index_bit > 1) {
+    while (index_bit > uint64_t{1} << 16) {
         index_bit >>= 1;
         ++count;
     }
     return count;
+#endif
 }
 
 // Every label of the machine, once: the tables and the switch are made from it.
@@ -745,7 +741,7 @@ constexpr uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) <<
     X(a_term_blank) X(a_percent) STRAIGHT_RUN_LABELS(X, a) X(a_after_blank) X(a_open) X(a_close)                    \
     X(i1_term_blank) X(i1_percent) STRAIGHT_RUN_LABELS(X, i1) X(i1_after_blank) X(i1_close)                        \
     X(i_term_blank) X(ij_term_blank) X(i_percent) STRAIGHT_RUN_LABELS(X, i) STRAIGHT_RUN_LABELS(X, ij)             \
-    X(i_after_blank) X(i_plus) X(i_minus) X(i_star) X(i_slash) X(i_mod) X(i_close) X(i_close_unfused) X(x_open) X(x_open_many)      \
+    X(i_after_blank) X(i_plus) X(i_minus) X(i_star) X(i_slash) X(i_mod) X(i_close) X(x_open) X(x_open_many)      \
     X(x_close)
 
 #define STRAIGHT_LABEL_ID(name) L_##name,
@@ -858,8 +854,7 @@ template <bool AFTER>
     uint32_t array_joined;  // the multiplicative operator joined to the array reference, << 24 (its
                             // place in ElementAt's head), or 0
     ArgInstr* next_row;     // where the next index is one row if the array fuses; null when it does not
-    uint64_t next_head;     // the op and arg of that Index row, and bit 16 + k: index k began with '%'
-                            // (a Var, if it is one row)
+    uint64_t variables;     // bit 16 + k: index k began with '%' (a Var, if it is one row)
     uint64_t index_bit;     // 1 << 16 + the number of the index read now
     size_t k;  // the kind of the byte at q (a word: it indexes the table as it is)
 
@@ -1035,7 +1030,7 @@ a_percent:
     STRAIGHT_RUN(a, A_DIGIT, A_DIGITS)
     STRAIGHT_OPERAND_END;
     next_row = head ? nullptr : w;  // a variable's array number does not fuse
-    next_head = static_cast<uint32_t>(ArgOp::Index) | 1u << 8;
+    variables = 0;
     index_bit = uint64_t{1} << 16;
     STRAIGHT_AGAIN(A_AFTER);
 a_after_blank:
@@ -1049,7 +1044,7 @@ i1_term_blank:
     STRAIGHT_NEXT(I1_TERM);
 i1_percent:
     head = static_cast<uint32_t>(ArgOp::Var);
-    next_head |= index_bit;
+    variables |= index_bit;
     STRAIGHT_NEXT(I1_PERCENT);
     STRAIGHT_RUN(i1, I1_DIGIT, I1_DIGITS)
     STRAIGHT_OPERAND_END;
@@ -1058,10 +1053,7 @@ i1_after_blank:
     STRAIGHT_NEXT(I1_AFTER);
 i1_close:
     // An index of one operand is one Const or Var row, right after the rows before it.
-    if (next_row) {
-        straightStoreOpArg(next_row++, next_head);  // its aux is 0 already
-        next_head += 1u << 8;
-    }
+    if (next_row) ++next_row;
     index_bit <<= 1;
     STRAIGHT_NEXT(CLOSED);
 
@@ -1108,16 +1100,7 @@ i_close:
         pending = 0;
     }
     // A chain that folded into one Const is a plain index too.
-    if (w - 1 != next_row) goto i_close_unfused;
-    straightStoreOpArg(next_row++, next_head);
-    next_head += 1u << 8;
-    index_bit <<= 1;
-    STRAIGHT_NEXT(CLOSED);
-i_close_unfused:
-    if (next_row) {
-        unfuseIndexes(array + 1, static_cast<int>(next_row - array - 1), static_cast<uint32_t>(next_head >> 16));
-        next_row = nullptr;
-    }
+    next_row = w - 1 == next_row ? w : nullptr;
     index_bit <<= 1;
     STRAIGHT_NEXT(CLOSED);
 x_open:
@@ -1127,10 +1110,7 @@ x_open:
 x_open_many:
     // A ninth index: the reference does not fuse. More than an array has: the grammar's error.
     if (index_bit == uint64_t{1} << (16 + MAX_ARRAY_DIMENSIONS)) goto give_up;
-    if (next_row) {
-        unfuseIndexes(array + 1, static_cast<int>(next_row - array - 1), static_cast<uint32_t>(next_head >> 16));
-        next_row = nullptr;
-    }
+    next_row = nullptr;
     head = 0;
     STRAIGHT_NEXT(I1_TERM);
 a_close:
@@ -1139,16 +1119,44 @@ x_close:
     // rule), else Element; a multiplicative operator before it joins it.
     pending = outer_pending;
     if (next_row) {  // at most ELEMENT_AT_INDEXES indexes: a ninth one unfused it
-        // Index with arg n + 1 after n indexes: ElementAt with arg n, its
-        // variables (n <= 8 bits) and the operator in aux.
-        constexpr uint32_t TO_ELEMENT_AT =
-            static_cast<uint32_t>(ArgOp::ElementAt) - static_cast<uint32_t>(ArgOp::Index) - (1u << 8);
-        straightStoreHead(array, (static_cast<uint32_t>(next_head) + TO_ELEMENT_AT) | array_joined);
+        // The Index rows (arg: how far back the ElementAt is; aux 0 already),
+        // then the ElementAt: arg the indexes, aux the variables (n <= 8
+        // bits) and the operator.
+        // rows: 8 * (the indexes + 1) bytes from the array number to the next row.
+        const size_t rows = static_cast<size_t>(reinterpret_cast<char*>(next_row) - reinterpret_cast<char*>(array));
+        static_assert(ELEMENT_AT_INDEXES == 8, "a label per index");
+#if STRAIGHT_COMPUTED_GOTO
+        static const void* const row_targets[ELEMENT_AT_INDEXES + 2] = {
+            nullptr, &&rows_0, &&rows_1, &&rows_2, &&rows_3, &&rows_4, &&rows_5, &&rows_6, &&rows_7, &&rows_8};
+        static_assert(sizeof row_targets[0] == sizeof(ArgInstr), "a jump per row");
+        goto* *reinterpret_cast<const void* const*>(reinterpret_cast<const char*>(row_targets) + rows);
+#else
+        switch (rows / sizeof(ArgInstr) - 1) {
+        case 8: goto rows_8;
+        case 7: goto rows_7;
+        case 6: goto rows_6;
+        case 5: goto rows_5;
+        case 4: goto rows_4;
+        case 3: goto rows_3;
+        case 2: goto rows_2;
+        case 1: goto rows_1;
+        default: goto rows_0;
+        }
+#endif
+#define STRAIGHT_INDEX_ROW(k) \
+    rows_##k:                 \
+    straightStoreHead(array + (k), static_cast<uint32_t>(ArgOp::Index) | (k) << 8);
+        STRAIGHT_INDEX_ROW(8) STRAIGHT_INDEX_ROW(7) STRAIGHT_INDEX_ROW(6) STRAIGHT_INDEX_ROW(5)
+        STRAIGHT_INDEX_ROW(4) STRAIGHT_INDEX_ROW(3) STRAIGHT_INDEX_ROW(2) STRAIGHT_INDEX_ROW(1)
+#undef STRAIGHT_INDEX_ROW
+    rows_0:
+        straightStoreHead(array, static_cast<uint32_t>(ArgOp::ElementAt) |
+                                     static_cast<uint32_t>((rows - sizeof(ArgInstr)) << 5) |  // the indexes << 8
+                                     static_cast<uint32_t>(variables) | array_joined);
         STRAIGHT_AGAIN(T_AFTER);
     }
-    if (next_row) unfuseIndexes(array + 1, static_cast<int>(next_row - array - 1), static_cast<uint32_t>(next_head >> 16));
     STRAIGHT_ROOM;
-    straightStore(w++, static_cast<uint32_t>(ArgOp::Element) | indexCount(static_cast<uint32_t>(index_bit >> 16)) << 8, 0);
+    straightStore(w++, static_cast<uint32_t>(ArgOp::Element) | indexCount(index_bit) << 8, 0);
     if (array_joined) {
         STRAIGHT_ROOM;
         straightStore(w++, static_cast<uint32_t>(ArgOp::Apply) | array_joined >> 16, 0);
