@@ -587,8 +587,9 @@ CompiledArgument ArgumentCompiler::array(ScriptPosition pos) {
 // of the byte, one of its kind, and a jump to what that kind does in the
 // present state (a computed goto where the compiler has them, else a switch
 // over the same table). The operand's value, the operators waiting and the
-// write position stay in locals; the ElementAt heads are made as each ']'
-// closes its index.
+// write position stay in locals; whether an array reference fuses is kept
+// as its indexes close, and its ElementAt head and Index rows are made when
+// it ends, without reading its operations again.
 namespace {
 
 #if defined(__GNUC__) && !defined(KORVANE_STRAIGHT_SWITCH)
@@ -640,7 +641,6 @@ constexpr uint8_t straightKind(int c) {
 
 constexpr uint8_t STRAIGHT_KIND_OF[256] = {STRAIGHT_KINDS};
 
-
 // The states: T the whole argument's terms, A an array number, I1 the
 // first term of an index, I its later terms; TERM before an operand (JTERM:
 // one a multiplicative operator joins, where two constants may fold),
@@ -672,8 +672,8 @@ constexpr uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) <<
     std::memcpy(at, &head, sizeof head);  // storeInstr's layout: op, arg, aux in the low half (head < 2^32)
     std::memcpy(reinterpret_cast<char*>(at) + 4, &value, sizeof value);
 #else
-    storeInstr(at, static_cast<ArgOp>(head & 0xFF), static_cast<int>(head >> 8 & 0xFF), static_cast<int>(head >> 16 & 0xFFFF),
-               static_cast<int32_t>(value));
+    storeInstr(at, static_cast<ArgOp>(head & 0xFF), static_cast<int>(head >> 8 & 0xFF),
+               static_cast<int>(head >> 16 & 0xFFFF), static_cast<int32_t>(value));
 #endif
 }
 
@@ -695,17 +695,6 @@ constexpr uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) <<
 #else
     at->op = op;
     at->arg = static_cast<uint8_t>(arg);
-#endif
-}
-
-// The op and arg of an operation (the low 16 bits of head), the rest left as it is.
-[[gnu::always_inline]] inline void straightStoreOpArg(ArgInstr* at, uint64_t head) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    const uint16_t bits = static_cast<uint16_t>(head);
-    std::memcpy(at, &bits, sizeof bits);
-#else
-    at->op = static_cast<ArgOp>(head & 0xFF);
-    at->arg = static_cast<uint8_t>(head >> 8);
 #endif
 }
 
@@ -734,7 +723,8 @@ constexpr uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) <<
 
 // Every label of the machine, once: the tables and the switch are made from it.
 // A digit run's labels, for the runs of each kind of term.
-#define STRAIGHT_RUN_LABELS(X, run) X(run##_first) X(run##_digit_second) X(run##_digit_more) X(run##_end_long) X(run##_end)
+#define STRAIGHT_RUN_LABELS(X, run) \
+    X(run##_first) X(run##_digit_second) X(run##_digit_more) X(run##_end_long) X(run##_end)
 #define STRAIGHT_LABELS(X)                                                                                           \
     X(give_up) X(t_term_blank) X(tj_term_blank) X(t_percent) X(t_question) STRAIGHT_RUN_LABELS(X, t)               \
     STRAIGHT_RUN_LABELS(X, tj) X(t_after_blank) X(t_plus) X(t_minus) X(t_star) X(t_slash) X(t_mod) X(t_stop)       \
@@ -752,36 +742,53 @@ enum StraightLabel : uint8_t { STRAIGHT_LABELS(STRAIGHT_LABEL_ID) LABEL_COUNT };
 #define STRAIGHT_ROW(digit, blank, percent, question, dollar, plus, minus, star, slash, m, open, close, other)       \
     digit, digit, digit, digit, digit, digit, digit, digit, digit, digit, blank, percent, question, dollar, plus,  \
         minus, star, slash, m, open, close, other
+// Before an operand: a digit, a blank, '%' or '?' go on; anything else gives up.
+#define STRAIGHT_TERM_ROW(L, digit, blank, percent, question)                                                    \
+    STRAIGHT_ROW(L(digit), L(blank), L(percent), L(question), L(give_up), L(give_up), L(give_up), L(give_up),   \
+                 L(give_up), L(give_up), L(give_up), L(give_up), L(give_up))
+// In a digit run: a digit goes on, anything else ends the run.
+#define STRAIGHT_RUN_ROW(L, digit, end)                                                                         \
+    STRAIGHT_ROW(L(digit), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end), \
+                 L(end))
+// After an operand: a blank, an operator, '[' or ']'; what is none of them is other.
+#define STRAIGHT_AFTER_ROW(L, other, blank, plus, minus, star, slash, m, open, close)                             \
+    STRAIGHT_ROW(L(other), L(blank), L(other), L(other), L(other), L(plus), L(minus), L(star), L(slash), L(m),  \
+                 L(open), L(close), L(other))
 
 // The rows of all the states, in the order of StraightState (L is the label's entry in the table).
-#define STRAIGHT_TABLE(L) \
-    /* T_TERM */ STRAIGHT_ROW(L(t_first), L(t_term_blank), L(t_percent), L(t_question), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
-    /* T_JTERM */ STRAIGHT_ROW(L(tj_first), L(tj_term_blank), L(t_percent), L(t_question), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
-    /* T_PERCENT */ STRAIGHT_ROW(L(t_first), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
-    /* T_DIGIT */ STRAIGHT_ROW(L(t_digit_second), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end), L(t_end)), \
-    /* T_DIGITS */ STRAIGHT_ROW(L(t_digit_more), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long), L(t_end_long)), \
-    /* T_JDIGIT */ STRAIGHT_ROW(L(tj_digit_second), L(tj_end), L(tj_end), L(tj_end), L(tj_end), L(tj_end), L(tj_end), L(tj_end), L(tj_end), L(tj_end), L(tj_end), L(tj_end), L(tj_end)), \
-    /* T_JDIGITS */ STRAIGHT_ROW(L(tj_digit_more), L(tj_end_long), L(tj_end_long), L(tj_end_long), L(tj_end_long), L(tj_end_long), L(tj_end_long), L(tj_end_long), L(tj_end_long), L(tj_end_long), L(tj_end_long), L(tj_end_long), L(tj_end_long)), \
-    /* T_AFTER */ STRAIGHT_ROW(L(t_stop), L(t_after_blank), L(t_stop), L(t_stop), L(t_stop), L(t_plus), L(t_minus), L(t_star), L(t_slash), L(t_mod), L(t_stop), L(t_stop), L(t_stop)), \
-    /* A_TERM */ STRAIGHT_ROW(L(a_first), L(a_term_blank), L(a_percent), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
-    /* A_PERCENT */ STRAIGHT_ROW(L(a_first), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
-    /* A_DIGIT */ STRAIGHT_ROW(L(a_digit_second), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end), L(a_end)), \
-    /* A_DIGITS */ STRAIGHT_ROW(L(a_digit_more), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long), L(a_end_long)), \
-    /* A_AFTER */ STRAIGHT_ROW(L(a_close), L(a_after_blank), L(a_close), L(a_close), L(a_close), L(a_close), L(a_close), L(a_close), L(a_close), L(a_close), L(a_open), L(a_close), L(a_close)), \
-    /* I1_TERM */ STRAIGHT_ROW(L(i1_first), L(i1_term_blank), L(i1_percent), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
-    /* I1_PERCENT */ STRAIGHT_ROW(L(i1_first), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
-    /* I1_DIGIT */ STRAIGHT_ROW(L(i1_digit_second), L(i1_end), L(i1_end), L(i1_end), L(i1_end), L(i1_end), L(i1_end), L(i1_end), L(i1_end), L(i1_end), L(i1_end), L(i1_end), L(i1_end)), \
-    /* I1_DIGITS */ STRAIGHT_ROW(L(i1_digit_more), L(i1_end_long), L(i1_end_long), L(i1_end_long), L(i1_end_long), L(i1_end_long), L(i1_end_long), L(i1_end_long), L(i1_end_long), L(i1_end_long), L(i1_end_long), L(i1_end_long), L(i1_end_long)), \
-    /* I1_AFTER */ STRAIGHT_ROW(L(give_up), L(i1_after_blank), L(give_up), L(give_up), L(give_up), L(i_plus), L(i_minus), L(i_star), L(i_slash), L(i_mod), L(give_up), L(i1_close), L(give_up)), \
-    /* I_TERM */ STRAIGHT_ROW(L(i_first), L(i_term_blank), L(i_percent), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
-    /* I_JTERM */ STRAIGHT_ROW(L(ij_first), L(ij_term_blank), L(i_percent), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
-    /* I_PERCENT */ STRAIGHT_ROW(L(i_first), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up), L(give_up)), \
-    /* I_DIGIT */ STRAIGHT_ROW(L(i_digit_second), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end), L(i_end)), \
-    /* I_DIGITS */ STRAIGHT_ROW(L(i_digit_more), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long), L(i_end_long)), \
-    /* I_JDIGIT */ STRAIGHT_ROW(L(ij_digit_second), L(ij_end), L(ij_end), L(ij_end), L(ij_end), L(ij_end), L(ij_end), L(ij_end), L(ij_end), L(ij_end), L(ij_end), L(ij_end), L(ij_end)), \
-    /* I_JDIGITS */ STRAIGHT_ROW(L(ij_digit_more), L(ij_end_long), L(ij_end_long), L(ij_end_long), L(ij_end_long), L(ij_end_long), L(ij_end_long), L(ij_end_long), L(ij_end_long), L(ij_end_long), L(ij_end_long), L(ij_end_long), L(ij_end_long)), \
-    /* I_AFTER */ STRAIGHT_ROW(L(give_up), L(i_after_blank), L(give_up), L(give_up), L(give_up), L(i_plus), L(i_minus), L(i_star), L(i_slash), L(i_mod), L(give_up), L(i_close), L(give_up)), \
-    /* CLOSED */ STRAIGHT_ROW(L(x_close), L(x_close), L(x_close), L(x_close), L(x_close), L(x_close), L(x_close), L(x_close), L(x_close), L(x_close), L(x_open), L(x_close), L(x_close))
+#define STRAIGHT_TABLE(L)                                                                                        \
+    /* T_TERM */ STRAIGHT_TERM_ROW(L, t_first, t_term_blank, t_percent, t_question),                            \
+    /* T_JTERM */ STRAIGHT_TERM_ROW(L, tj_first, tj_term_blank, t_percent, t_question),                         \
+    /* T_PERCENT */ STRAIGHT_TERM_ROW(L, t_first, give_up, give_up, give_up),                                   \
+    /* T_DIGIT */ STRAIGHT_RUN_ROW(L, t_digit_second, t_end),                                                   \
+    /* T_DIGITS */ STRAIGHT_RUN_ROW(L, t_digit_more, t_end_long),                                               \
+    /* T_JDIGIT */ STRAIGHT_RUN_ROW(L, tj_digit_second, tj_end),                                                \
+    /* T_JDIGITS */ STRAIGHT_RUN_ROW(L, tj_digit_more, tj_end_long),                                            \
+    /* T_AFTER */ STRAIGHT_AFTER_ROW(L, t_stop, t_after_blank, t_plus, t_minus, t_star, t_slash, t_mod, t_stop,   \
+                                     t_stop),                                                                   \
+    /* A_TERM */ STRAIGHT_TERM_ROW(L, a_first, a_term_blank, a_percent, give_up),                               \
+    /* A_PERCENT */ STRAIGHT_TERM_ROW(L, a_first, give_up, give_up, give_up),                                   \
+    /* A_DIGIT */ STRAIGHT_RUN_ROW(L, a_digit_second, a_end),                                                   \
+    /* A_DIGITS */ STRAIGHT_RUN_ROW(L, a_digit_more, a_end_long),                                               \
+    /* A_AFTER */ STRAIGHT_AFTER_ROW(L, a_close, a_after_blank, a_close, a_close, a_close, a_close, a_close,      \
+                                     a_open, a_close),                                                          \
+    /* I1_TERM */ STRAIGHT_TERM_ROW(L, i1_first, i1_term_blank, i1_percent, give_up),                           \
+    /* I1_PERCENT */ STRAIGHT_TERM_ROW(L, i1_first, give_up, give_up, give_up),                                 \
+    /* I1_DIGIT */ STRAIGHT_RUN_ROW(L, i1_digit_second, i1_end),                                                \
+    /* I1_DIGITS */ STRAIGHT_RUN_ROW(L, i1_digit_more, i1_end_long),                                            \
+    /* I1_AFTER */ STRAIGHT_AFTER_ROW(L, give_up, i1_after_blank, i_plus, i_minus, i_star, i_slash, i_mod,       \
+                                      give_up, i1_close),                                                       \
+    /* I_TERM */ STRAIGHT_TERM_ROW(L, i_first, i_term_blank, i_percent, give_up),                               \
+    /* I_JTERM */ STRAIGHT_TERM_ROW(L, ij_first, ij_term_blank, i_percent, give_up),                            \
+    /* I_PERCENT */ STRAIGHT_TERM_ROW(L, i_first, give_up, give_up, give_up),                                   \
+    /* I_DIGIT */ STRAIGHT_RUN_ROW(L, i_digit_second, i_end),                                                   \
+    /* I_DIGITS */ STRAIGHT_RUN_ROW(L, i_digit_more, i_end_long),                                               \
+    /* I_JDIGIT */ STRAIGHT_RUN_ROW(L, ij_digit_second, ij_end),                                                \
+    /* I_JDIGITS */ STRAIGHT_RUN_ROW(L, ij_digit_more, ij_end_long),                                            \
+    /* I_AFTER */ STRAIGHT_AFTER_ROW(L, give_up, i_after_blank, i_plus, i_minus, i_star, i_slash, i_mod, give_up, \
+                                     i_close),                                                                  \
+    /* CLOSED */ STRAIGHT_AFTER_ROW(L, x_close, x_close, x_close, x_close, x_close, x_close, x_close, x_open,     \
+                                    x_close)
 
 #if !STRAIGHT_COMPUTED_GOTO
 #define STRAIGHT_LABEL_ENTRY(name) L_##name
@@ -856,6 +863,7 @@ template <bool AFTER>
     ArgInstr* next_row;     // where the next index is one row if the array fuses; null when it does not
     uint64_t variables;     // bit 16 + k: index k began with '%' (a Var, if it is one row)
     uint64_t index_bit;     // 1 << 16 + the number of the index read now
+    size_t rows;            // 8 * (the indexes + 1): bytes from a fused array's number to its end
     size_t k;  // the kind of the byte at q (a word: it indexes the table as it is)
 
 #if STRAIGHT_COMPUTED_GOTO
@@ -1122,8 +1130,7 @@ x_close:
         // The Index rows (arg: how far back the ElementAt is; aux 0 already),
         // then the ElementAt: arg the indexes, aux the variables (n <= 8
         // bits) and the operator.
-        // rows: 8 * (the indexes + 1) bytes from the array number to the next row.
-        const size_t rows = static_cast<size_t>(reinterpret_cast<char*>(next_row) - reinterpret_cast<char*>(array));
+        rows = static_cast<size_t>(reinterpret_cast<char*>(next_row) - reinterpret_cast<char*>(array));
         static_assert(ELEMENT_AT_INDEXES == 8, "a label per index");
 #if STRAIGHT_COMPUTED_GOTO
         static const void* const row_targets[ELEMENT_AT_INDEXES + 2] = {
