@@ -227,11 +227,11 @@ TEST(StraightNumber, MakesArrayReferencesAsTheGrammarDoes) {
     }
 }
 
-// The pass makes Index rows as each ']' closes its index and takes them back
-// when the reference turns out not to fuse: an index that is a chain after
-// plain ones, a ninth index, a variable array number. An index whose first
-// term is a variable is a Var row only when nothing follows it; a constant
-// folds only into the constant a multiplicative operator joins it to.
+// Whether a reference fuses is settled as its indexes close, and its rows are
+// made when it ends: a chain after plain indexes, a ninth index or a variable
+// array number leave it unfused. An index whose first term is a variable is a
+// Var row only when nothing follows it; a constant folds only into the
+// constant a multiplicative operator joins it to.
 TEST(StraightNumber, FusesAndTakesBackIndexRowsAsTheGrammarDoes) {
     std::string nine_mixed = "?0", twenty_mixed = "?0";
     for (int k = 0; k < 9; ++k) nine_mixed += k % 2 ? "[" + std::to_string(k) + "]" : "[%" + std::to_string(k) + "]";
