@@ -1024,7 +1024,8 @@ t_question:
     STRAIGHT_NEXT(A_TERM);
 t_stop: {
     if (pending) STRAIGHT_APPLY(pending)
-    const int count = static_cast<int>(w - out);
+    // The operations made, from the room left (out is not kept through the pass).
+    const int count = capacity - static_cast<int>(end - w);
     straightShape(s, start, q, count, literal, shape);
     return count;
 }
