@@ -572,237 +572,6 @@ CompiledArgument ArgumentCompiler::array(ScriptPosition pos) {
     return shape;
 }
 
-namespace {
-
-// The pieces of the straight pass, always inline so that the write position stays in a register.
-#define STRAIGHT_INLINE [[gnu::always_inline]] inline
-
-// What the straight pass makes of a byte: one table lookup decides each step.
-enum StraightKind : uint8_t {
-    SK_END,     // none of the bytes below: a chain ends there (or the pass gives up)
-    SK_BLANK,   // space, tab
-    SK_DIGIT,
-    SK_VAR,     // '%'
-    SK_ARRAY,   // '?'
-    SK_DOLLAR,  // '$': ends the shapes, but makes "mod" before it an operator
-    SK_ADD,     // '+' '-'
-    SK_MUL,     // '*' '/'
-    SK_M,       // 'm' 'M': "mod" when "od" and a blank or an operand's first byte follow
-};
-
-struct StraightKinds {
-    uint32_t of[256];  // words: no widening after each lookup
-    constexpr StraightKinds() : of() {
-        for (int c = 0; c < 256; ++c) {
-            uint8_t k = SK_END;
-            if (c == ' ' || c == '\t') k = SK_BLANK;
-            else if (c >= '0' && c <= '9') k = SK_DIGIT;
-            else if (c == '%') k = SK_VAR;
-            else if (c == '?') k = SK_ARRAY;
-            else if (c == '$') k = SK_DOLLAR;
-            else if (c == '+' || c == '-') k = SK_ADD;
-            else if (c == '*' || c == '/') k = SK_MUL;
-            else if (c == 'm' || c == 'M') k = SK_M;
-            of[c] = k;
-        }
-    }
-};
-
-inline constexpr StraightKinds STRAIGHT_KINDS{};
-
-// The pass reads the text as unsigned bytes (its char positions, as the caller's).
-using StraightByte = unsigned char;
-STRAIGHT_INLINE const StraightByte* bytesOf(const char* p) { return reinterpret_cast<const StraightByte*>(p); }
-STRAIGHT_INLINE const char* charsOf(const StraightByte* p) { return reinterpret_cast<const char*>(p); }
-
-STRAIGHT_INLINE unsigned kindAt(const StraightByte* q) { return STRAIGHT_KINDS.of[*q]; }
-
-// Where the straight pass writes: the next operation, the end of the room.
-struct StraightCode {
-    ArgInstr* const begin;
-    ArgInstr* w;
-    ArgInstr* const end;
-};
-
-STRAIGHT_INLINE const StraightByte* straightBlanks(const StraightByte* q) {
-    while (kindAt(q) == SK_BLANK) ++q;
-    return q;
-}
-
-STRAIGHT_INLINE bool straightEmit(StraightCode& c, ArgOp op, int arg, int aux, int32_t value) {
-    if (c.w == c.end) return false;
-    storeInstr(c.w++, op, arg, aux, value);
-    return true;
-}
-
-// numberGrammar's apply: joinOperator, else Apply.
-STRAIGHT_INLINE bool straightApply(StraightCode& c, int op) {
-    return joinOperator(c.begin, c.w, op) || straightEmit(c, ArgOp::Apply, op, 0, 0);
-}
-
-static_assert(static_cast<int>(ArgOp::ApplyConst) == (static_cast<int>(ArgOp::Const) | 8) &&
-                  static_cast<int>(ArgOp::ApplyVar) == (static_cast<int>(ArgOp::Var) | 8),
-              "ApplyConst and ApplyVar are Const and Var with bit 3");
-
-// An operand made with a multiplicative operator joined to it, as
-// joinOperator joins one to what was just pushed: its op gets bit 3 (Const
-// becomes ApplyConst, Var ApplyVar), its arg the operator. 0: none joined.
-STRAIGHT_INLINE uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) << 8; }
-
-// The low half of an operation (op, arg, aux 0) and its value in one store.
-STRAIGHT_INLINE void straightStore(ArgInstr* at, uint32_t op_arg, uint32_t value) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    const uint64_t bits = uint64_t{op_arg} | uint64_t{value} << 32;  // storeInstr's layout
-    std::memcpy(at, &bits, sizeof bits);
-#else
-    storeInstr(at, static_cast<ArgOp>(op_arg & 0xFF), static_cast<int>(op_arg >> 8), 0, static_cast<int32_t>(value));
-#endif
-}
-
-// A run of one to nine digits at q (a digit): its value, q after it; null
-// for ten digits or more (they may wrap: the grammar reads them).
-STRAIGHT_INLINE const StraightByte* straightDigits(const StraightByte* q, uint32_t* value_out) {
-    uint32_t value = static_cast<uint32_t>(*q) - '0';
-    const StraightByte* const digits = q;
-    while (kindAt(++q) == SK_DIGIT) {
-        if (q - digits == 9) return nullptr;
-        value = value * 10 + (static_cast<uint32_t>(*q) - '0');
-    }
-    *value_out = value;
-    return q;
-}
-
-// digits | '%' digits at q (a non-blank), then blanks: its operation, with
-// joined (joinedWith, or 0) in its op and arg; null when it is not there.
-STRAIGHT_INLINE const StraightByte* straightOperand(const StraightByte* q, StraightCode& c, uint32_t joined) {
-    const unsigned k = kindAt(q);
-    uint32_t value;
-    if (k == SK_DIGIT) {
-        q = straightDigits(q, &value);
-        // Room for the operation pushed first, even where it folds away.
-        if (!q || c.w == c.end) return nullptr;
-        if (joined && c.w[-1].op == ArgOp::Const) {  // two constants fold
-            c.w[-1].value = applyArgOperator(static_cast<int>(joined >> 8), c.w[-1].value, static_cast<int32_t>(value));
-            return straightBlanks(q);
-        }
-        straightStore(c.w++, joined, value);  // Const or ApplyConst
-        return straightBlanks(q);
-    }
-    if (k != SK_VAR || kindAt(q + 1) != SK_DIGIT) return nullptr;
-    q = straightDigits(q + 1, &value);
-    if (!q || c.w == c.end) return nullptr;
-    straightStore(c.w++, joined | static_cast<uint32_t>(ArgOp::Var), value);  // Var or ApplyVar
-    return straightBlanks(q);
-}
-
-// "mod" at q ('m' or 'M') before a blank, a digit, '$', '%' or '?'.
-STRAIGHT_INLINE bool straightMod(const StraightByte* q) {
-    return (q[1] | 0x20) == 'o' && (q[2] | 0x20) == 'd' && kindAt(q + 3) - SK_BLANK <= SK_DOLLAR - SK_BLANK;
-}
-
-STRAIGHT_INLINE const StraightByte* straightArray(const StraightByte* q, StraightCode& c, uint32_t joined);
-
-// The operators and terms after a term (made; q after its blanks), to the
-// blanks after the last term: numberGrammar's expression, its operations made
-// the same way. In an index a term is an operand, in the whole argument an
-// array too. q is left where it was when no operator follows.
-template <bool IN_INDEX>
-STRAIGHT_INLINE const StraightByte* straightRest(const StraightByte* q, StraightCode& c) {
-    int pending = 0;  // an additive operator waiting with its right side on the stack
-    for (;;) {
-        const unsigned k = kindAt(q);
-        if (k < SK_ADD) break;
-        uint32_t joined = 0;  // a multiplicative operator joins the term after it at once
-        if (k == SK_ADD) {  // the term before an additive operator is complete
-            if (pending && !straightApply(c, pending)) return nullptr;
-            pending = *q;
-        } else if (k == SK_MUL) {
-            joined = joinedWith(*q);
-        } else {
-            if (!straightMod(q)) break;
-            joined = joinedWith('m');
-            q += 2;
-        }
-        q = straightBlanks(q + 1);
-        if (!IN_INDEX && *q == '?') q = straightArray(q, c, joined);
-        else q = straightOperand(q, c, joined);
-        if (!q) return nullptr;
-    }
-    if (pending && !straightApply(c, pending)) return nullptr;
-    return q;
-}
-
-// The head of an operation (op, arg, aux), its value left as it is.
-STRAIGHT_INLINE void straightStoreHead(ArgInstr* at, uint32_t op_arg_aux) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(at, &op_arg_aux, sizeof op_arg_aux);  // storeInstr's layout: op, arg, aux in the low half
-#else
-    at->op = static_cast<ArgOp>(op_arg_aux & 0xFF);
-    at->arg = static_cast<uint8_t>(op_arg_aux >> 8);
-    at->aux = static_cast<uint16_t>(op_arg_aux >> 16);
-#endif
-}
-
-// An index of more than one operand: the rest of its chain after the first
-// (made, q after its blanks) up to its ']' (q null when that is not there)
-// and the write position after it. Out of line: the write position of the
-// caller stays in a register.
-struct StraightIndex {
-    const StraightByte* q;
-    ArgInstr* w;
-};
-[[gnu::noinline]] StraightIndex straightLongIndex(const StraightByte* q, StraightCode c) {
-    q = straightRest<true>(q, c);
-    if (q && *q != ']') q = nullptr;
-    return {q, c.w};
-}
-
-// '?' operand {'[' chain ']'}, then blanks, and joined's operator joined to
-// it: Element, or ElementAt when the array number is a constant and every
-// index one constant or variable (fuseElement's rule).
-STRAIGHT_INLINE const StraightByte* straightArray(const StraightByte* q, StraightCode& c, uint32_t joined) {
-    ArgInstr* const first = c.w;
-    q = straightOperand(straightBlanks(q + 1), c, 0);
-    if (!q) return nullptr;
-    int indexes = 0;
-    bool plain = true;  // every index one Const or Var
-    while (*q == '[') {  // blanks before the first group only
-        if (indexes == MAX_ARRAY_DIMENSIONS) return nullptr;
-        q = straightOperand(straightBlanks(q + 1), c, 0);  // one operation: nothing joins the first operand
-        if (!q) return nullptr;
-        if (*q != ']') {  // more than one operand
-            ArgInstr* const at = c.w - 1;
-            const StraightIndex index = straightLongIndex(q, c);
-            if (!index.q) return nullptr;
-            q = index.q;
-            c.w = index.w;
-            plain = plain && c.w == at + 1 && at->op == ArgOp::Const;  // folded into one Const
-        }
-        ++q;
-        ++indexes;
-    }
-    const uint32_t mul = joined >> 8;
-    if (plain && indexes <= ELEMENT_AT_INDEXES && first->op == ArgOp::Const) {
-        // Each Index row: how far back its ElementAt is; the ElementAt: arg the
-        // indexes, aux the variables (bit k: index k a Var) and the operator.
-        uint32_t variables = 0;
-        for (int k = 1; k <= indexes; ++k) {
-            variables |= static_cast<uint32_t>(first[k].op) << (k - 1);  // Const 0, Var 1
-            straightStoreHead(first + k, static_cast<uint32_t>(ArgOp::Index) | static_cast<uint32_t>(k) << 8);
-        }
-        straightStoreHead(first, static_cast<uint32_t>(ArgOp::ElementAt) | static_cast<uint32_t>(indexes) << 8 |
-                                     (variables | mul << 8) << 16);
-    } else if (!straightEmit(c, ArgOp::Element, indexes, 0, 0) ||
-               (mul && !straightEmit(c, ArgOp::Apply, static_cast<int>(mul), 0, 0))) {
-        return nullptr;
-    }
-    return straightBlanks(q);
-}
-
-#undef STRAIGHT_INLINE
-
-}  // namespace
-
 // ---- The straight pass ------------------------------------------------------
 //
 // The same operations as numberGrammar for the shapes it takes, made with
@@ -813,28 +582,617 @@ STRAIGHT_INLINE const StraightByte* straightArray(const StraightByte* q, Straigh
 // inside an index, more operations than the room. It reads no further than
 // the first byte outside the shapes, but for "mod", whose 'm' it reads three
 // bytes past: at the text's end those lie in the NUL padding after it.
+//
+// It is one state machine that reads each byte once: for each byte one load
+// of the byte, one of its kind, and a jump to what that kind does in the
+// present state (a computed goto where the compiler has them, else a switch
+// over the same table). The operand's value, the operators waiting and the
+// write position stay in locals; whether an array reference fuses is kept
+// as its indexes close, and its ElementAt head and Index rows are made when
+// it ends, without reading its operations again.
+namespace {
+
+#if defined(__GNUC__) && !defined(KORVANE_STRAIGHT_SWITCH)
+#define STRAIGHT_COMPUTED_GOTO 1
+#else
+#define STRAIGHT_COMPUTED_GOTO 0
+#endif
+
+// Byte kinds of the pass: a digit is its own value, the rest follow.
+enum StraightKind : uint8_t {
+    K_BLANK = 10,  // space, tab
+    K_PERCENT,     // '%'
+    K_QUESTION,    // '?'
+    K_DOLLAR,      // '$': ends the shapes, but makes "mod" before it an operator
+    K_PLUS,
+    K_MINUS,
+    K_STAR,
+    K_SLASH,
+    K_M,           // 'm' 'M': "mod" when "od" and a blank or an operand's first byte follow
+    K_OPEN,        // '['
+    K_CLOSE,       // ']'
+    K_OTHER,       // anything else: a chain ends there (or the pass gives up)
+    K_COUNT
+};
+
+constexpr uint8_t straightKind(int c) {
+    if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+    switch (c) {
+    case ' ': case '\t': return K_BLANK;
+    case '%': return K_PERCENT;
+    case '?': return K_QUESTION;
+    case '$': return K_DOLLAR;
+    case '+': return K_PLUS;
+    case '-': return K_MINUS;
+    case '*': return K_STAR;
+    case '/': return K_SLASH;
+    case 'm': case 'M': return K_M;
+    case '[': return K_OPEN;
+    case ']': return K_CLOSE;
+    default: return K_OTHER;
+    }
+}
+
+// The kinds of all 256 bytes, as an initializer.
+#define STRAIGHT_K4(c) straightKind(c), straightKind((c) + 1), straightKind((c) + 2), straightKind((c) + 3)
+#define STRAIGHT_K16(c) STRAIGHT_K4(c), STRAIGHT_K4((c) + 4), STRAIGHT_K4((c) + 8), STRAIGHT_K4((c) + 12)
+#define STRAIGHT_K64(c) STRAIGHT_K16(c), STRAIGHT_K16((c) + 16), STRAIGHT_K16((c) + 32), STRAIGHT_K16((c) + 48)
+#define STRAIGHT_KINDS STRAIGHT_K64(0), STRAIGHT_K64(64), STRAIGHT_K64(128), STRAIGHT_K64(192)
+
+constexpr uint8_t STRAIGHT_KIND_OF[256] = {STRAIGHT_KINDS};
+
+// The states: T the whole argument's terms, A an array number, I1 the
+// first term of an index, I its later terms; TERM before an operand (JTERM:
+// one a multiplicative operator joins, where two constants may fold),
+// PERCENT after its '%', DIGIT after its first digit, DIGITS after more,
+// AFTER after an operand and its blanks; CLOSED right after an index's ']'.
+enum StraightState : int {
+    T_TERM, T_JTERM, T_PERCENT, T_DIGIT, T_DIGITS, T_JDIGIT, T_JDIGITS, T_AFTER,
+    A_TERM, A_PERCENT, A_DIGIT, A_DIGITS, A_AFTER,
+    I1_TERM, I1_PERCENT, I1_DIGIT, I1_DIGITS, I1_AFTER,
+    I_TERM, I_JTERM, I_PERCENT, I_DIGIT, I_DIGITS, I_JDIGIT, I_JDIGITS, I_AFTER,
+    CLOSED,
+    STATE_COUNT
+};
+
+static_assert(static_cast<int>(ArgOp::ApplyConst) == (static_cast<int>(ArgOp::Const) | 8) &&
+                  static_cast<int>(ArgOp::ApplyVar) == (static_cast<int>(ArgOp::Var) | 8),
+              "ApplyConst and ApplyVar are Const and Var with bit 3");
+
+// The low half of an operation made with a multiplicative operator joined to
+// it, as joinOperator joins one to what was just pushed: its op gets bit 3
+// (Const becomes ApplyConst, Var ApplyVar), its arg the operator.
+constexpr uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) << 8; }
+
+// The head of an operation (op, arg, aux) and its value, each in one store.
+[[gnu::always_inline]] inline void straightStore(ArgInstr* at, uint64_t head, uint32_t value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The head as a word and the value over its high half: two plain stores
+    // (the compiler pairs two halves in a vector register, which costs more).
+    std::memcpy(at, &head, sizeof head);  // storeInstr's layout: op, arg, aux in the low half (head < 2^32)
+    std::memcpy(reinterpret_cast<char*>(at) + 4, &value, sizeof value);
+#else
+    storeInstr(at, static_cast<ArgOp>(head & 0xFF), static_cast<int>(head >> 8 & 0xFF),
+               static_cast<int>(head >> 16 & 0xFFFF), static_cast<int32_t>(value));
+#endif
+}
+
+[[gnu::always_inline]] inline void straightStoreHead(ArgInstr* at, uint32_t head) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(at, &head, sizeof head);
+#else
+    at->op = static_cast<ArgOp>(head & 0xFF);
+    at->arg = static_cast<uint8_t>(head >> 8);
+    at->aux = static_cast<uint16_t>(head >> 16);
+#endif
+}
+
+// The op and arg of an operation, its aux and value left as they are.
+[[gnu::always_inline]] inline void straightStoreOp(ArgInstr* at, ArgOp op, int arg) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint16_t bits = static_cast<uint16_t>(static_cast<unsigned>(op) | static_cast<unsigned>(arg) << 8);
+    std::memcpy(at, &bits, sizeof bits);
+#else
+    at->op = op;
+    at->arg = static_cast<uint8_t>(arg);
+#endif
+}
+
+// An ElementAt that no operator took yet takes op (aux >> 8).
+[[gnu::always_inline]] inline void straightJoinElement(ArgInstr* element, int op) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    reinterpret_cast<unsigned char*>(element)[offsetof(ArgInstr, aux) + 1] = static_cast<unsigned char>(op);
+#else
+    element->aux = static_cast<uint16_t>(element->aux | op << 8);
+#endif
+}
+
+// The number of indexes read when the next one would have bit 16 + n of index_bit.
+[[gnu::always_inline]] inline uint32_t indexCount(uint64_t index_bit) {
+#if defined(__GNUC__)
+    return static_cast<uint32_t>(__builtin_ctzll(index_bit)) - 16;
+#else
+    uint32_t count = 0;
+    while (index_bit > uint64_t{1} << 16) {
+        index_bit >>= 1;
+        ++count;
+    }
+    return count;
+#endif
+}
+
+// Every label of the machine, once: the tables and the switch are made from it.
+// A digit run's labels, for the runs of each kind of term.
+#define STRAIGHT_RUN_LABELS(X, run) \
+    X(run##_first) X(run##_digit_second) X(run##_digit_more) X(run##_end_long) X(run##_end)
+#define STRAIGHT_LABELS(X)                                                                                           \
+    X(give_up) X(t_term_blank) X(tj_term_blank) X(t_percent) X(t_question) STRAIGHT_RUN_LABELS(X, t)               \
+    STRAIGHT_RUN_LABELS(X, tj) X(t_after_blank) X(t_plus) X(t_minus) X(t_star) X(t_slash) X(t_mod) X(t_stop)       \
+    X(a_term_blank) X(a_percent) STRAIGHT_RUN_LABELS(X, a) X(a_after_blank) X(a_open) X(a_close)                    \
+    X(i1_term_blank) X(i1_percent) STRAIGHT_RUN_LABELS(X, i1) X(i1_after_blank) X(i1_close)                        \
+    X(i_term_blank) X(ij_term_blank) X(i_percent) STRAIGHT_RUN_LABELS(X, i) STRAIGHT_RUN_LABELS(X, ij)             \
+    X(i_after_blank) X(i_plus) X(i_minus) X(i_star) X(i_slash) X(i_mod) X(i_close) X(x_open) X(x_open_many)      \
+    X(x_close)
+
+#define STRAIGHT_LABEL_ID(name) L_##name,
+enum StraightLabel : uint8_t { STRAIGHT_LABELS(STRAIGHT_LABEL_ID) LABEL_COUNT };
+#undef STRAIGHT_LABEL_ID
+
+// One row of the table: what each kind does in a state.
+#define STRAIGHT_ROW(digit, blank, percent, question, dollar, plus, minus, star, slash, m, open, close, other)       \
+    digit, digit, digit, digit, digit, digit, digit, digit, digit, digit, blank, percent, question, dollar, plus,  \
+        minus, star, slash, m, open, close, other
+// Before an operand: a digit, a blank, '%' or '?' go on; anything else gives up.
+#define STRAIGHT_TERM_ROW(L, digit, blank, percent, question)                                                    \
+    STRAIGHT_ROW(L(digit), L(blank), L(percent), L(question), L(give_up), L(give_up), L(give_up), L(give_up),   \
+                 L(give_up), L(give_up), L(give_up), L(give_up), L(give_up))
+// In a digit run: a digit goes on, anything else ends the run.
+#define STRAIGHT_RUN_ROW(L, digit, end)                                                                         \
+    STRAIGHT_ROW(L(digit), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end), \
+                 L(end))
+// After an operand: a blank, an operator, '[' or ']'; what is none of them is other.
+#define STRAIGHT_AFTER_ROW(L, other, blank, plus, minus, star, slash, m, open, close)                             \
+    STRAIGHT_ROW(L(other), L(blank), L(other), L(other), L(other), L(plus), L(minus), L(star), L(slash), L(m),  \
+                 L(open), L(close), L(other))
+
+// The rows of all the states, in the order of StraightState (L is the label's entry in the table).
+#define STRAIGHT_TABLE(L)                                                                                        \
+    /* T_TERM */ STRAIGHT_TERM_ROW(L, t_first, t_term_blank, t_percent, t_question),                            \
+    /* T_JTERM */ STRAIGHT_TERM_ROW(L, tj_first, tj_term_blank, t_percent, t_question),                         \
+    /* T_PERCENT */ STRAIGHT_TERM_ROW(L, t_first, give_up, give_up, give_up),                                   \
+    /* T_DIGIT */ STRAIGHT_RUN_ROW(L, t_digit_second, t_end),                                                   \
+    /* T_DIGITS */ STRAIGHT_RUN_ROW(L, t_digit_more, t_end_long),                                               \
+    /* T_JDIGIT */ STRAIGHT_RUN_ROW(L, tj_digit_second, tj_end),                                                \
+    /* T_JDIGITS */ STRAIGHT_RUN_ROW(L, tj_digit_more, tj_end_long),                                            \
+    /* T_AFTER */ STRAIGHT_AFTER_ROW(L, t_stop, t_after_blank, t_plus, t_minus, t_star, t_slash, t_mod, t_stop,   \
+                                     t_stop),                                                                   \
+    /* A_TERM */ STRAIGHT_TERM_ROW(L, a_first, a_term_blank, a_percent, give_up),                               \
+    /* A_PERCENT */ STRAIGHT_TERM_ROW(L, a_first, give_up, give_up, give_up),                                   \
+    /* A_DIGIT */ STRAIGHT_RUN_ROW(L, a_digit_second, a_end),                                                   \
+    /* A_DIGITS */ STRAIGHT_RUN_ROW(L, a_digit_more, a_end_long),                                               \
+    /* A_AFTER */ STRAIGHT_AFTER_ROW(L, a_close, a_after_blank, a_close, a_close, a_close, a_close, a_close,      \
+                                     a_open, a_close),                                                          \
+    /* I1_TERM */ STRAIGHT_TERM_ROW(L, i1_first, i1_term_blank, i1_percent, give_up),                           \
+    /* I1_PERCENT */ STRAIGHT_TERM_ROW(L, i1_first, give_up, give_up, give_up),                                 \
+    /* I1_DIGIT */ STRAIGHT_RUN_ROW(L, i1_digit_second, i1_end),                                                \
+    /* I1_DIGITS */ STRAIGHT_RUN_ROW(L, i1_digit_more, i1_end_long),                                            \
+    /* I1_AFTER */ STRAIGHT_AFTER_ROW(L, give_up, i1_after_blank, i_plus, i_minus, i_star, i_slash, i_mod,       \
+                                      give_up, i1_close),                                                       \
+    /* I_TERM */ STRAIGHT_TERM_ROW(L, i_first, i_term_blank, i_percent, give_up),                               \
+    /* I_JTERM */ STRAIGHT_TERM_ROW(L, ij_first, ij_term_blank, i_percent, give_up),                            \
+    /* I_PERCENT */ STRAIGHT_TERM_ROW(L, i_first, give_up, give_up, give_up),                                   \
+    /* I_DIGIT */ STRAIGHT_RUN_ROW(L, i_digit_second, i_end),                                                   \
+    /* I_DIGITS */ STRAIGHT_RUN_ROW(L, i_digit_more, i_end_long),                                               \
+    /* I_JDIGIT */ STRAIGHT_RUN_ROW(L, ij_digit_second, ij_end),                                                \
+    /* I_JDIGITS */ STRAIGHT_RUN_ROW(L, ij_digit_more, ij_end_long),                                            \
+    /* I_AFTER */ STRAIGHT_AFTER_ROW(L, give_up, i_after_blank, i_plus, i_minus, i_star, i_slash, i_mod, give_up, \
+                                     i_close),                                                                  \
+    /* CLOSED */ STRAIGHT_AFTER_ROW(L, x_close, x_close, x_close, x_close, x_close, x_close, x_close, x_open,     \
+                                    x_close)
+
+#if !STRAIGHT_COMPUTED_GOTO
+#define STRAIGHT_LABEL_ENTRY(name) L_##name
+constexpr uint8_t STRAIGHT_TARGETS[STATE_COUNT * K_COUNT] = {STRAIGHT_TABLE(STRAIGHT_LABEL_ENTRY)};
+#undef STRAIGHT_LABEL_ENTRY
+#endif
+
+[[gnu::always_inline]] inline const unsigned char* bytesAfterBlanks(const char* p) {
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
+    while (STRAIGHT_KIND_OF[*q] == K_BLANK) ++q;
+    return q;
+}
+
+// The shape of an argument made straight, from its start (null: written
+// already) to q (after its blanks): a ',' there is taken with the blanks after it.
+[[gnu::always_inline]] inline void straightShape(const char* s, const unsigned char* start, const unsigned char* q,
+                                                 int count, bool literal, CompiledArgument* shape) {
+    uint8_t flags = 0;
+    if (*q == ',') {
+        flags = COMMA_FOLLOWS;
+        q = bytesAfterBlanks(reinterpret_cast<const char*>(q + 1));
+    }
+    if (start) shape->start = static_cast<ScriptPosition>(reinterpret_cast<const char*>(start) - s);
+    shape->end = static_cast<ScriptPosition>(reinterpret_cast<const char*>(q) - s);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // flags, the two literal marks (overflow off), numbers (the operations) and texts (none) in one store.
+    const uint64_t rest = uint64_t{flags} | uint64_t{literal} << 8 | uint64_t{static_cast<uint16_t>(count)} << 32;
+    std::memcpy(reinterpret_cast<char*>(shape) + offsetof(CompiledArgument, flags), &rest, sizeof rest);
+#else
+    shape->flags = flags;
+    shape->literal_at_end = literal;
+    shape->number_overflow = false;
+    shape->numbers = static_cast<uint16_t>(count);
+    shape->texts = 0;
+#endif
+}
+
+// "mod" at q ('m' or 'M') before a blank, a digit, '$', '%' or '?'.
+[[gnu::always_inline]] inline bool straightMod(const unsigned char* q) {
+    return (q[1] | 0x20) == 'o' && (q[2] | 0x20) == 'd' && STRAIGHT_KIND_OF[q[3]] <= K_DOLLAR;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// The pass itself. AFTER: the argument's first operand is made in out[0]
+// and q is at the operator after it; else q is at the argument's start.
+template <bool AFTER>
+[[gnu::noinline]] int straightPass(const char* s, ScriptPosition pos, const char* at_operator,
+                                               ArgInstr* const out, int capacity, CompiledArgument* shape) {
+    // After plainNumber the shape's start is written; else the argument starts after its blanks.
+    const unsigned char* const start = AFTER ? nullptr : bytesAfterBlanks(s + pos);
+    const unsigned char* q = AFTER ? reinterpret_cast<const unsigned char*>(at_operator) : start;
+    ArgInstr* w = AFTER ? out + 1 : out;
+    ArgInstr* const end = out + capacity;
+    uint32_t value;           // the operand being read (set by its first digit)
+    // The operand's head: Const or Var, with a multiplicative operator joined
+    // (a word: stored as it is). After plainNumber the operator sets it first.
+    uint64_t head;
+    if (!AFTER) head = 0;
+    int pending = 0;          // an additive operator waiting with its right side on the stack
+    int outer_pending;        // pending, while an array reference is read (its indexes have their own)
+    bool literal = AFTER;     // an operator was taken: a computed value is a literal
+    // Set where they begin to count (an array's at its '?' and number): no
+    // path reads them before (the compiler cannot tell through the jumps).
+    const unsigned char* digits;  // where a run of two digits or more began
+    ArgInstr* array;        // the array number's operation
+    uint32_t array_joined;  // the multiplicative operator joined to the array reference, << 24 (its
+                            // place in ElementAt's head), or 0
+    ArgInstr* next_row;     // where the next index is one row if the array fuses; null when it does not
+    uint64_t variables;     // bit 16 + k: index k began with '%' (a Var, if it is one row)
+    uint64_t index_bit;     // 1 << 16 + the number of the index read now
+    size_t rows;            // 8 * (the indexes + 1): bytes from a fused array's number to its end
+    size_t k;  // the kind of the byte at q (a word: it indexes the table as it is)
+
+#if STRAIGHT_COMPUTED_GOTO
+#define STRAIGHT_LABEL_ENTRY(name) &&name
+    // The jumps and the kinds in one place: one register reaches both.
+    static const struct {
+        const void* target[STATE_COUNT * K_COUNT];
+        uint8_t kind[256];
+    } table = {{STRAIGHT_TABLE(STRAIGHT_LABEL_ENTRY)}, {STRAIGHT_KINDS}};
+#undef STRAIGHT_LABEL_ENTRY
+#define STRAIGHT_GO(state) goto* table.target[(state) * K_COUNT + k]
+#else
+    static constexpr struct {
+        uint8_t kind[256];
+    } table = {{STRAIGHT_KINDS}};
+    unsigned target;
+#define STRAIGHT_GO(state)                               \
+    do {                                                 \
+        target = STRAIGHT_TARGETS[(state) * K_COUNT + k]; \
+        goto dispatch;                                   \
+    } while (0)
+#endif
+// The byte at q again in another state; the next byte in a state.
+#define STRAIGHT_AGAIN(state) STRAIGHT_GO(state)
+#define STRAIGHT_NEXT(state)      \
+    do {                          \
+        k = table.kind[*++q];  \
+        STRAIGHT_GO(state);       \
+    } while (0)
+#define STRAIGHT_ROOM \
+    if (w == end) goto give_up
+// numberGrammar's apply: joinOperator, else Apply.
+// numberGrammar's apply for a pending additive operator (both its operands
+// made), by joinOperator's rule: two constants fold; a constant or a
+// variable just pushed takes the operator; so does the ElementAt of the
+// array just made (the last one, at array) unless a multiplicative operator
+// took it already; else Apply.
+#define STRAIGHT_APPLY(operator_) \
+    switch (w[-1].op) {                                                                                 \
+    case ArgOp::Const:                                                                                  \
+        if (w[-2].op == ArgOp::Const) {                                                                 \
+            w[-2].value = applyArgOperator(operator_, w[-2].value, w[-1].value);                               \
+            --w;                                                                                        \
+        } else {                                                                                        \
+            straightStoreOp(w - 1, ArgOp::ApplyConst, operator_);                                              \
+        }                                                                                               \
+        break;                                                                                          \
+    case ArgOp::Var:                                                                                    \
+        straightStoreOp(w - 1, ArgOp::ApplyVar, operator_);                                                    \
+        break;                                                                                          \
+    case ArgOp::Index:                                                                                  \
+    case ArgOp::ElementAt:                                                                              \
+        if (!array_joined) {                                                                            \
+            straightJoinElement(array, operator_);                                                             \
+            break;                                                                                      \
+        }                                                                                               \
+        [[fallthrough]];                                                                                \
+    default:                                                                                            \
+        STRAIGHT_ROOM;                                                                                  \
+        straightStore(w++, static_cast<uint32_t>(ArgOp::Apply) | (operator_) << 8, 0);                        \
+    }
+// A digit run's labels (run the kind of term): the value accumulates from
+// the first digit; ten digits or more may wrap, so the grammar reads them.
+// The run ends at run##_end, which the code after the macro goes on with.
+#define STRAIGHT_RUN(run, DIGIT, DIGITS)          \
+    run##_first:                                  \
+    value = static_cast<uint32_t>(k);             \
+    STRAIGHT_NEXT(DIGIT);                         \
+    run##_digit_second:                           \
+    digits = q - 1;                               \
+    value = value * 10 + static_cast<uint32_t>(k); \
+    STRAIGHT_NEXT(DIGITS);                        \
+    run##_digit_more:                             \
+    value = value * 10 + static_cast<uint32_t>(k); \
+    STRAIGHT_NEXT(DIGITS);                        \
+    run##_end_long:                               \
+    if (q - digits > 9) goto give_up;             \
+    run##_end:
+// An operand ends: its operation.
+#define STRAIGHT_OPERAND_END \
+    STRAIGHT_ROOM;           \
+    straightStore(w++, head, value)
+// A number a multiplicative operator joins ends: ApplyConst, or one Const
+// with the constant before it (room for the one pushed first all the same).
+#define STRAIGHT_JOINED_END                                                                                 \
+    STRAIGHT_ROOM;                                                                                          \
+    if (w[-1].op == ArgOp::Const)                                                                           \
+        w[-1].value = applyArgOperator(static_cast<int>(head >> 8), w[-1].value, static_cast<int32_t>(value)); \
+    else                                                                                                    \
+        straightStore(w++, head, value)
+
+    k = table.kind[*q];
+    if (AFTER) STRAIGHT_AGAIN(T_AFTER);
+    STRAIGHT_AGAIN(T_TERM);
+
+#if !STRAIGHT_COMPUTED_GOTO
+dispatch:
+    switch (target) {
+#define STRAIGHT_CASE(name) \
+    case L_##name: goto name;
+        STRAIGHT_LABELS(STRAIGHT_CASE)
+#undef STRAIGHT_CASE
+    default: goto give_up;
+    }
+#endif
+
+give_up:
+    return 0;
+
+    // ---- terms of the whole argument
+t_term_blank:
+    STRAIGHT_NEXT(T_TERM);
+tj_term_blank:
+    STRAIGHT_NEXT(T_JTERM);
+t_percent:
+    head |= static_cast<uint32_t>(ArgOp::Var);
+    STRAIGHT_NEXT(T_PERCENT);
+    STRAIGHT_RUN(t, T_DIGIT, T_DIGITS)
+    STRAIGHT_OPERAND_END;
+    STRAIGHT_AGAIN(T_AFTER);
+    STRAIGHT_RUN(tj, T_JDIGIT, T_JDIGITS)
+    STRAIGHT_JOINED_END;
+    STRAIGHT_AGAIN(T_AFTER);
+t_after_blank:
+    STRAIGHT_NEXT(T_AFTER);
+t_plus:
+    literal = true;
+    if (pending) STRAIGHT_APPLY(pending)
+    pending = '+';
+    head = 0;
+    STRAIGHT_NEXT(T_TERM);
+t_minus:
+    literal = true;
+    if (pending) STRAIGHT_APPLY(pending)
+    pending = '-';
+    head = 0;
+    STRAIGHT_NEXT(T_TERM);
+t_star:
+    literal = true;
+    head = joinedWith('*');
+    STRAIGHT_NEXT(T_JTERM);
+t_slash:
+    literal = true;
+    head = joinedWith('/');
+    STRAIGHT_NEXT(T_JTERM);
+t_mod:
+    if (!straightMod(q)) goto t_stop;
+    literal = true;
+    head = joinedWith('m');
+    q += 2;
+    STRAIGHT_NEXT(T_JTERM);
+t_question:
+    array = w;
+    array_joined = static_cast<uint32_t>(head >> 8) << 24;
+    outer_pending = pending;
+    pending = 0;
+    head = 0;
+    STRAIGHT_NEXT(A_TERM);
+t_stop: {
+    if (pending) STRAIGHT_APPLY(pending)
+    // The operations made, from the room left (out is not kept through the pass).
+    const int count = capacity - static_cast<int>(end - w);
+    straightShape(s, start, q, count, literal, shape);
+    return count;
+}
+
+    // ---- the array number
+a_term_blank:
+    STRAIGHT_NEXT(A_TERM);
+a_percent:
+    head = static_cast<uint32_t>(ArgOp::Var);
+    STRAIGHT_NEXT(A_PERCENT);
+    STRAIGHT_RUN(a, A_DIGIT, A_DIGITS)
+    STRAIGHT_OPERAND_END;
+    next_row = head ? nullptr : w;  // a variable's array number does not fuse
+    variables = 0;
+    index_bit = uint64_t{1} << 16;
+    STRAIGHT_AGAIN(A_AFTER);
+a_after_blank:
+    STRAIGHT_NEXT(A_AFTER);
+a_open:
+    head = 0;
+    STRAIGHT_NEXT(I1_TERM);
+
+    // ---- the first term of an index
+i1_term_blank:
+    STRAIGHT_NEXT(I1_TERM);
+i1_percent:
+    head = static_cast<uint32_t>(ArgOp::Var);
+    variables |= index_bit;
+    STRAIGHT_NEXT(I1_PERCENT);
+    STRAIGHT_RUN(i1, I1_DIGIT, I1_DIGITS)
+    STRAIGHT_OPERAND_END;
+    STRAIGHT_AGAIN(I1_AFTER);
+i1_after_blank:
+    STRAIGHT_NEXT(I1_AFTER);
+i1_close:
+    // An index of one operand is one Const or Var row, right after the rows before it.
+    if (next_row) ++next_row;
+    index_bit <<= 1;
+    STRAIGHT_NEXT(CLOSED);
+
+    // ---- the later terms of an index
+i_term_blank:
+    STRAIGHT_NEXT(I_TERM);
+ij_term_blank:
+    STRAIGHT_NEXT(I_JTERM);
+i_percent:
+    head |= static_cast<uint32_t>(ArgOp::Var);
+    STRAIGHT_NEXT(I_PERCENT);
+    STRAIGHT_RUN(i, I_DIGIT, I_DIGITS)
+    STRAIGHT_OPERAND_END;
+    STRAIGHT_AGAIN(I_AFTER);
+    STRAIGHT_RUN(ij, I_JDIGIT, I_JDIGITS)
+    STRAIGHT_JOINED_END;
+    STRAIGHT_AGAIN(I_AFTER);
+i_after_blank:
+    STRAIGHT_NEXT(I_AFTER);
+i_plus:
+    if (pending) STRAIGHT_APPLY(pending)
+    pending = '+';
+    head = 0;
+    STRAIGHT_NEXT(I_TERM);
+i_minus:
+    if (pending) STRAIGHT_APPLY(pending)
+    pending = '-';
+    head = 0;
+    STRAIGHT_NEXT(I_TERM);
+i_star:
+    head = joinedWith('*');
+    STRAIGHT_NEXT(I_JTERM);
+i_slash:
+    head = joinedWith('/');
+    STRAIGHT_NEXT(I_JTERM);
+i_mod:
+    if (!straightMod(q)) goto give_up;
+    head = joinedWith('m');
+    q += 2;
+    STRAIGHT_NEXT(I_JTERM);
+i_close:
+    if (pending) {
+        STRAIGHT_APPLY(pending)
+        pending = 0;
+    }
+    // A chain that folded into one Const is a plain index too.
+    next_row = w - 1 == next_row ? w : nullptr;
+    index_bit <<= 1;
+    STRAIGHT_NEXT(CLOSED);
+x_open:
+    if (index_bit >= uint64_t{1} << (16 + ELEMENT_AT_INDEXES)) goto x_open_many;
+    head = 0;
+    STRAIGHT_NEXT(I1_TERM);
+x_open_many:
+    // A ninth index: the reference does not fuse. More than an array has: the grammar's error.
+    if (index_bit == uint64_t{1} << (16 + MAX_ARRAY_DIMENSIONS)) goto give_up;
+    next_row = nullptr;
+    head = 0;
+    STRAIGHT_NEXT(I1_TERM);
+a_close:
+x_close:
+    // The reference is complete: ElementAt with its Index rows (fuseElement's
+    // rule), else Element; a multiplicative operator before it joins it.
+    pending = outer_pending;
+    if (next_row) {  // at most ELEMENT_AT_INDEXES indexes: a ninth one unfused it
+        // The Index rows (arg: how far back the ElementAt is; aux 0 already),
+        // then the ElementAt: arg the indexes, aux the variables (n <= 8
+        // bits) and the operator.
+        rows = static_cast<size_t>(reinterpret_cast<char*>(next_row) - reinterpret_cast<char*>(array));
+        static_assert(ELEMENT_AT_INDEXES == 8, "a label per index");
+#if STRAIGHT_COMPUTED_GOTO
+        static const void* const row_targets[ELEMENT_AT_INDEXES + 2] = {
+            nullptr, &&rows_0, &&rows_1, &&rows_2, &&rows_3, &&rows_4, &&rows_5, &&rows_6, &&rows_7, &&rows_8};
+        static_assert(sizeof row_targets[0] == sizeof(ArgInstr), "a jump per row");
+        goto* *reinterpret_cast<const void* const*>(reinterpret_cast<const char*>(row_targets) + rows);
+#else
+        switch (rows / sizeof(ArgInstr) - 1) {
+        case 8: goto rows_8;
+        case 7: goto rows_7;
+        case 6: goto rows_6;
+        case 5: goto rows_5;
+        case 4: goto rows_4;
+        case 3: goto rows_3;
+        case 2: goto rows_2;
+        case 1: goto rows_1;
+        default: goto rows_0;
+        }
+#endif
+#define STRAIGHT_INDEX_ROW(k) \
+    rows_##k:                 \
+    straightStoreHead(array + (k), static_cast<uint32_t>(ArgOp::Index) | (k) << 8);
+        STRAIGHT_INDEX_ROW(8) STRAIGHT_INDEX_ROW(7) STRAIGHT_INDEX_ROW(6) STRAIGHT_INDEX_ROW(5)
+        STRAIGHT_INDEX_ROW(4) STRAIGHT_INDEX_ROW(3) STRAIGHT_INDEX_ROW(2) STRAIGHT_INDEX_ROW(1)
+#undef STRAIGHT_INDEX_ROW
+    rows_0:
+        straightStoreHead(array, static_cast<uint32_t>(ArgOp::ElementAt) |
+                                     static_cast<uint32_t>((rows - sizeof(ArgInstr)) << 5) |  // the indexes << 8
+                                     static_cast<uint32_t>(variables) | array_joined);
+        STRAIGHT_AGAIN(T_AFTER);
+    }
+    STRAIGHT_ROOM;
+    straightStore(w++, static_cast<uint32_t>(ArgOp::Element) | indexCount(index_bit) << 8, 0);
+    if (array_joined) {
+        STRAIGHT_ROOM;
+        straightStore(w++, static_cast<uint32_t>(ArgOp::Apply) | array_joined >> 16, 0);
+    }
+    STRAIGHT_AGAIN(T_AFTER);
+
+#undef STRAIGHT_GO
+#undef STRAIGHT_AGAIN
+#undef STRAIGHT_NEXT
+#undef STRAIGHT_ROOM
+#undef STRAIGHT_APPLY
+#undef STRAIGHT_OPERAND_END
+#undef STRAIGHT_JOINED_END
+#undef STRAIGHT_RUN
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+}  // namespace
+
 int ArgumentCompiler::straightNumber(const char* s, ScriptPosition pos, ArgInstr* out, int capacity,
                                      CompiledArgument* shape) {
-    const StraightByte* const start = straightBlanks(bytesOf(s + pos));
-    StraightCode c{out, out, out + capacity};
-    const StraightByte* const rest = *start == '?' ? straightArray(start, c, 0) : straightOperand(start, c, 0);
-    if (!rest) return 0;
-    const StraightByte* const q = straightRest<false>(rest, c);
-    if (!q) return 0;
-    const int count = static_cast<int>(c.w - out);
-    argument_scan::plainShape(s, charsOf(start), charsOf(q), count, shape);
-    shape->literal_at_end = q != rest;  // an operator was taken: a computed value is a literal
-    return count;
+    return straightPass<false>(s, pos, nullptr, out, capacity, shape);
 }
 
 int ArgumentCompiler::straightNumberAfter(const char* s, ScriptPosition pos, const char* at_operator, ArgInstr* out,
                                           int capacity, CompiledArgument* shape) {
-    const StraightByte* const start = straightBlanks(bytesOf(s + pos));
-    StraightCode c{out, out + 1, out + capacity};
-    const StraightByte* const q = straightRest<false>(bytesOf(at_operator), c);
-    if (!q) return 0;
-    const int count = static_cast<int>(c.w - out);
-    argument_scan::plainShape(s, charsOf(start), charsOf(q), count, shape);
-    shape->literal_at_end = q != bytesOf(at_operator);  // an operator was taken: a computed value is a literal
-    return count;
+    return straightPass<true>(s, pos, at_operator, out, capacity, shape);
 }

@@ -132,9 +132,10 @@ public:
     // 's': one operation into *op and the shape, inline in the readers. False,
     // with nothing written, for anything else (an operator after the number
     // included: straightNumber and the grammar read those). When it is an
-    // operator that follows, *op holds the number's operation all the same
-    // and *at_operator where the operator is (straightNumberAfter goes on
-    // from there); otherwise *at_operator is null.
+    // operator that follows, *op holds the number's operation all the same,
+    // shape->start where the argument starts and *at_operator where the
+    // operator is (straightNumberAfter goes on from there); otherwise
+    // *at_operator is null.
     static bool plainNumber(const char* s, ScriptPosition pos, ArgInstr* op, CompiledArgument* shape,
                             const char** at_operator) {
         using namespace argument_scan;
@@ -151,6 +152,7 @@ public:
         if (script_chars::hasClass(*q, script_chars::CLASS_OPERATOR) &&
             ((*q | 0x20) != 'm' || operatorAt(s, static_cast<ScriptPosition>(q - s), &after) != 0)) {
             *at_operator = q;
+            shape->start = static_cast<ScriptPosition>(start - s);  // straightNumberAfter's start
             return false;
         }
         plainShape(s, start, q, 1, shape);
@@ -183,7 +185,8 @@ public:
     // (number() is always the general grammar.)
     static int straightNumber(const char* s, ScriptPosition pos, ArgInstr* code, int capacity, CompiledArgument* shape);
     // The same, for an argument at pos whose first operand plainNumber made
-    // into code[0], with the operator after it at at_operator.
+    // into code[0], with the operator after it at at_operator (and the
+    // shape's start written).
     static int straightNumberAfter(const char* s, ScriptPosition pos, const char* at_operator, ArgInstr* code,
                                    int capacity, CompiledArgument* shape);
 

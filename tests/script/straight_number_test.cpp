@@ -227,6 +227,29 @@ TEST(StraightNumber, MakesArrayReferencesAsTheGrammarDoes) {
     }
 }
 
+// Whether a reference fuses is settled as its indexes close, and its rows are
+// made when it ends: a chain after plain indexes, a ninth index or a variable
+// array number leave it unfused. An index whose first term is a variable is a
+// Var row only when nothing follows it; a constant folds only into the
+// constant a multiplicative operator joins it to.
+TEST(StraightNumber, FusesAndTakesBackIndexRowsAsTheGrammarDoes) {
+    std::string nine_mixed = "?0", twenty_mixed = "?0";
+    for (int k = 0; k < 9; ++k) nine_mixed += k % 2 ? "[" + std::to_string(k) + "]" : "[%" + std::to_string(k) + "]";
+    for (int k = 0; k < 20; ++k) twenty_mixed += k % 3 ? "[" + std::to_string(k) + "]" : "[%" + std::to_string(k) + "]";
+    std::string eight_variables = "?0";
+    for (int k = 1; k <= 8; ++k) eight_variables += "[%" + std::to_string(k) + "]";
+    const std::string texts[] = {
+        "?0[%1+2]",         "?0[%1*2]",          "?0[1][%1 mod 2]",   "?0[%1][%2+1]",       "?0[%1][2][%3*2]",
+        "?0[1+2][%3]",      "?0[2*3][%1][4]",    "?0[%1][1+1-2]",     "?0[%1][%2][%3] - 1", nine_mixed,
+        nine_mixed + "*2",  twenty_mixed,        eight_variables,     eight_variables + "+%9", "?%1[%2][3]",
+        "?%1",              "?%1 * 2",           "2*?%1[1][2]",       "?0+1",              "?0 *2",
+        "?0]",              "2*3",               "%1*2*3",            "2*%1*3",            "2 mod 3 mod 4",
+        "2*3+4*5",          "1+2*3-4/2",         "?0[2*3*4]",         "?0[%1 mod 3]",      "?0[7/%1*2]",
+        "%1 - ?0[1] * 2",   "2*?0[%1]-3",        "%1+?0[1]+?0[%2][3]",
+    };
+    for (const std::string& text : texts) EXPECT_TRUE(bothAsGrammar(text, Made::MOST)) << text;
+}
+
 // Blanks are spaces and tabs, wherever the grammar allows them.
 TEST(StraightNumber, SkipsSpacesAndTabsAsTheGrammarDoes) {
     const char* const taken[] = {"\t%1\t+\t%2 \t* 3", "?\t0\t[\t1\t]\t", "%1\t\t,\t\t2", "1 \t mod \t 2",
@@ -241,7 +264,8 @@ TEST(StraightNumber, SkipsSpacesAndTabsAsTheGrammarDoes) {
 TEST(StraightNumber, GivesUpForRoomWhereTheGrammarSpills) {
     const char* const texts[] = {"1+2*3",          "1+2+3+4",           "%1 + %2 * 3 - ?0[%3][2]", "?0[1][2][3]",
                                  "?%1[1][2]*%3",   "2*3*4*5",           "?0[1+2*3][4]",            "%1*2+%2*3+%3*4",
-                                 "?0[%1*2] + 1",   "1 mod ?0[1] + 2"};
+                                 "?0[%1*2] + 1",   "1 mod ?0[1] + 2",   "?0[%1][1][%2][1][%3][1][%4][1][%5]*2",
+                                 "2*3*?%1[4]",     "?0[1][2+%1]-3"};
     for (const char* text : texts) {
         for (int capacity = 1; capacity <= 16; ++capacity) {
             const Made made = straight(text, capacity);
