@@ -159,7 +159,7 @@ ScriptPosition ArgumentCompiler::numberGrammar(ScriptPosition p, NumberStart sta
         ArgInstr* end = out + count;
         const bool joined = joinOperator(out, end, op);
         count = static_cast<uint32_t>(end - out);
-        if (!joined) emit(ArgOp::Apply, 0, op, 0);
+        if (!joined) emit(applyOp(op), 0, op, 0);
     };
     auto stop = [&](ArgFailure failure) {
         save();
@@ -637,17 +637,20 @@ STRAIGHT_INLINE bool straightEmit(StraightCode& c, ArgOp op, int arg, int aux, i
 
 // numberGrammar's apply: joinOperator, else Apply.
 STRAIGHT_INLINE bool straightApply(StraightCode& c, int op) {
-    return joinOperator(c.begin, c.w, op) || straightEmit(c, ArgOp::Apply, op, 0, 0);
+    return joinOperator(c.begin, c.w, op) || straightEmit(c, applyOp(op), op, 0, 0);
 }
 
-static_assert(static_cast<int>(ArgOp::ApplyConst) == (static_cast<int>(ArgOp::Const) | 8) &&
-                  static_cast<int>(ArgOp::ApplyVar) == (static_cast<int>(ArgOp::Var) | 8),
-              "ApplyConst and ApplyVar are Const and Var with bit 3");
+static_assert(static_cast<int>(ArgOp::Var) == 1 && (static_cast<int>(ArgOp::AddConst) & 1) == 0 &&
+                  static_cast<int>(ArgOp::AddVar) == static_cast<int>(ArgOp::AddConst) + 1,
+              "an ApplyConst operation with Var's bit is its ApplyVar");
 
 // An operand made with a multiplicative operator joined to it, as
-// joinOperator joins one to what was just pushed: its op gets bit 3 (Const
-// becomes ApplyConst, Var ApplyVar), its arg the operator. 0: none joined.
-STRAIGHT_INLINE uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) << 8; }
+// joinOperator joins one to what was just pushed: its op the ApplyConst of
+// the operator (Var's bit added makes it the ApplyVar), its arg the
+// operator. 0: none joined.
+STRAIGHT_INLINE uint32_t joinedWith(int op) {
+    return static_cast<uint32_t>(applyConstOp(op)) | static_cast<uint32_t>(op) << 8;
+}
 
 // The low half of an operation (op, arg, aux 0) and its value in one store.
 STRAIGHT_INLINE void straightStore(ArgInstr* at, uint32_t op_arg, uint32_t value) {
@@ -793,7 +796,7 @@ STRAIGHT_INLINE const StraightByte* straightArray(const StraightByte* q, Straigh
         straightStoreHead(first, static_cast<uint32_t>(ArgOp::ElementAt) | static_cast<uint32_t>(indexes) << 8 |
                                      (variables | mul << 8) << 16);
     } else if (!straightEmit(c, ArgOp::Element, indexes, 0, 0) ||
-               (mul && !straightEmit(c, ArgOp::Apply, static_cast<int>(mul), 0, 0))) {
+               (mul && !straightEmit(c, applyOp(static_cast<int>(mul)), static_cast<int>(mul), 0, 0))) {
         return nullptr;
     }
     return straightBlanks(q);

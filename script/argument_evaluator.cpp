@@ -200,12 +200,13 @@ int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count, const Com
 #if ARG_THREADED
     // In the order of ArgOp.
     static const void* const LABELS[] = {
-        &&op_Const, &&op_Var, &&op_LoadVar, &&op_Nothing, &&op_Element, &&op_ElementAt, &&op_Index, &&op_Apply,
-        &&op_ApplyConst, &&op_ApplyVar, &&op_Negate, &&op_TargetConst, &&op_Target, &&op_ArrayTarget, &&op_Text,
-        &&op_Label, &&op_Alias, &&op_Empty, &&op_StrVar, &&op_Choose, &&op_Append, &&op_AppendText,
-        &&op_UnknownAlias, &&op_Fail,
+        &&op_Const, &&op_Var, &&op_LoadVar, &&op_Nothing, &&op_Element, &&op_ElementAt, &&op_Index,
+        &&op_TargetConst, &&op_Target, &&op_ArrayTarget, &&op_Text, &&op_Label, &&op_Alias, &&op_Empty,
+        &&op_StrVar, &&op_Choose, &&op_Append, &&op_AppendText, &&op_UnknownAlias, &&op_Fail,
+        &&op_AddConst, &&op_AddVar, &&op_SubConst, &&op_SubVar, &&op_MulConst, &&op_MulVar, &&op_DivConst,
+        &&op_DivVar, &&op_ModConst, &&op_ModVar, &&op_Add, &&op_Sub, &&op_Mul, &&op_Div, &&op_Mod, &&op_Negate,
     };
-    static_assert(sizeof LABELS / sizeof LABELS[0] == static_cast<size_t>(ArgOp::Fail) + 1, "a label per operation");
+    static_assert(sizeof LABELS / sizeof LABELS[0] == static_cast<size_t>(ArgOp::Negate) + 1, "a label per operation");
     if (left == 0) goto finished;
     goto *LABELS[static_cast<uint8_t>(in->op)];
     {
@@ -276,20 +277,28 @@ next:
     }
     ARG_OP(Index):  // read by its ElementAt
         ARG_NEXT(1);
-    ARG_OP(Apply):
-        top = applyArgOperator(in->arg, *below--, top);
-        ARG_NEXT(1);
-    ARG_OP(ApplyConst):
-        t.kind = VAR_NUMBER | VAR_LITERAL;
-        top = applyArgOperator(in->arg, top, in->value);
-        ARG_NEXT(1);
-    ARG_OP(ApplyVar): {
-        setVariableTarget(t, VAR_NUMBER, in->value);
-        int32_t value;
-        ARG_VARIABLE(in->value, value);
-        top = applyArgOperator(in->arg, top, value);
-        ARG_NEXT(1);
+    // Apply, ApplyConst and ApplyVar of one operator.
+#define ARG_APPLYING(name, op)                                  \
+    ARG_OP(name):                                               \
+        top = applyArgOperator(op, *below--, top);              \
+        ARG_NEXT(1);                                            \
+    ARG_OP(name##Const):                                        \
+        t.kind = VAR_NUMBER | VAR_LITERAL;                      \
+        top = applyArgOperator(op, top, in->value);             \
+        ARG_NEXT(1);                                            \
+    ARG_OP(name##Var): {                                        \
+        setVariableTarget(t, VAR_NUMBER, in->value);            \
+        int32_t value;                                          \
+        ARG_VARIABLE(in->value, value);                         \
+        top = applyArgOperator(op, top, value);                 \
+        ARG_NEXT(1);                                            \
     }
+    ARG_APPLYING(Add, '+')
+    ARG_APPLYING(Sub, '-')
+    ARG_APPLYING(Mul, '*')
+    ARG_APPLYING(Div, '/')
+    ARG_APPLYING(Mod, 'm')
+#undef ARG_APPLYING
     ARG_OP(Negate):
         top = static_cast<int32_t>(0u - static_cast<uint32_t>(top));
         ARG_NEXT(1);
