@@ -11,7 +11,7 @@ namespace m = script_messages;
 namespace {
 
 constexpr size_t MAX_JOINED_STR = 2046;
-constexpr int SMALL_STACK = 24;
+constexpr int SMALL_STACK = ArgumentEvaluator::PLAIN_NUMBERS;
 
 const char* const FAILURE_MESSAGES[] = {
     m::NESTING_TOO_DEEP,          // FAIL_NESTING
@@ -158,7 +158,8 @@ void ArgumentEvaluator::unknownAlias(const ArgInstr& in) const {
 // the text stack. PLAIN: a run that calls nothing (so that it keeps all it
 // needs in registers) and gives up, returning GAVE_UP, at whatever would
 // call: a variable past the fixed slots, an element the direct table does
-// not find or element() has to refuse, a deep stack, a failure. The full
+// not find or element() has to refuse, a failure. It has no shape: its
+// callers run it on code of at most PLAIN_NUMBERS numbers only. The full
 // run then runs the code from its start. Running number code reads
 // variables and writes only current_target, and the full run writes it
 // again in the same order, so nothing of the run given up shows.
@@ -170,13 +171,13 @@ void ArgumentEvaluator::unknownAlias(const ArgInstr& in) const {
 // than the shape's numbers, so the rare operations that want the whole stack
 // in memory can store top onto it too.
 template <bool TEXTS, bool PLAIN>
-int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text) {
+int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count, const CompiledArgument* shape, TextRange* text) {
     static_assert(!(TEXTS && PLAIN), "texts are run in full");
     int32_t small_numbers[SMALL_STACK + 1];
     TextRange small_texts[TEXTS ? SMALL_STACK : 1];
     int32_t* stack = small_numbers;
-    if (shape.numbers > SMALL_STACK) ARG_PLAIN_OR(stack = deepNumbers(shape.numbers + 1u));
-    TextRange* const texts = !TEXTS ? small_texts : shape.texts > SMALL_STACK ? deepTexts(shape.texts) : small_texts;
+    if (!PLAIN && shape->numbers > SMALL_STACK) stack = deepNumbers(shape->numbers + 1u);
+    TextRange* const texts = !TEXTS ? small_texts : shape->texts > SMALL_STACK ? deepTexts(shape->texts) : small_texts;
     if (TEXTS && !chosen.empty()) chosen.clear();  // the choices of an earlier run are on no stack now
     int32_t top = 0;
     int32_t* below = stack - 1;
@@ -372,7 +373,7 @@ next:
 #endif
     }
 finished:
-    if (!PLAIN && shape.literal_at_end) t.kind = VAR_NUMBER | VAR_LITERAL;  // PLAIN: runPlain sets it
+    if (!PLAIN && shape->literal_at_end) t.kind = VAR_NUMBER | VAR_LITERAL;  // PLAIN: its caller sets it
     if (TEXTS && text && text_top >= texts) *text = *text_top;
     const int32_t value = below > stack ? stack[1] : top;
     if (PLAIN) return static_cast<uint32_t>(value);  // never negative: GAVE_UP is
@@ -385,6 +386,6 @@ finished:
 #undef ARG_NEXT
 #undef ARG_THREADED
 
-template int64_t ArgumentEvaluator::runCode<true, false>(const ArgInstr*, size_t, const CompiledArgument&, TextRange*);
-template int64_t ArgumentEvaluator::runCode<false, true>(const ArgInstr*, size_t, const CompiledArgument&, TextRange*);
-template int64_t ArgumentEvaluator::runCode<false, false>(const ArgInstr*, size_t, const CompiledArgument&, TextRange*);
+template int64_t ArgumentEvaluator::runCode<true, false>(const ArgInstr*, size_t, const CompiledArgument*, TextRange*);
+template int64_t ArgumentEvaluator::runCode<false, true>(const ArgInstr*, size_t, const CompiledArgument*, TextRange*);
+template int64_t ArgumentEvaluator::runCode<false, false>(const ArgInstr*, size_t, const CompiledArgument*, TextRange*);
