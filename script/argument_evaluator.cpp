@@ -38,29 +38,31 @@ inline void setArrayTarget(VariableRef& t, const int32_t* stack, int count, int 
     for (int k = 0; k < count; ++k) t.indexes[k] = stack[1 + k];
 }
 
-// The element of an ElementAt of N indexes, its indexes written into the
-// target, when its array is in the direct table with N dimensions and each
-// index is a constant or a fixed slot's number inside its size; null
-// otherwise (the indexes written may then be short of N).
+// The element of an ElementAt of N indexes into *element, its indexes
+// written into the target, when its array is in the direct table with N
+// dimensions and each index is a constant or a fixed slot's number inside
+// its size; false otherwise (the indexes written may then be short of N).
 template <int N>
-inline const int32_t* directElement(VariableStore& store, const VariableSlot* slots, const ArgInstr* in, VariableRef& t) {
+inline bool directElement(VariableStore& store, const VariableSlot* slots, const ArgInstr* in, VariableRef& t,
+                          int32_t* element) {
     const int32_t number = in->value;
-    if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return nullptr;
+    if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return false;
     const ArrayDecl* const decl = store.directDeclaration(number);
-    if (!decl || decl->dimension_count != N) return nullptr;
+    if (!decl || decl->dimension_count != N) return false;
     uint32_t position = 0;
     for (int k = 0; k < N; ++k) {
         int32_t index = in[1 + k].value;
         if ((in->aux >> k) & 1u) {
-            if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(VariableStore::FIXED_SLOTS)) return nullptr;
+            if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(VariableStore::FIXED_SLOTS)) return false;
             index = slots[index].number;
         }
         t.indexes[k] = index;
         const uint32_t size = static_cast<uint32_t>(decl->sizes[k]);
-        if (static_cast<uint32_t>(index) >= size) return nullptr;
+        if (static_cast<uint32_t>(index) >= size) return false;
         position = position * size + static_cast<uint32_t>(index);
     }
-    return decl->elements.data() + position;
+    *element = decl->elements.data()[position];
+    return true;
 }
 
 }  // namespace
@@ -135,7 +137,7 @@ void ArgumentEvaluator::unknownAlias(const ArgInstr& in) const {
 #define ARG_NEXT(step)                              \
     do {                                            \
         in += (step);                               \
-        if ((left -= (step)) == 0) goto finished;   \
+        if (in == end) goto finished;               \
         goto *LABELS[static_cast<uint8_t>(in->op)]; \
     } while (0)
 #else
@@ -143,7 +145,6 @@ void ArgumentEvaluator::unknownAlias(const ArgInstr& in) const {
 #define ARG_NEXT(step)   \
     do {                 \
         in += (step);    \
-        left -= (step);  \
         goto next;       \
     } while (0)
 #endif
@@ -197,7 +198,7 @@ int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count, const Com
             ARG_PLAIN_OR(into = store.at(number_).number);                                            \
     } while (0)
     const ArgInstr* in = code;
-    size_t left = count;  // operations from in on
+    const ArgInstr* const end = code + count;
 #if ARG_THREADED
     // In the order of ArgOp.
     static const void* const LABELS[] = {
@@ -208,12 +209,12 @@ int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count, const Com
         &&op_DivVar, &&op_ModConst, &&op_ModVar, &&op_Add, &&op_Sub, &&op_Mul, &&op_Div, &&op_Mod, &&op_Negate,
     };
     static_assert(sizeof LABELS / sizeof LABELS[0] == static_cast<size_t>(ArgOp::Negate) + 1, "a label per operation");
-    if (left == 0) goto finished;
+    if (in == end) goto finished;
     goto *LABELS[static_cast<uint8_t>(in->op)];
     {
 #else
 next:
-    if (left == 0) goto finished;
+    if (in == end) goto finished;
     switch (in->op) {
 #endif
     ARG_OP(Const):
@@ -254,20 +255,19 @@ next:
         t.index_count = indexes;
         std::memset(t.indexes, 0, sizeof t.indexes);
         // (Text code has no fixed-slot pointer: its elements are found the general way.)
-        const int32_t* found = TEXTS           ? nullptr
-                               : indexes == 1 ? directElement<1>(store, slots, in, t)
-                               : indexes == 2 ? directElement<2>(store, slots, in, t)
-                                              : nullptr;
-        if (!found) {
+        int32_t element;
+        if (TEXTS || !(indexes == 1   ? directElement<1>(store, slots, in, t, &element)
+                       : indexes == 2 ? directElement<2>(store, slots, in, t, &element)
+                                      : false)) {
             for (int k = 0; k < indexes; ++k) {
                 const int32_t index = in[1 + k].value;
                 if ((in->aux >> k) & 1u) ARG_VARIABLE(index, t.indexes[k]);
                 else t.indexes[k] = index;
             }
-            found = store.findElement(t);
+            const int32_t* found = store.findElement(t);
             if (!found) ARG_PLAIN_OR(found = store.element(t, 0));
+            element = *found;
         }
-        const int32_t element = *found;
         if (const int op = in->aux >> 8) {
             top = applyArgOperator(op, top, element);
         } else {
