@@ -48,7 +48,7 @@ inline bool directElement(VariableStore& store, const VariableSlot* slots, const
     const int32_t number = in->value;
     if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return false;
     const ArrayDecl* const decl = store.directDeclaration(number);
-    if (!decl || decl->dimension_count != N) return false;
+    if (decl->dimension_count != N) return false;  // not declared: no dimension
     uint32_t position = 0;
     for (int k = 0; k < N; ++k) {
         int32_t index = in[1 + k].value;
