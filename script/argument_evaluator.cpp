@@ -49,17 +49,18 @@ inline bool directElement(VariableStore& store, const VariableSlot* slots, const
     if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return false;
     const ArrayDecl* const decl = store.directDeclaration(number);
     if (decl->dimension_count != N) return false;  // not declared: no dimension
-    uint32_t position = 0;
+    size_t position = 0;  // below MAX_ARRAY_ELEMENTS
     for (int k = 0; k < N; ++k) {
-        int32_t index = in[1 + k].value;
+        // Unsigned: a negative index is refused as one past the end.
+        uint32_t index = static_cast<uint32_t>(in[1 + k].value);
         if ((in->aux >> k) & 1u) {
-            if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(VariableStore::FIXED_SLOTS)) return false;
-            index = slots[index].number;
+            if (index >= static_cast<uint32_t>(VariableStore::FIXED_SLOTS)) return false;
+            index = static_cast<uint32_t>(slots[index].number);
         }
-        t.indexes[k] = index;
+        t.indexes[k] = static_cast<int32_t>(index);
         const uint32_t size = static_cast<uint32_t>(decl->sizes[k]);
-        if (static_cast<uint32_t>(index) >= size) return false;
-        position = position * size + static_cast<uint32_t>(index);
+        if (index >= size) return false;
+        position = position * size + index;
     }
     *element = decl->elements.data()[position];
     return true;
@@ -209,12 +210,12 @@ int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count, const Com
         &&op_DivVar, &&op_ModConst, &&op_ModVar, &&op_Add, &&op_Sub, &&op_Mul, &&op_Div, &&op_Mod, &&op_Negate,
     };
     static_assert(sizeof LABELS / sizeof LABELS[0] == static_cast<size_t>(ArgOp::Negate) + 1, "a label per operation");
-    if (in == end) goto finished;
+    if (!PLAIN && in == end) goto finished;  // PLAIN: its callers give it one operation at least
     goto *LABELS[static_cast<uint8_t>(in->op)];
     {
 #else
 next:
-    if (in == end) goto finished;
+    if (in == end) goto finished;  // (code of no operation too)
     switch (in->op) {
 #endif
     ARG_OP(Const):
@@ -249,23 +250,25 @@ next:
     }
     ARG_OP(ElementAt): {
         // Its indexes into the target; the element found as for Element.
-        const int indexes = in->arg;
+        const unsigned indexes = in->arg;
         t.kind = VAR_ARRAY_ELEM;
         t.number = in->value;
-        t.index_count = indexes;
+        t.index_count = static_cast<int>(indexes);
         std::memset(t.indexes, 0, sizeof t.indexes);
-        // (Text code has no fixed-slot pointer: its elements are found the general way.)
+        // (Text code has no fixed-slot pointer: its elements are found the
+        // general way. The plain run leaves any other element to the full run.)
         int32_t element;
         if (TEXTS || !(indexes == 1   ? directElement<1>(store, slots, in, t, &element)
                        : indexes == 2 ? directElement<2>(store, slots, in, t, &element)
                                       : false)) {
-            for (int k = 0; k < indexes; ++k) {
+            if (PLAIN) return GAVE_UP;
+            for (unsigned k = 0; k < indexes; ++k) {
                 const int32_t index = in[1 + k].value;
                 if ((in->aux >> k) & 1u) ARG_VARIABLE(index, t.indexes[k]);
                 else t.indexes[k] = index;
             }
             const int32_t* found = store.findElement(t);
-            if (!found) ARG_PLAIN_OR(found = store.element(t, 0));
+            if (!found) found = store.element(t, 0);
             element = *found;
         }
         if (const int op = in->aux >> 8) {

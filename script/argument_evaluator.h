@@ -44,7 +44,7 @@ public:
     // without setting up the text stack, and without a call where it can.
     int32_t runNumbers(const ArgInstr* code, size_t count, const CompiledArgument& shape) {
         if (shape.texts != 0) return run(code, count, shape);
-        if (shape.numbers <= PLAIN_NUMBERS) {
+        if (count != 0 && shape.numbers <= PLAIN_NUMBERS) {
             const int64_t value = runPlain(code, count);
             if (value >= 0) {
                 if (shape.literal_at_end) current_target.kind = VAR_NUMBER | VAR_LITERAL;
@@ -53,8 +53,8 @@ public:
         }
         return runFull(code, count, shape);
     }
-    // runNumbers in two steps, for code known to use no text and to hold at
-    // most PLAIN_NUMBERS numbers at once: the run that calls nothing gives
+    // runNumbers in two steps, for code known to use no text, to have one
+    // operation at least and to hold at most PLAIN_NUMBERS numbers at once: the run that calls nothing gives
     // the number (as 0 .. UINT32_MAX) or, when it has to leave the code to
     // the full run, a negative value; runFull is that run. The caller puts
     // the shape's last word on the kind after a plain run (literal_at_end),
