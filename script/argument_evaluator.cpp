@@ -173,7 +173,10 @@ void ArgumentEvaluator::unknownAlias(const ArgInstr& in) const {
 // than the shape's numbers, so the rare operations that want the whole stack
 // in memory can store top onto it too.
 template <bool TEXTS, bool PLAIN>
-int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count, const CompiledArgument* shape, TextRange* text) {
+int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count) {
+    // Read before any call: a run that calls may be followed by another.
+    const CompiledArgument* const shape = PLAIN ? nullptr : run_shape;
+    TextRange* const text = TEXTS ? run_text : nullptr;
     static_assert(!(TEXTS && PLAIN), "texts are run in full");
     int32_t small_numbers[SMALL_STACK + 1];
     TextRange small_texts[TEXTS ? SMALL_STACK : 1];
@@ -377,7 +380,9 @@ next:
     }
 finished:
     if (!PLAIN && shape->literal_at_end) t.kind = VAR_NUMBER | VAR_LITERAL;  // PLAIN: its caller sets it
-    if (TEXTS && text && text_top >= texts) *text = *text_top;
+    if constexpr (TEXTS) {
+        if (text && text_top >= texts) *text = *text_top;
+    }
     const int32_t value = below > stack ? stack[1] : top;
     if (PLAIN) return static_cast<uint32_t>(value);  // never negative: GAVE_UP is
     return value;
@@ -389,6 +394,6 @@ finished:
 #undef ARG_NEXT
 #undef ARG_THREADED
 
-template int64_t ArgumentEvaluator::runCode<true, false>(const ArgInstr*, size_t, const CompiledArgument*, TextRange*);
-template int64_t ArgumentEvaluator::runCode<false, true>(const ArgInstr*, size_t, const CompiledArgument*, TextRange*);
-template int64_t ArgumentEvaluator::runCode<false, false>(const ArgInstr*, size_t, const CompiledArgument*, TextRange*);
+template int64_t ArgumentEvaluator::runCode<true, false>(const ArgInstr*, size_t);
+template int64_t ArgumentEvaluator::runCode<false, true>(const ArgInstr*, size_t);
+template int64_t ArgumentEvaluator::runCode<false, false>(const ArgInstr*, size_t);
