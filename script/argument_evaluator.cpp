@@ -49,7 +49,7 @@ inline bool directElement(VariableStore& store, const VariableSlot* slots, const
     if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return false;
     const ArrayDecl* const decl = store.directDeclaration(number);
     if (decl->dimension_count != N) return false;  // not declared: no dimension
-    size_t position = 0;  // below MAX_ARRAY_ELEMENTS
+    uint32_t position = 0;  // below MAX_ARRAY_ELEMENTS
     for (int k = 0; k < N; ++k) {
         // Unsigned: a negative index is refused as one past the end.
         uint32_t index = static_cast<uint32_t>(in[1 + k].value);
@@ -252,35 +252,46 @@ next:
         ARG_NEXT(1);
     }
     ARG_OP(ElementAt): {
-        // Its indexes into the target; the element found as for Element.
-        const unsigned indexes = in->arg;
+        // Its indexes into the target; the element found as for Element, and
+        // pushed or applied to the top.
+        int32_t element;
+#define ARG_ELEMENT_FOUND(indexes)                                     \
+    do {                                                               \
+        if (const int op = in->aux >> 8) {                             \
+            top = applyArgOperator(op, top, element);                  \
+        } else {                                                       \
+            *++below = top;                                            \
+            top = element;                                             \
+        }                                                              \
+        ARG_NEXT(1 + (indexes));                                       \
+    } while (0)
         t.kind = VAR_ARRAY_ELEM;
         t.number = in->value;
-        t.index_count = static_cast<int>(indexes);
         std::memset(t.indexes, 0, sizeof t.indexes);
-        // (Text code has no fixed-slot pointer: its elements are found the
-        // general way. The plain run leaves any other element to the full run.)
-        int32_t element;
-        if (TEXTS || !(indexes == 1   ? directElement<1>(store, slots, in, t, &element)
-                       : indexes == 2 ? directElement<2>(store, slots, in, t, &element)
-                                      : false)) {
-            if (PLAIN) return GAVE_UP;
-            for (unsigned k = 0; k < indexes; ++k) {
-                const int32_t index = in[1 + k].value;
-                if ((in->aux >> k) & 1u) ARG_VARIABLE(index, t.indexes[k]);
-                else t.indexes[k] = index;
-            }
-            const int32_t* found = store.findElement(t);
-            if (!found) found = store.element(t, 0);
-            element = *found;
+        // One or two indexes in the direct table: each count on a way of its
+        // own, with nothing more to keep. (Text code has no fixed-slot
+        // pointer: its elements are found the general way.)
+        if (!TEXTS && in->arg == 2) {
+            t.index_count = 2;
+            if (directElement<2>(store, slots, in, t, &element)) ARG_ELEMENT_FOUND(2);
+        } else if (!TEXTS && in->arg == 1) {
+            t.index_count = 1;
+            if (directElement<1>(store, slots, in, t, &element)) ARG_ELEMENT_FOUND(1);
         }
-        if (const int op = in->aux >> 8) {
-            top = applyArgOperator(op, top, element);
-        } else {
-            *++below = top;
-            top = element;
+        // The plain run leaves any other element to the full run.
+        if (PLAIN) return GAVE_UP;
+        const unsigned indexes = in->arg;
+        t.index_count = static_cast<int>(indexes);
+        for (unsigned k = 0; k < indexes; ++k) {
+            const int32_t index = in[1 + k].value;
+            if ((in->aux >> k) & 1u) ARG_VARIABLE(index, t.indexes[k]);
+            else t.indexes[k] = index;
         }
-        ARG_NEXT(1 + indexes);
+        const int32_t* found = store.findElement(t);
+        if (!found) found = store.element(t, 0);
+        element = *found;
+        ARG_ELEMENT_FOUND(indexes);
+#undef ARG_ELEMENT_FOUND
     }
     ARG_OP(Index):  // read by its ElementAt
         ARG_NEXT(1);
