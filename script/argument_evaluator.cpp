@@ -43,9 +43,8 @@ inline void setArrayTarget(VariableRef& t, const int32_t* stack, int count, int 
 // dimensions and each index is a constant or a fixed slot's number inside
 // its size; false otherwise (the indexes written may then be short of N).
 template <int N>
-inline bool directElement(VariableStore& store, const VariableSlot* slots, const ArgInstr* in, VariableRef& t,
-                          int32_t* element) {
-    const int32_t number = in->value;
+inline bool directElement(VariableStore& store, const VariableSlot* slots, const ArgInstr* in, int32_t number,
+                          VariableRef& t, int32_t* element) {
     if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return false;
     const ArrayDecl* const decl = store.directDeclaration(number);
     if (decl->dimension_count != N) return false;  // not declared: no dimension
@@ -265,18 +264,19 @@ next:
         }                                                              \
         ARG_NEXT(1 + (indexes));                                       \
     } while (0)
+        const int32_t number = in->value;
         t.kind = VAR_ARRAY_ELEM;
-        t.number = in->value;
+        t.number = number;
         std::memset(t.indexes, 0, sizeof t.indexes);
         // One or two indexes in the direct table: each count on a way of its
         // own, with nothing more to keep. (Text code has no fixed-slot
         // pointer: its elements are found the general way.)
         if (!TEXTS && in->arg == 2) {
             t.index_count = 2;
-            if (directElement<2>(store, slots, in, t, &element)) ARG_ELEMENT_FOUND(2);
+            if (directElement<2>(store, slots, in, number, t, &element)) ARG_ELEMENT_FOUND(2);
         } else if (!TEXTS && in->arg == 1) {
             t.index_count = 1;
-            if (directElement<1>(store, slots, in, t, &element)) ARG_ELEMENT_FOUND(1);
+            if (directElement<1>(store, slots, in, number, t, &element)) ARG_ELEMENT_FOUND(1);
         }
         // The plain run leaves any other element to the full run.
         if (PLAIN) return GAVE_UP;
