@@ -136,8 +136,9 @@ void ArgumentEvaluator::unknownAlias(const ArgInstr& in) const {
 #define ARG_OP(name) op_##name
 #define ARG_NEXT(step)                              \
     do {                                            \
-        in += (step);                               \
-        if (in == end) goto finished;               \
+        in += (step) - 1;                           \
+        if (in == last) goto finished;              \
+        ++in;                                       \
         goto *LABELS[static_cast<uint8_t>(in->op)]; \
     } while (0)
 #else
@@ -202,6 +203,11 @@ int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count) {
     } while (0)
     const ArgInstr* in = code;
     const ArgInstr* const end = code + count;
+#if ARG_THREADED
+    // The last operation: ARG_NEXT tests for it before its step (code of no
+    // operation, which only the full runs take, ends before the first).
+    const ArgInstr* const last = code + (PLAIN || count != 0 ? count - 1 : 0);
+#endif
 #if ARG_THREADED
     // In the order of ArgOp.
     static const void* const LABELS[] = {
