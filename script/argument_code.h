@@ -15,6 +15,10 @@
 #include "script/script_types.h"
 
 // Const and Var come first: the readers take a single one of them (op <= Var) without the loop.
+// The operators of expressions are in the operations that apply them, one of
+// each family per operator ('+', '-', '*', '/', "mod", in that order), so
+// that running one needs no test of the operator; their arg is the operator
+// all the same ('+', '-', '*', '/' or 'm').
 enum class ArgOp : uint8_t {
     Const,         // push value                                       target kind Number|Literal
     Var,           // push the number of variable value                target Number, value
@@ -25,10 +29,6 @@ enum class ArgOp : uint8_t {
                    // aux set: the k-th is the number of variable value, else value itself); pushed, or
                    // applied to the top with the operator aux >> 8 when that is not 0   target that element
     Index,         // an index of the ElementAt arg rows before it: never run on its own
-    Apply,         // top-1 = top-1 (arg) top; pop
-    ApplyConst,    // top = top (arg) value                            target kind Number|Literal
-    ApplyVar,      // top = top (arg) the number of variable value     target Number, value
-    Negate,        // top = -top (wrapping)
     TargetConst,   // target kind aux, number value
     Target,        // pop n                                            target kind aux, number n
     ArrayTarget,   // pop arg indexes and the array number             target that element, kind | aux
@@ -42,9 +42,41 @@ enum class ArgOp : uint8_t {
     AppendText,    // Text and Append in one: script bytes [value, value + aux) onto the joined text   target kind arg
     UnknownAlias,  // script bytes [value, value + aux) name no text alias: fatal
     Fail,          // script error with the message ARG_FAILURES[value]
+    // ApplyConst (even) and ApplyVar (the one after it) for each operator:
+    //   top = top (operator) value                                    target kind Number|Literal
+    //   top = top (operator) the number of variable value             target Number, value
+    AddConst, AddVar, SubConst, SubVar, MulConst, MulVar, DivConst, DivVar, ModConst, ModVar,
+    // Apply for each operator: top-1 = top-1 (operator) top; pop
+    Add, Sub, Mul, Div, Mod,
+    Negate,        // top = -top (wrapping)
 };
 
 static_assert(static_cast<int>(ArgOp::Const) == 0 && static_cast<int>(ArgOp::Var) == 1, "Const, Var first");
+static_assert((static_cast<int>(ArgOp::AddConst) & 1) == 0 &&
+                  static_cast<int>(ArgOp::ModVar) == static_cast<int>(ArgOp::AddConst) + 9 &&
+                  static_cast<int>(ArgOp::Mod) == static_cast<int>(ArgOp::Add) + 4,
+              "a Const and a Var operation per operator, then an Apply per operator");
+
+// The operations that apply each operator ('+', '-', '*', '/' or 'm'), by
+// its byte: to the top and a constant (ApplyConst; its ApplyVar is the one
+// after it), and to the top two values (Apply).
+struct ArgOperatorOps {
+    uint8_t apply_const[256];
+    uint8_t apply[256];
+    constexpr ArgOperatorOps() : apply_const(), apply() {
+        const char operators[] = {'+', '-', '*', '/', 'm'};
+        for (int k = 0; k < 5; ++k) {
+            const unsigned char c = static_cast<unsigned char>(operators[k]);
+            apply_const[c] = static_cast<uint8_t>(static_cast<int>(ArgOp::AddConst) + 2 * k);
+            apply[c] = static_cast<uint8_t>(static_cast<int>(ArgOp::Add) + k);
+        }
+    }
+};
+inline constexpr ArgOperatorOps ARG_OPERATOR_OPS{};
+
+constexpr ArgOp applyConstOp(int op) { return static_cast<ArgOp>(ARG_OPERATOR_OPS.apply_const[static_cast<uint8_t>(op)]); }
+constexpr ArgOp applyVarOp(int op) { return static_cast<ArgOp>(ARG_OPERATOR_OPS.apply_const[static_cast<uint8_t>(op)] + 1); }
+constexpr ArgOp applyOp(int op) { return static_cast<ArgOp>(ARG_OPERATOR_OPS.apply[static_cast<uint8_t>(op)]); }
 
 struct ArgInstr {
     ArgOp op;
@@ -141,7 +173,7 @@ inline bool fuseElement(ArgInstr* code, uint32_t first, uint32_t count, int inde
 // variable or an ElementAt just pushed applies the operator itself (what it
 // writes to the target is the same, and nothing between them writes it).
 // code .. end is the code made so far (end moves back when two fold); false
-// when nothing could take the operator (Apply is to be written).
+// when nothing could take the operator (applyOp(op) is to be written).
 inline bool joinOperator(const ArgInstr* code, ArgInstr*& end, int op) {
     ArgInstr& last = end[-1];
     switch (last.op) {
@@ -151,11 +183,11 @@ inline bool joinOperator(const ArgInstr* code, ArgInstr*& end, int op) {
             --end;
             return true;
         }
-        last.op = ArgOp::ApplyConst;
+        last.op = applyConstOp(op);
         last.arg = static_cast<uint8_t>(op);
         return true;
     case ArgOp::Var:
-        last.op = ArgOp::ApplyVar;
+        last.op = applyVarOp(op);
         last.arg = static_cast<uint8_t>(op);
         return true;
     case ArgOp::Index:

@@ -159,7 +159,7 @@ ScriptPosition ArgumentCompiler::numberGrammar(ScriptPosition p, NumberStart sta
         ArgInstr* end = out + count;
         const bool joined = joinOperator(out, end, op);
         count = static_cast<uint32_t>(end - out);
-        if (!joined) emit(ArgOp::Apply, 0, op, 0);
+        if (!joined) emit(applyOp(op), 0, op, 0);
     };
     auto stop = [&](ArgFailure failure) {
         save();
@@ -655,14 +655,17 @@ enum StraightState : int {
     STATE_COUNT
 };
 
-static_assert(static_cast<int>(ArgOp::ApplyConst) == (static_cast<int>(ArgOp::Const) | 8) &&
-                  static_cast<int>(ArgOp::ApplyVar) == (static_cast<int>(ArgOp::Var) | 8),
-              "ApplyConst and ApplyVar are Const and Var with bit 3");
+static_assert(static_cast<int>(ArgOp::Var) == 1 && (static_cast<int>(ArgOp::AddConst) & 1) == 0 &&
+                  static_cast<int>(ArgOp::AddVar) == static_cast<int>(ArgOp::AddConst) + 1,
+              "an ApplyConst operation with Var's bit is its ApplyVar");
 
 // The low half of an operation made with a multiplicative operator joined to
-// it, as joinOperator joins one to what was just pushed: its op gets bit 3
-// (Const becomes ApplyConst, Var ApplyVar), its arg the operator.
-constexpr uint32_t joinedWith(int op) { return 8u | static_cast<uint32_t>(op) << 8; }
+// it, as joinOperator joins one to what was just pushed: its op the
+// operator's ApplyConst (Var's bit added makes it the ApplyVar), its arg the
+// operator.
+constexpr uint32_t joinedWith(int op) {
+    return static_cast<uint32_t>(applyConstOp(op)) | static_cast<uint32_t>(op) << 8;
+}
 
 // The head of an operation (op, arg, aux) and its value, each in one store.
 [[gnu::always_inline]] inline void straightStore(ArgInstr* at, uint64_t head, uint32_t value) {
@@ -908,11 +911,11 @@ template <bool AFTER>
             w[-2].value = applyArgOperator(operator_, w[-2].value, w[-1].value);                               \
             --w;                                                                                        \
         } else {                                                                                        \
-            straightStoreOp(w - 1, ArgOp::ApplyConst, operator_);                                              \
+            straightStoreOp(w - 1, applyConstOp(operator_), operator_);                                                \
         }                                                                                               \
         break;                                                                                          \
     case ArgOp::Var:                                                                                    \
-        straightStoreOp(w - 1, ArgOp::ApplyVar, operator_);                                                    \
+        straightStoreOp(w - 1, applyVarOp(operator_), operator_);                                                      \
         break;                                                                                          \
     case ArgOp::Index:                                                                                  \
     case ArgOp::ElementAt:                                                                              \
@@ -923,7 +926,7 @@ template <bool AFTER>
         [[fallthrough]];                                                                                \
     default:                                                                                            \
         STRAIGHT_ROOM;                                                                                  \
-        straightStore(w++, static_cast<uint32_t>(ArgOp::Apply) | (operator_) << 8, 0);                        \
+        straightStore(w++, static_cast<uint32_t>(applyOp(operator_)) | (operator_) << 8, 0);                        \
     }
 // A digit run's labels (run the kind of term): the value accumulates from
 // the first digit; ten digits or more may wrap, so the grammar reads them.
@@ -1167,7 +1170,7 @@ x_close:
     straightStore(w++, static_cast<uint32_t>(ArgOp::Element) | indexCount(index_bit) << 8, 0);
     if (array_joined) {
         STRAIGHT_ROOM;
-        straightStore(w++, static_cast<uint32_t>(ArgOp::Apply) | array_joined >> 16, 0);
+        straightStore(w++, static_cast<uint32_t>(applyOp(static_cast<int>(array_joined >> 24))) | array_joined >> 16, 0);
     }
     STRAIGHT_AGAIN(T_AFTER);
 

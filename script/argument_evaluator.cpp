@@ -11,7 +11,7 @@ namespace m = script_messages;
 namespace {
 
 constexpr size_t MAX_JOINED_STR = 2046;
-constexpr int SMALL_STACK = 24;
+constexpr int SMALL_STACK = ArgumentEvaluator::PLAIN_NUMBERS;
 
 const char* const FAILURE_MESSAGES[] = {
     m::NESTING_TOO_DEEP,          // FAIL_NESTING
@@ -38,29 +38,31 @@ inline void setArrayTarget(VariableRef& t, const int32_t* stack, int count, int 
     for (int k = 0; k < count; ++k) t.indexes[k] = stack[1 + k];
 }
 
-// The element of an ElementAt of N indexes, its indexes written into the
-// target, when its array is in the direct table with N dimensions and each
-// index is a constant or a fixed slot's number inside its size; null
-// otherwise (the indexes written may then be short of N).
+// The element of an ElementAt of N indexes into *element, its indexes
+// written into the target, when its array is in the direct table with N
+// dimensions and each index is a constant or a fixed slot's number inside
+// its size; false otherwise (the indexes written may then be short of N).
 template <int N>
-inline const int32_t* directElement(VariableStore& store, const VariableSlot* slots, const ArgInstr* in, VariableRef& t) {
-    const int32_t number = in->value;
-    if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return nullptr;
+inline bool directElement(VariableStore& store, const VariableSlot* slots, const ArgInstr* in, int32_t number,
+                          VariableRef& t, int32_t* element) {
+    if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return false;
     const ArrayDecl* const decl = store.directDeclaration(number);
-    if (!decl || decl->dimension_count != N) return nullptr;
-    uint32_t position = 0;
+    if (decl->dimension_count != N) return false;  // not declared: no dimension
+    uint32_t position = 0;  // below MAX_ARRAY_ELEMENTS
     for (int k = 0; k < N; ++k) {
-        int32_t index = in[1 + k].value;
+        // Unsigned: a negative index is refused as one past the end.
+        uint32_t index = static_cast<uint32_t>(in[1 + k].value);
         if ((in->aux >> k) & 1u) {
-            if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(VariableStore::FIXED_SLOTS)) return nullptr;
-            index = slots[index].number;
+            if (index >= static_cast<uint32_t>(VariableStore::FIXED_SLOTS)) return false;
+            index = static_cast<uint32_t>(slots[index].number);
         }
-        t.indexes[k] = index;
+        t.indexes[k] = static_cast<int32_t>(index);
         const uint32_t size = static_cast<uint32_t>(decl->sizes[k]);
-        if (static_cast<uint32_t>(index) >= size) return nullptr;
-        position = position * size + static_cast<uint32_t>(index);
+        if (index >= size) return false;
+        position = position * size + index;
     }
-    return decl->elements.data() + position;
+    *element = decl->elements.data()[position];
+    return true;
 }
 
 }  // namespace
@@ -134,8 +136,9 @@ void ArgumentEvaluator::unknownAlias(const ArgInstr& in) const {
 #define ARG_OP(name) op_##name
 #define ARG_NEXT(step)                              \
     do {                                            \
-        in += (step);                               \
-        if ((left -= (step)) == 0) goto finished;   \
+        in += (step) - 1;                           \
+        if (in == last) goto finished;              \
+        ++in;                                       \
         goto *LABELS[static_cast<uint8_t>(in->op)]; \
     } while (0)
 #else
@@ -143,7 +146,6 @@ void ArgumentEvaluator::unknownAlias(const ArgInstr& in) const {
 #define ARG_NEXT(step)   \
     do {                 \
         in += (step);    \
-        left -= (step);  \
         goto next;       \
     } while (0)
 #endif
@@ -158,7 +160,8 @@ void ArgumentEvaluator::unknownAlias(const ArgInstr& in) const {
 // the text stack. PLAIN: a run that calls nothing (so that it keeps all it
 // needs in registers) and gives up, returning GAVE_UP, at whatever would
 // call: a variable past the fixed slots, an element the direct table does
-// not find or element() has to refuse, a deep stack, a failure. The full
+// not find or element() has to refuse, a failure. It has no shape: its
+// callers run it on code of at most PLAIN_NUMBERS numbers only. The full
 // run then runs the code from its start. Running number code reads
 // variables and writes only current_target, and the full run writes it
 // again in the same order, so nothing of the run given up shows.
@@ -170,13 +173,16 @@ void ArgumentEvaluator::unknownAlias(const ArgInstr& in) const {
 // than the shape's numbers, so the rare operations that want the whole stack
 // in memory can store top onto it too.
 template <bool TEXTS, bool PLAIN>
-int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text) {
+int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count) {
+    // Read before any call: a run that calls may be followed by another.
+    const CompiledArgument* const shape = PLAIN ? nullptr : run_shape;
+    TextRange* const text = TEXTS ? run_text : nullptr;
     static_assert(!(TEXTS && PLAIN), "texts are run in full");
     int32_t small_numbers[SMALL_STACK + 1];
     TextRange small_texts[TEXTS ? SMALL_STACK : 1];
     int32_t* stack = small_numbers;
-    if (shape.numbers > SMALL_STACK) ARG_PLAIN_OR(stack = deepNumbers(shape.numbers + 1u));
-    TextRange* const texts = !TEXTS ? small_texts : shape.texts > SMALL_STACK ? deepTexts(shape.texts) : small_texts;
+    if (!PLAIN && shape->numbers > SMALL_STACK) stack = deepNumbers(shape->numbers + 1u);
+    TextRange* const texts = !TEXTS ? small_texts : shape->texts > SMALL_STACK ? deepTexts(shape->texts) : small_texts;
     if (TEXTS && !chosen.empty()) chosen.clear();  // the choices of an earlier run are on no stack now
     int32_t top = 0;
     int32_t* below = stack - 1;
@@ -196,22 +202,28 @@ int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count, const Com
             ARG_PLAIN_OR(into = store.at(number_).number);                                            \
     } while (0)
     const ArgInstr* in = code;
-    size_t left = count;  // operations from in on
+    const ArgInstr* const end = code + count;
+#if ARG_THREADED
+    // The last operation: ARG_NEXT tests for it before its step (code of no
+    // operation, which only the full runs take, ends before the first).
+    const ArgInstr* const last = code + (PLAIN || count != 0 ? count - 1 : 0);
+#endif
 #if ARG_THREADED
     // In the order of ArgOp.
     static const void* const LABELS[] = {
-        &&op_Const, &&op_Var, &&op_LoadVar, &&op_Nothing, &&op_Element, &&op_ElementAt, &&op_Index, &&op_Apply,
-        &&op_ApplyConst, &&op_ApplyVar, &&op_Negate, &&op_TargetConst, &&op_Target, &&op_ArrayTarget, &&op_Text,
-        &&op_Label, &&op_Alias, &&op_Empty, &&op_StrVar, &&op_Choose, &&op_Append, &&op_AppendText,
-        &&op_UnknownAlias, &&op_Fail,
+        &&op_Const, &&op_Var, &&op_LoadVar, &&op_Nothing, &&op_Element, &&op_ElementAt, &&op_Index,
+        &&op_TargetConst, &&op_Target, &&op_ArrayTarget, &&op_Text, &&op_Label, &&op_Alias, &&op_Empty,
+        &&op_StrVar, &&op_Choose, &&op_Append, &&op_AppendText, &&op_UnknownAlias, &&op_Fail,
+        &&op_AddConst, &&op_AddVar, &&op_SubConst, &&op_SubVar, &&op_MulConst, &&op_MulVar, &&op_DivConst,
+        &&op_DivVar, &&op_ModConst, &&op_ModVar, &&op_Add, &&op_Sub, &&op_Mul, &&op_Div, &&op_Mod, &&op_Negate,
     };
-    static_assert(sizeof LABELS / sizeof LABELS[0] == static_cast<size_t>(ArgOp::Fail) + 1, "a label per operation");
-    if (left == 0) goto finished;
+    static_assert(sizeof LABELS / sizeof LABELS[0] == static_cast<size_t>(ArgOp::Negate) + 1, "a label per operation");
+    if (!PLAIN && in == end) goto finished;  // PLAIN: its callers give it one operation at least
     goto *LABELS[static_cast<uint8_t>(in->op)];
     {
 #else
 next:
-    if (left == 0) goto finished;
+    if (in == end) goto finished;  // (code of no operation too)
     switch (in->op) {
 #endif
     ARG_OP(Const):
@@ -245,51 +257,72 @@ next:
         ARG_NEXT(1);
     }
     ARG_OP(ElementAt): {
-        // Its indexes into the target; the element found as for Element.
-        const int indexes = in->arg;
+        // Its indexes into the target; the element found as for Element, and
+        // pushed or applied to the top.
+        int32_t element;
+#define ARG_ELEMENT_FOUND(indexes)                                     \
+    do {                                                               \
+        if (const int op = in->aux >> 8) {                             \
+            top = applyArgOperator(op, top, element);                  \
+        } else {                                                       \
+            *++below = top;                                            \
+            top = element;                                             \
+        }                                                              \
+        ARG_NEXT(1 + (indexes));                                       \
+    } while (0)
+        const int32_t number = in->value;
         t.kind = VAR_ARRAY_ELEM;
-        t.number = in->value;
-        t.index_count = indexes;
+        t.number = number;
         std::memset(t.indexes, 0, sizeof t.indexes);
-        // (Text code has no fixed-slot pointer: its elements are found the general way.)
-        const int32_t* found = TEXTS           ? nullptr
-                               : indexes == 1 ? directElement<1>(store, slots, in, t)
-                               : indexes == 2 ? directElement<2>(store, slots, in, t)
-                                              : nullptr;
-        if (!found) {
-            for (int k = 0; k < indexes; ++k) {
-                const int32_t index = in[1 + k].value;
-                if ((in->aux >> k) & 1u) ARG_VARIABLE(index, t.indexes[k]);
-                else t.indexes[k] = index;
-            }
-            found = store.findElement(t);
-            if (!found) ARG_PLAIN_OR(found = store.element(t, 0));
+        // One or two indexes in the direct table: each count on a way of its
+        // own, with nothing more to keep. (Text code has no fixed-slot
+        // pointer: its elements are found the general way.)
+        if (!TEXTS && in->arg == 2) {
+            t.index_count = 2;
+            if (directElement<2>(store, slots, in, number, t, &element)) ARG_ELEMENT_FOUND(2);
+        } else if (!TEXTS && in->arg == 1) {
+            t.index_count = 1;
+            if (directElement<1>(store, slots, in, number, t, &element)) ARG_ELEMENT_FOUND(1);
         }
-        const int32_t element = *found;
-        if (const int op = in->aux >> 8) {
-            top = applyArgOperator(op, top, element);
-        } else {
-            *++below = top;
-            top = element;
+        // The plain run leaves any other element to the full run.
+        if (PLAIN) return GAVE_UP;
+        const unsigned indexes = in->arg;
+        t.index_count = static_cast<int>(indexes);
+        for (unsigned k = 0; k < indexes; ++k) {
+            const int32_t index = in[1 + k].value;
+            if ((in->aux >> k) & 1u) ARG_VARIABLE(index, t.indexes[k]);
+            else t.indexes[k] = index;
         }
-        ARG_NEXT(1 + indexes);
+        const int32_t* found = store.findElement(t);
+        if (!found) found = store.element(t, 0);
+        element = *found;
+        ARG_ELEMENT_FOUND(indexes);
+#undef ARG_ELEMENT_FOUND
     }
     ARG_OP(Index):  // read by its ElementAt
         ARG_NEXT(1);
-    ARG_OP(Apply):
-        top = applyArgOperator(in->arg, *below--, top);
-        ARG_NEXT(1);
-    ARG_OP(ApplyConst):
-        t.kind = VAR_NUMBER | VAR_LITERAL;
-        top = applyArgOperator(in->arg, top, in->value);
-        ARG_NEXT(1);
-    ARG_OP(ApplyVar): {
-        setVariableTarget(t, VAR_NUMBER, in->value);
-        int32_t value;
-        ARG_VARIABLE(in->value, value);
-        top = applyArgOperator(in->arg, top, value);
-        ARG_NEXT(1);
+    // Apply, ApplyConst and ApplyVar of one operator.
+#define ARG_APPLYING(name, op)                                  \
+    ARG_OP(name):                                               \
+        top = applyArgOperator(op, *below--, top);              \
+        ARG_NEXT(1);                                            \
+    ARG_OP(name##Const):                                        \
+        t.kind = VAR_NUMBER | VAR_LITERAL;                      \
+        top = applyArgOperator(op, top, in->value);             \
+        ARG_NEXT(1);                                            \
+    ARG_OP(name##Var): {                                        \
+        setVariableTarget(t, VAR_NUMBER, in->value);            \
+        int32_t value;                                          \
+        ARG_VARIABLE(in->value, value);                         \
+        top = applyArgOperator(op, top, value);                 \
+        ARG_NEXT(1);                                            \
     }
+    ARG_APPLYING(Add, '+')
+    ARG_APPLYING(Sub, '-')
+    ARG_APPLYING(Mul, '*')
+    ARG_APPLYING(Div, '/')
+    ARG_APPLYING(Mod, 'm')
+#undef ARG_APPLYING
     ARG_OP(Negate):
         top = static_cast<int32_t>(0u - static_cast<uint32_t>(top));
         ARG_NEXT(1);
@@ -363,8 +396,10 @@ next:
 #endif
     }
 finished:
-    if (!PLAIN && shape.literal_at_end) t.kind = VAR_NUMBER | VAR_LITERAL;  // PLAIN: runPlain sets it
-    if (TEXTS && text && text_top >= texts) *text = *text_top;
+    if (!PLAIN && shape->literal_at_end) t.kind = VAR_NUMBER | VAR_LITERAL;  // PLAIN: its caller sets it
+    if constexpr (TEXTS) {
+        if (text && text_top >= texts) *text = *text_top;
+    }
     const int32_t value = below > stack ? stack[1] : top;
     if (PLAIN) return static_cast<uint32_t>(value);  // never negative: GAVE_UP is
     return value;
@@ -376,6 +411,6 @@ finished:
 #undef ARG_NEXT
 #undef ARG_THREADED
 
-template int64_t ArgumentEvaluator::runCode<true, false>(const ArgInstr*, size_t, const CompiledArgument&, TextRange*);
-template int64_t ArgumentEvaluator::runCode<false, true>(const ArgInstr*, size_t, const CompiledArgument&, TextRange*);
-template int64_t ArgumentEvaluator::runCode<false, false>(const ArgInstr*, size_t, const CompiledArgument&, TextRange*);
+template int64_t ArgumentEvaluator::runCode<true, false>(const ArgInstr*, size_t);
+template int64_t ArgumentEvaluator::runCode<false, true>(const ArgInstr*, size_t);
+template int64_t ArgumentEvaluator::runCode<false, false>(const ArgInstr*, size_t);

@@ -38,35 +38,45 @@ public:
     // Runs count operations; returns the number left at the bottom of the stack
     // (0 when none). The last text left on the text stack goes to *text when asked.
     int32_t run(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text = nullptr) {
-        return static_cast<int32_t>(runCode<true, false>(code, count, shape, text));
+        run_shape = &shape;
+        run_text = text;
+        return static_cast<int32_t>(runCode<true, false>(code, count));
     }
     // The same for number and target readings: code without texts runs
     // without setting up the text stack, and without a call where it can.
     int32_t runNumbers(const ArgInstr* code, size_t count, const CompiledArgument& shape) {
         if (shape.texts != 0) return run(code, count, shape);
-        const int64_t value = runPlain(code, count, shape);
-        if (value >= 0) return static_cast<int32_t>(value);
+        if (count != 0 && shape.numbers <= PLAIN_NUMBERS) {
+            const int64_t value = runPlain(code, count);
+            if (value >= 0) {
+                if (shape.literal_at_end) current_target.kind = VAR_NUMBER | VAR_LITERAL;
+                return static_cast<int32_t>(value);
+            }
+        }
         return runFull(code, count, shape);
     }
-    // runNumbers in two steps, for code known to use no text: the run that
-    // calls nothing gives the number (as 0 .. UINT32_MAX) or, when it has to
-    // leave the code to the full run, a negative value; runFull is that run.
-    int64_t runPlain(const ArgInstr* code, size_t count, const CompiledArgument& shape) {
-        const int64_t value = runCode<false, true>(code, count, shape, nullptr);
-        // The last word on the kind, here so that the run keeps no shape to the end
-        // (after a run given up the full run writes the kind again).
-        if (shape.literal_at_end) current_target.kind = VAR_NUMBER | VAR_LITERAL;
-        return value;
-    }
+    // runNumbers in two steps, for code known to use no text, to have one
+    // operation at least and to hold at most PLAIN_NUMBERS numbers at once: the run that calls nothing gives
+    // the number (as 0 .. UINT32_MAX) or, when it has to leave the code to
+    // the full run, a negative value; runFull is that run. The caller puts
+    // the shape's last word on the kind after a plain run (literal_at_end),
+    // so that the run holds no shape (after a run given up the full run
+    // writes the kind again).
+    static constexpr int PLAIN_NUMBERS = 24;
+    int64_t runPlain(const ArgInstr* code, size_t count) { return runCode<false, true>(code, count); }
     int32_t runFull(const ArgInstr* code, size_t count, const CompiledArgument& shape) {
-        return static_cast<int32_t>(runCode<false, false>(code, count, shape, nullptr));
+        run_shape = &shape;
+        run_text = nullptr;
+        return static_cast<int32_t>(runCode<false, false>(code, count));
     }
 
 private:
     // What runPlain returns when it leaves the code to runFull.
     static constexpr int64_t GAVE_UP = -1;
     template <bool TEXTS, bool PLAIN>
-    int64_t runCode(const ArgInstr* code, size_t count, const CompiledArgument& shape, TextRange* text);
+    // The full runs find their shape and the text asked for in run_shape and
+    // run_text, so that the plain run is called with its code alone.
+    int64_t runCode(const ArgInstr* code, size_t count);
     [[noreturn, gnu::noinline]] void unknownAlias(const ArgInstr& in) const;
     // Choose: the loaded text when the file is in the file log, else the other
     // (kept in chosen until the next run).
@@ -81,6 +91,8 @@ private:
     VariableRef& current_target;
     const char* script = "";
     ScriptFailure failure;
+    const CompiledArgument* run_shape = nullptr;
+    TextRange* run_text = nullptr;
     FileLogQuery file_log_query;
     char* joined = nullptr;
     int* joined_length = nullptr;

@@ -77,21 +77,25 @@ public:
         return static_cast<uint32_t>(r.key >> 32) == positionPart(pos) ? &r : nullptr;
     }
     // The slot a new reading of this kind at pos goes into, claimed for it.
+    // Its other fields are what an earlier reading left there: only text
+    // readings read their label fields, and they are claimed by claimNamed.
     Reading& claim(ScriptPosition pos, ReadingKind kind) {
         Reading& r = slot(pos, kind);
         r.key = keyOf(pos, kind);
-        r.fixed_label = false;
-        r.label = -1;
         return r;
     }
     // claim, for a reading of the general grammar: the one kind of reading
-    // that looks names up as aliases. The slots of the latest CLAIM_LIST of
-    // them are listed for forgetNamed.
+    // that looks names up as aliases, and the one way a text reading is
+    // made (its label fields start as "no label"). The slots of the latest
+    // CLAIM_LIST of them are listed for forgetNamed.
     Reading& claimNamed(ScriptPosition pos, ReadingKind kind) {
         const uint32_t index = slotIndex(pos, kind);
         named[named_claims & (CLAIM_LIST - 1)] = static_cast<uint16_t>(index);
         ++named_claims;
-        return claim(pos, kind);
+        Reading& r = claim(pos, kind);
+        r.fixed_label = false;
+        r.label = -1;
+        return r;
     }
     // A new alias: the readings of the general grammar since the last
     // change are made again. The plain and straight readings (numbers and

@@ -47,7 +47,7 @@ void VariableStore::declareArray(int32_t number, const int32_t* declared_sizes, 
     const ArrayDecl* const before = array_decls.data();
     array_decls.push_back(std::move(decl));
     if (array_decls.data() != before) return indexDeclarations();  // the list moved
-    if (static_cast<uint32_t>(number) < static_cast<uint32_t>(DIRECT_ARRAYS) && !direct_decls[number])
+    if (static_cast<uint32_t>(number) < static_cast<uint32_t>(DIRECT_ARRAYS) && direct_decls[number] == &undeclared)
         direct_decls[number] = &array_decls.back();
 }
 
@@ -58,9 +58,9 @@ ArrayDecl* VariableStore::searchDeclaration(int32_t number) {
 }
 
 void VariableStore::indexDeclarations() {
-    for (ArrayDecl*& d : direct_decls) d = nullptr;
+    for (ArrayDecl*& d : direct_decls) d = &undeclared;
     for (ArrayDecl& d : array_decls)
-        if (static_cast<uint32_t>(d.number) < static_cast<uint32_t>(DIRECT_ARRAYS) && !direct_decls[d.number])
+        if (static_cast<uint32_t>(d.number) < static_cast<uint32_t>(DIRECT_ARRAYS) && direct_decls[d.number] == &undeclared)
             direct_decls[d.number] = &d;
 }
 

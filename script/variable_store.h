@@ -20,7 +20,7 @@ public:
     static constexpr int64_t MAX_ARRAY_ELEMENTS = int64_t(1) << 24;
     static constexpr int64_t MAX_TOTAL_ARRAY_ELEMENTS = int64_t(1) << 26;
 
-    VariableStore() : fixed_slots(FIXED_SLOTS) {}
+    VariableStore() : fixed_slots(FIXED_SLOTS) { indexDeclarations(); }
     VariableStore(const VariableStore&) = delete;
     VariableStore& operator=(const VariableStore&) = delete;
 
@@ -63,11 +63,14 @@ public:
     static constexpr int DIRECT_ARRAYS = 256;
     // The declaration that array number names (the first one made for it), or null.
     ArrayDecl* declaration(int32_t number) {
-        if (static_cast<uint32_t>(number) < static_cast<uint32_t>(DIRECT_ARRAYS))
-            return direct_decls[static_cast<size_t>(number)];
+        if (static_cast<uint32_t>(number) < static_cast<uint32_t>(DIRECT_ARRAYS)) {
+            ArrayDecl* const decl = direct_decls[static_cast<size_t>(number)];
+            return decl == &undeclared ? nullptr : decl;
+        }
         return searchDeclaration(number);
     }
-    // declaration() of a number below DIRECT_ARRAYS.
+    // The direct table's entry of a number below DIRECT_ARRAYS, never null:
+    // for an array not declared, a declaration of no dimension and no element.
     const ArrayDecl* directDeclaration(int32_t number) const { return direct_decls[static_cast<size_t>(number)]; }
     // The element a reference names (offset added to its last index); errors
     // for an undeclared array or an index outside its size.
@@ -80,7 +83,7 @@ public:
     const int32_t* findElement(const VariableRef& ref) const {
         if (static_cast<uint32_t>(ref.number) >= static_cast<uint32_t>(DIRECT_ARRAYS)) return nullptr;
         const ArrayDecl* const decl = direct_decls[static_cast<size_t>(ref.number)];
-        if (!decl) return nullptr;
+        if (decl == &undeclared) return nullptr;
         uint32_t position = 0;
         for (int i = 0; i < decl->dimension_count; ++i) {
             const uint32_t index = static_cast<uint32_t>(ref.indexes[i]);
@@ -115,7 +118,8 @@ private:
     std::vector<VariableSlot> fixed_slots;
     std::deque<std::pair<int32_t, VariableSlot>> extended_slots;  // stable addresses
     std::vector<ArrayDecl> array_decls;
-    ArrayDecl* direct_decls[DIRECT_ARRAYS] = {};  // null: not declared
+    ArrayDecl undeclared;  // what the direct table holds for a number not declared
+    ArrayDecl* direct_decls[DIRECT_ARRAYS];
     int64_t total_array_elements = 0;
     std::vector<NumberAlias> number_aliases;
     std::vector<TextAlias> text_aliases;

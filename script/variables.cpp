@@ -96,13 +96,16 @@ int32_t ScriptSource::readNumberStraight(Reading& r, const char* at_operator) {
     if (count <= 0) return readNumberGrammar(r);
     r.count = static_cast<uint8_t>(count);
     takeShape(r.shape);
-    // Number operations only: no text stack to set up. runNumbers in two
-    // steps, the full run out of line, keeps this path's registers free
-    // (8 instructions a first reading less than calling runNumber).
-    current_target.kind = VAR_NONE;
-    const int64_t value = evaluator.runPlain(r.code, static_cast<size_t>(count), r.shape);
-    if (value >= 0) return static_cast<int32_t>(value);
-    return runNumberInFull(r);
+    // Number operations only: no text stack to set up, and no more numbers
+    // than operations. runNumbers in two steps, the full run out of line,
+    // keeps this path's registers free (8 instructions a first reading less
+    // than calling runNumber). The first operation pushes, and so writes the
+    // kind: it needs no clearing first.
+    static_assert(Reading::INLINE_OPS <= ArgumentEvaluator::PLAIN_NUMBERS, "a straight reading runs plain");
+    const int64_t value = evaluator.runPlain(r.code, static_cast<size_t>(count));
+    if (value < 0) return runNumberInFull(r);
+    if (r.shape.literal_at_end) current_target.kind = VAR_NUMBER | VAR_LITERAL;
+    return static_cast<int32_t>(value);
 }
 
 int32_t ScriptSource::runNumberInFull(const Reading& r) { return evaluator.runFull(r.code, r.count, r.shape); }

@@ -180,6 +180,51 @@ TEST(Expression, OperandsOffTheShortWaysReadAsAnyOther) {
     }
 }
 
+// Each operator applied to a constant, to a variable, to a value computed
+// before it and to an element, with its rules for 0, -1 and the smallest
+// number: the same at the first reading and the kept one.
+TEST(Expression, EachOperatorOnEachKindOfOperand) {
+    const int32_t smallest = -2147483647 - 1;
+    struct Case { const char* text; int32_t value; };
+    const Case cases[] = {
+        {"%7 + 3", 10},          {"%7 + %6", 5},           {"%7 + (%6 + 0)", 5},       {"%7 + ?0[2]", 10},
+        {"%10 + %9", 2147483647},
+        {"%10 - 1", 2147483647}, {"%7 - %6", 9},           {"%7 - (%6 + 0)", 9},       {"%7 - ?0[2]", 4},
+        {"%7 * 3", 21},          {"%10 * %9", smallest},   {"%7 * (%6 + 0)", -14},     {"%7 * ?0[2]", 21},
+        {"%5 / 2", -3},          {"%7 / 0", 0},            {"%10 / %9", smallest},     {"%7 / %8", 0},
+        {"%10 / (%9 + 0)", smallest}, {"%5 / (%6 + 0)", 3}, {"%10 / ?0[0]", smallest}, {"%7 / ?0[1]", 0},
+        {"%5 mod 2", -1},        {"%7 mod 0", 0},          {"%10 mod %9", 0},          {"%7 mod %8", 0},
+        {"%5 mod (%6 + 0)", -1}, {"%10 mod (%9 + 0)", 0},  {"%5 mod ?0[2]", -1},       {"%7 mod ?0[1]", 0},
+        {"%10 mod ?0[0]", 0},
+        {"%7 * 2 + %6 * 3", 8},  {"%7 * 2 - %6 * 3", 20},  {"%7 + %5000", 8},          {"%7 - ?0[%5000]", 7},
+    };
+    std::string text;
+    std::vector<ScriptPosition> starts;
+    for (const Case& c : cases) {
+        starts.push_back(static_cast<ScriptPosition>(text.size()));
+        text += std::string(c.text) + "\n";
+    }
+    ScriptSource s;
+    loadText(s, text);
+    s.variableAt(5).number = -7;
+    s.variableAt(6).number = -2;
+    s.variableAt(7).number = 7;
+    s.variableAt(8).number = 0;
+    s.variableAt(9).number = -1;
+    s.variableAt(10).number = smallest;
+    s.variableAt(5000).number = 1;
+    const int32_t sizes[] = {2};
+    s.declareArray(0, sizes, 1);
+    s.arrays()[0].elements = {-1, 0, 3};
+    for (int reading = 0; reading < 2; ++reading) {
+        for (size_t k = 0; k < sizeof cases / sizeof cases[0]; ++k) {
+            s.setPosition(starts[k]);
+            EXPECT_EQ(s.readNumber(), cases[k].value) << cases[k].text << (reading ? " (kept)" : "");
+            EXPECT_EQ(s.currentTarget().kind, VAR_NUMBER | VAR_LITERAL) << cases[k].text;
+        }
+    }
+}
+
 // Elements with variable indexes inside text arguments and operands read
 // once (text expansion) are the elements a number argument reads.
 TEST(Expression, ElementsInTextsAndOperandsReadAsInNumbers) {
