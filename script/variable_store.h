@@ -93,6 +93,12 @@ public:
         }
         return decl->elements.data() + position;
     }
+    // Set by the evaluator when it writes more than two indexes into the
+    // current target: until it clears them again, a reading of one or two
+    // indexes must clear the rest (else they are 0 already). Kept here, as
+    // the evaluator reaches the store without a register of its own.
+    bool wide_target_indexes = false;
+
     // The declarations in the order made. Their elements may be changed
     // through it, the list itself not (declaration() keeps where each is).
     std::vector<ArrayDecl>& arrays() { return array_decls; }
