@@ -44,7 +44,7 @@ inline void setArrayTarget(VariableStore& store, VariableRef& t, const int32_t* 
 // dimensions and each index is a constant or a fixed slot's number inside
 // its size; false otherwise (the indexes written may then be short of N).
 template <int N>
-inline bool directElement(VariableStore& store, const VariableSlot* slots, const ArgInstr* in, int32_t number,
+inline bool directElement(VariableStore& store, const FixedSlot* slots, const ArgInstr* in, int32_t number,
                           VariableRef& t, int32_t* element) {
     if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return false;
     const ArrayDecl* const decl = store.directDeclaration(number);
@@ -191,7 +191,7 @@ int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count) {
     VariableStore& store = vars;
     // Text code reads its variables through at(); number code finds the fixed
     // slots without a call.
-    VariableSlot* const slots = TEXTS ? nullptr : store.fixedSlots();
+    FixedSlot* const slots = TEXTS ? nullptr : store.fixedSlots();
     // The number of variable n.
 #define ARG_VARIABLE(n, into)                                                                         \
     do {                                                                                              \
