@@ -135,18 +135,18 @@ void ArgumentEvaluator::unknownAlias(const ArgInstr& in) const {
 #endif
 #if ARG_THREADED
 #define ARG_OP(name) op_##name
-#define ARG_NEXT(step)                                 \
-    do {                                               \
-        at += (step) * ptrdiff_t{sizeof(ArgInstr)};    \
-        if (at == 0) goto finished;                    \
+#define ARG_NEXT(step)                                  \
+    do {                                                \
+        at += (step) * ptrdiff_t{sizeof(ArgInstr)};     \
+        if (at == 0) goto finished;                     \
         goto *LABELS[static_cast<uint8_t>(ARG_IN->op)]; \
     } while (0)
 #else
 #define ARG_OP(name) case ArgOp::name
-#define ARG_NEXT(step)   \
-    do {                 \
+#define ARG_NEXT(step)                              \
+    do {                                            \
         at += (step) * ptrdiff_t{sizeof(ArgInstr)}; \
-        goto next;       \
+        goto next;                                  \
     } while (0)
 #endif
 // What PLAIN leaves to the full run; the full run calls.
@@ -262,7 +262,7 @@ next:
         int32_t element;
 #define ARG_ELEMENT_FOUND(indexes)                                     \
     do {                                                               \
-        if (const int op = ARG_IN->aux >> 8) {                             \
+        if (const int op = ARG_IN->aux >> 8) {                         \
             top = applyArgOperator(op, top, element);                  \
         } else {                                                       \
             *++below = top;                                            \
