@@ -834,6 +834,29 @@ constexpr uint8_t STRAIGHT_TARGETS[STATE_COUNT * K_COUNT] = {STRAIGHT_TABLE(STRA
     return (q[1] | 0x20) == 'o' && (q[2] | 0x20) == 'd' && STRAIGHT_KIND_OF[q[3]] <= K_DOLLAR;
 }
 
+// A pending additive operator, as the row of the apply tables it takes
+// (none: 0), and the operations those rows are indexed by.
+constexpr size_t APPLY_OPS = static_cast<size_t>(ArgOp::Negate) + 1;
+constexpr size_t PENDING_ADD = APPLY_OPS, PENDING_SUB = 2 * APPLY_OPS;
+static_assert(APPLY_OPS == 36 && static_cast<int>(ArgOp::ElementAt) == 5 && static_cast<int>(ArgOp::Index) == 6,
+              "the apply rows list the operations in order");
+
+// The places that apply a pending operator, each with its apply table.
+#define STRAIGHT_APPLY_SITES(X) \
+    X(ta_plus, 0) X(ta_minus, 1) X(ta_stop, 2) X(ia_plus, 3) X(ia_minus, 4) X(ia_close, 5)
+constexpr int APPLY_SITE_COUNT = 6;
+
+// An apply row, by the last operation: c a Const, v a Var, e an ElementAt or
+// its last Index, o any other (every operation to Negate, in order).
+#define STRAIGHT_O4(o) o, o, o, o
+#define STRAIGHT_APPLY_ROW(c, v, e, o)                                                                     \
+    c, v, o, o, o, e, e, STRAIGHT_O4(o), STRAIGHT_O4(o), STRAIGHT_O4(o), STRAIGHT_O4(o), STRAIGHT_O4(o),     \
+        STRAIGHT_O4(o), STRAIGHT_O4(o), o
+#define STRAIGHT_APPLY_ROWS(site)                                                                          \
+    STRAIGHT_APPLY_ROW(&&site##_done, &&site##_done, &&site##_done, &&site##_done),                         \
+        STRAIGHT_APPLY_ROW(&&site##_const_add, &&site##_var_add, &&site##_elem_add, &&site##_other_add),    \
+        STRAIGHT_APPLY_ROW(&&site##_const_sub, &&site##_var_sub, &&site##_elem_sub, &&site##_other_sub)
+
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -854,8 +877,10 @@ template <bool AFTER>
     // (a word: stored as it is). After plainNumber the operator sets it first.
     uint64_t head;
     if (!AFTER) head = 0;
-    int pending = 0;          // an additive operator waiting with its right side on the stack
-    int outer_pending;        // pending, while an array reference is read (its indexes have their own)
+    // An additive operator waiting with its right side on the stack: 0, or
+    // the row of its apply table (PENDING_ADD, PENDING_SUB).
+    size_t pending = 0;
+    size_t outer_pending;     // pending, while an array reference is read (its indexes have their own)
     bool literal = AFTER;     // an operator was taken: a computed value is a literal
     // Set where they begin to count (an array's at its '?' and number): no
     // path reads them before (the compiler cannot tell through the jumps).
@@ -872,10 +897,16 @@ template <bool AFTER>
 #if STRAIGHT_COMPUTED_GOTO
 #define STRAIGHT_LABEL_ENTRY(name) &&name
     // The jumps and the kinds in one place: one register reaches both.
+    // The apply tables of the places that apply a pending operator (one
+    // each, in the table that is in a register already): by the pending
+    // row and the last operation made, where its apply goes.
+#define STRAIGHT_APPLY_TABLE(site, index) {STRAIGHT_APPLY_ROWS(site)},
     static const struct {
         const void* target[STATE_COUNT * K_COUNT];
         uint8_t kind[256];
-    } table = {{STRAIGHT_TABLE(STRAIGHT_LABEL_ENTRY)}, {STRAIGHT_KINDS}};
+        const void* apply[APPLY_SITE_COUNT][3 * APPLY_OPS];
+    } table = {{STRAIGHT_TABLE(STRAIGHT_LABEL_ENTRY)}, {STRAIGHT_KINDS}, {STRAIGHT_APPLY_SITES(STRAIGHT_APPLY_TABLE)}};
+#undef STRAIGHT_APPLY_TABLE
 #undef STRAIGHT_LABEL_ENTRY
 #define STRAIGHT_GO(state) goto* table.target[(state) * K_COUNT + k]
 #else
@@ -928,6 +959,42 @@ template <bool AFTER>
         STRAIGHT_ROOM;                                                                                  \
         straightStore(w++, static_cast<uint32_t>(applyOp(operator_)) | (operator_) << 8, 0);                        \
     }
+// The pending operator's apply at one place (site): numberGrammar's, by
+// STRAIGHT_APPLY's rule, reached through the place's table by the pending
+// row and the last operation (nothing pending goes on at once).
+#if STRAIGHT_COMPUTED_GOTO
+#define STRAIGHT_APPLY_CASES(site, name, operator_)                                                        \
+    site##_const_##name:                                                                                   \
+    if (w[-2].op == ArgOp::Const) {                                                                        \
+        w[-2].value = applyArgOperator(operator_, w[-2].value, w[-1].value);                               \
+        --w;                                                                                               \
+    } else {                                                                                               \
+        straightStoreOp(w - 1, applyConstOp(operator_), operator_);                                        \
+    }                                                                                                      \
+    goto site##_done;                                                                                      \
+    site##_var_##name:                                                                                     \
+    straightStoreOp(w - 1, applyVarOp(operator_), operator_);                                              \
+    goto site##_done;                                                                                      \
+    site##_elem_##name:                                                                                    \
+    if (array_joined) goto site##_other_##name;                                                            \
+    straightJoinElement(array, operator_);                                                                 \
+    goto site##_done;                                                                                      \
+    site##_other_##name:                                                                                   \
+    STRAIGHT_ROOM;                                                                                         \
+    straightStore(w++, static_cast<uint32_t>(applyOp(operator_)) | (operator_) << 8, 0);                   \
+    goto site##_done;
+#define STRAIGHT_APPLY_AT(site, index)                                                                     \
+    goto* table.apply[index][pending + static_cast<size_t>(w[-1].op)];                                     \
+    STRAIGHT_APPLY_CASES(site, add, '+')                                                                   \
+    STRAIGHT_APPLY_CASES(site, sub, '-')                                                                   \
+    site##_done:
+#else
+#define STRAIGHT_APPLY_AT(site, index)                     \
+    if (pending) {                                         \
+        const int operator_ = pending == PENDING_ADD ? '+' : '-'; \
+        STRAIGHT_APPLY(operator_)                          \
+    }
+#endif
 // A digit run's labels (run the kind of term): the value accumulates from
 // the first digit; ten digits or more may wrap, so the grammar reads them.
 // The run ends at run##_end, which the code after the macro goes on with.
@@ -994,14 +1061,14 @@ t_after_blank:
     STRAIGHT_NEXT(T_AFTER);
 t_plus:
     literal = true;
-    if (pending) STRAIGHT_APPLY(pending)
-    pending = '+';
+    STRAIGHT_APPLY_AT(ta_plus, 0)
+    pending = PENDING_ADD;
     head = 0;
     STRAIGHT_NEXT(T_TERM);
 t_minus:
     literal = true;
-    if (pending) STRAIGHT_APPLY(pending)
-    pending = '-';
+    STRAIGHT_APPLY_AT(ta_minus, 1)
+    pending = PENDING_SUB;
     head = 0;
     STRAIGHT_NEXT(T_TERM);
 t_star:
@@ -1026,7 +1093,7 @@ t_question:
     head = 0;
     STRAIGHT_NEXT(A_TERM);
 t_stop: {
-    if (pending) STRAIGHT_APPLY(pending)
+    STRAIGHT_APPLY_AT(ta_stop, 2)
     // The operations made, from the room left (out is not kept through the pass).
     const int count = capacity - static_cast<int>(end - w);
     straightShape(s, start, q, count, literal, shape);
@@ -1086,13 +1153,13 @@ i_percent:
 i_after_blank:
     STRAIGHT_NEXT(I_AFTER);
 i_plus:
-    if (pending) STRAIGHT_APPLY(pending)
-    pending = '+';
+    STRAIGHT_APPLY_AT(ia_plus, 3)
+    pending = PENDING_ADD;
     head = 0;
     STRAIGHT_NEXT(I_TERM);
 i_minus:
-    if (pending) STRAIGHT_APPLY(pending)
-    pending = '-';
+    STRAIGHT_APPLY_AT(ia_minus, 4)
+    pending = PENDING_SUB;
     head = 0;
     STRAIGHT_NEXT(I_TERM);
 i_star:
@@ -1107,10 +1174,8 @@ i_mod:
     q += 2;
     STRAIGHT_NEXT(I_JTERM);
 i_close:
-    if (pending) {
-        STRAIGHT_APPLY(pending)
-        pending = 0;
-    }
+    STRAIGHT_APPLY_AT(ia_close, 5)
+    pending = 0;
     // A chain that folded into one Const is a plain index too.
     next_row = w - 1 == next_row ? w : nullptr;
     index_bit <<= 1;
@@ -1179,6 +1244,8 @@ x_close:
 #undef STRAIGHT_NEXT
 #undef STRAIGHT_ROOM
 #undef STRAIGHT_APPLY
+#undef STRAIGHT_APPLY_CASES
+#undef STRAIGHT_APPLY_AT
 #undef STRAIGHT_OPERAND_END
 #undef STRAIGHT_JOINED_END
 #undef STRAIGHT_RUN
