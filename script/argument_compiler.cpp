@@ -886,10 +886,11 @@ template <bool AFTER>
     // path reads them before (the compiler cannot tell through the jumps).
     const unsigned char* digits;  // where a run of two digits or more began
     ArgInstr* array;        // the array number's operation
-    uint32_t array_joined;  // the multiplicative operator joined to the array reference, << 24 (its
-                            // place in ElementAt's head), or 0
+    // The array reference's ElementAt head but its indexes: the op, bit 16 + k
+    // set where index k < 8 began with '%' (a Var, if it is one row), and the
+    // multiplicative operator joined to the reference << 24 (0: none).
+    uint32_t element_head;
     ArgInstr* next_row;     // where the next index is one row if the array fuses; null when it does not
-    uint64_t variables;     // bit 16 + k: index k began with '%' (a Var, if it is one row)
     uint64_t index_bit;     // 1 << 16 + the number of the index read now
     size_t rows;            // 8 * (the indexes + 1): bytes from a fused array's number to its end
     size_t k;  // the kind of the byte at q (a word: it indexes the table as it is)
@@ -950,7 +951,7 @@ template <bool AFTER>
         break;                                                                                          \
     case ArgOp::Index:                                                                                  \
     case ArgOp::ElementAt:                                                                              \
-        if (!array_joined) {                                                                            \
+        if (!(element_head >> 24)) {                                                                          \
             straightJoinElement(array, operator_);                                                             \
             break;                                                                                      \
         }                                                                                               \
@@ -976,7 +977,7 @@ template <bool AFTER>
     straightStoreOp(w - 1, applyVarOp(operator_), operator_);                                              \
     goto site##_done;                                                                                      \
     site##_elem_##name:                                                                                    \
-    if (array_joined) goto site##_other_##name;                                                            \
+    if (element_head >> 24) goto site##_other_##name;                                                        \
     straightJoinElement(array, operator_);                                                                 \
     goto site##_done;                                                                                      \
     site##_other_##name:                                                                                   \
@@ -1087,7 +1088,7 @@ t_mod:
     STRAIGHT_NEXT(T_JTERM);
 t_question:
     array = w;
-    array_joined = static_cast<uint32_t>(head >> 8) << 24;
+    element_head = static_cast<uint32_t>(ArgOp::ElementAt) | static_cast<uint32_t>(head >> 8) << 24;
     outer_pending = pending;
     pending = 0;
     head = 0;
@@ -1109,7 +1110,6 @@ a_percent:
     STRAIGHT_RUN(a, A_DIGIT, A_DIGITS)
     STRAIGHT_OPERAND_END;
     next_row = head ? nullptr : w;  // a variable's array number does not fuse
-    variables = 0;
     index_bit = uint64_t{1} << 16;
     STRAIGHT_AGAIN(A_AFTER);
 a_after_blank:
@@ -1123,7 +1123,7 @@ i1_term_blank:
     STRAIGHT_NEXT(I1_TERM);
 i1_percent:
     head = static_cast<uint32_t>(ArgOp::Var);
-    variables |= index_bit;
+    element_head |= static_cast<uint32_t>(index_bit) & 0xFF0000u;
     STRAIGHT_NEXT(I1_PERCENT);
     STRAIGHT_RUN(i1, I1_DIGIT, I1_DIGITS)
     STRAIGHT_OPERAND_END;
@@ -1226,16 +1226,15 @@ x_close:
         STRAIGHT_INDEX_ROW(4) STRAIGHT_INDEX_ROW(3) STRAIGHT_INDEX_ROW(2) STRAIGHT_INDEX_ROW(1)
 #undef STRAIGHT_INDEX_ROW
     rows_0:
-        straightStoreHead(array, static_cast<uint32_t>(ArgOp::ElementAt) |
-                                     static_cast<uint32_t>((rows - sizeof(ArgInstr)) << 5) |  // the indexes << 8
-                                     static_cast<uint32_t>(variables) | array_joined);
+        straightStoreHead(array, static_cast<uint32_t>((rows - sizeof(ArgInstr)) << 5) |  // the indexes << 8
+                                     element_head);
         STRAIGHT_AGAIN(T_AFTER);
     }
     STRAIGHT_ROOM;
     straightStore(w++, static_cast<uint32_t>(ArgOp::Element) | indexCount(index_bit) << 8, 0);
-    if (array_joined) {
+    if (element_head >> 24) {
         STRAIGHT_ROOM;
-        straightStore(w++, static_cast<uint32_t>(applyOp(static_cast<int>(array_joined >> 24))) | array_joined >> 16, 0);
+        straightStore(w++, static_cast<uint32_t>(applyOp(static_cast<int>(element_head >> 24))) | (element_head >> 16 & 0xFF00u), 0);
     }
     STRAIGHT_AGAIN(T_AFTER);
 
