@@ -645,13 +645,15 @@ constexpr uint8_t STRAIGHT_KIND_OF[256] = {STRAIGHT_KINDS};
 // first term of an index, I its later terms; TERM before an operand (JTERM:
 // one a multiplicative operator joins, where two constants may fold),
 // PERCENT after its '%', DIGIT after its first digit, DIGITS after more,
-// AFTER after an operand and its blanks; CLOSED right after an index's ']'.
+// AFTER after an operand and its blanks; CLOSED right after an index's ']';
+// FIRST at the operator after the first operand plainNumber made (nothing
+// is pending there).
 enum StraightState : int {
     T_TERM, T_JTERM, T_PERCENT, T_DIGIT, T_DIGITS, T_JDIGIT, T_JDIGITS, T_AFTER,
     A_TERM, A_PERCENT, A_DIGIT, A_DIGITS, A_AFTER,
     I1_TERM, I1_PERCENT, I1_DIGIT, I1_DIGITS, I1_AFTER,
     I_TERM, I_JTERM, I_PERCENT, I_DIGIT, I_DIGITS, I_JDIGIT, I_JDIGITS, I_AFTER,
-    CLOSED,
+    CLOSED, FIRST,
     STATE_COUNT
 };
 
@@ -735,7 +737,7 @@ constexpr uint32_t joinedWith(int op) {
     X(i1_term_blank) X(i1_percent) STRAIGHT_RUN_LABELS(X, i1) X(i1_after_blank) X(i1_close)                        \
     X(i_term_blank) X(ij_term_blank) X(i_percent) STRAIGHT_RUN_LABELS(X, i) STRAIGHT_RUN_LABELS(X, ij)             \
     X(i_after_blank) X(i_plus) X(i_minus) X(i_star) X(i_slash) X(i_mod) X(i_close) X(x_open) X(x_open_many)      \
-    X(x_close)
+    X(x_close) X(t_plus_first) X(t_minus_first)
 
 #define STRAIGHT_LABEL_ID(name) L_##name,
 enum StraightLabel : uint8_t { STRAIGHT_LABELS(STRAIGHT_LABEL_ID) LABEL_COUNT };
@@ -791,7 +793,9 @@ enum StraightLabel : uint8_t { STRAIGHT_LABELS(STRAIGHT_LABEL_ID) LABEL_COUNT };
     /* I_AFTER */ STRAIGHT_AFTER_ROW(L, give_up, i_after_blank, i_plus, i_minus, i_star, i_slash, i_mod, give_up, \
                                      i_close),                                                                  \
     /* CLOSED */ STRAIGHT_AFTER_ROW(L, x_close, x_close, x_close, x_close, x_close, x_close, x_close, x_open,     \
-                                    x_close)
+                                    x_close),                                                                   \
+    /* FIRST */ STRAIGHT_AFTER_ROW(L, t_stop, t_after_blank, t_plus_first, t_minus_first, t_star, t_slash, t_mod,  \
+                                   t_stop, t_stop)
 
 #if !STRAIGHT_COMPUTED_GOTO
 #define STRAIGHT_LABEL_ENTRY(name) L_##name
@@ -1027,7 +1031,7 @@ template <bool AFTER>
         straightStore(w++, head, value)
 
     k = table.kind[*q];
-    if (AFTER) STRAIGHT_AGAIN(T_AFTER);
+    if (AFTER) STRAIGHT_AGAIN(FIRST);
     STRAIGHT_AGAIN(T_TERM);
 
 #if !STRAIGHT_COMPUTED_GOTO
@@ -1063,12 +1067,16 @@ t_after_blank:
 t_plus:
     literal = true;
     STRAIGHT_APPLY_AT(ta_plus, 0)
+t_plus_first:
+    literal = true;
     pending = PENDING_ADD;
     head = 0;
     STRAIGHT_NEXT(T_TERM);
 t_minus:
     literal = true;
     STRAIGHT_APPLY_AT(ta_minus, 1)
+t_minus_first:
+    literal = true;
     pending = PENDING_SUB;
     head = 0;
     STRAIGHT_NEXT(T_TERM);
