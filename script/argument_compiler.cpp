@@ -728,8 +728,9 @@ constexpr uint32_t joinedWith(int op) {
 
 // Every label of the machine, once: the tables and the switch are made from it.
 // A digit run's labels, for the runs of each kind of term.
-#define STRAIGHT_RUN_LABELS(X, run) \
-    X(run##_first) X(run##_digit_second) X(run##_digit_more) X(run##_end_long) X(run##_end)
+#define STRAIGHT_RUN_LABELS(X, run)                                                                  \
+    X(run##_first) X(run##_digit_second) X(run##_digit_more) X(run##_end_long) X(run##_end)            \
+        X(run##_end_long_blank) X(run##_end_blank)
 #define STRAIGHT_LABELS(X)                                                                                           \
     X(give_up) X(t_term_blank) X(tj_term_blank) X(t_percent) X(t_question) STRAIGHT_RUN_LABELS(X, t)               \
     STRAIGHT_RUN_LABELS(X, tj) X(t_after_blank) X(t_plus) X(t_minus) X(t_star) X(t_slash) X(t_mod) X(t_stop)       \
@@ -751,10 +752,11 @@ enum StraightLabel : uint8_t { STRAIGHT_LABELS(STRAIGHT_LABEL_ID) LABEL_COUNT };
 #define STRAIGHT_TERM_ROW(L, digit, blank, percent, question)                                                    \
     STRAIGHT_ROW(L(digit), L(blank), L(percent), L(question), L(give_up), L(give_up), L(give_up), L(give_up),   \
                  L(give_up), L(give_up), L(give_up), L(give_up), L(give_up))
-// In a digit run: a digit goes on, anything else ends the run.
-#define STRAIGHT_RUN_ROW(L, digit, end)                                                                         \
-    STRAIGHT_ROW(L(digit), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end), \
-                 L(end))
+// In a digit run: a digit goes on, anything else ends the run (a blank at
+// an end of its own, which takes the blank too).
+#define STRAIGHT_RUN_ROW(L, digit, end)                                                                       \
+    STRAIGHT_ROW(L(digit), L(end##_blank), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end),       \
+                 L(end), L(end), L(end))
 // After an operand: a blank, an operator, '[' or ']'; what is none of them is other.
 #define STRAIGHT_AFTER_ROW(L, other, blank, plus, minus, star, slash, m, open, close)                             \
     STRAIGHT_ROW(L(other), L(blank), L(other), L(other), L(other), L(plus), L(minus), L(star), L(slash), L(m),  \
@@ -1017,10 +1019,23 @@ template <bool AFTER>
     run##_end_long:                               \
     if (q - digits > 9) goto give_up;             \
     run##_end:
+// The end of a run at a blank, the operand made by END: the blank is taken
+// in the state after the operand.
+#define STRAIGHT_RUN_END_AT_BLANK(run, END, state) \
+    run##_end_long_blank:                          \
+    if (q - digits > 9) goto give_up;              \
+    run##_end_blank:                               \
+    END;                                           \
+    STRAIGHT_NEXT(state);
 // An operand ends: its operation.
 #define STRAIGHT_OPERAND_END \
     STRAIGHT_ROOM;           \
     straightStore(w++, head, value)
+// The array number ends: its operation, and the reference's indexes begin.
+#define STRAIGHT_ARRAY_NUMBER_END                                       \
+    STRAIGHT_OPERAND_END;                                               \
+    next_row = head ? nullptr : w; /* a variable's array number does not fuse */ \
+    index_bit = uint64_t{1} << 16
 // A number a multiplicative operator joins ends: ApplyConst, or one Const
 // with the constant before it (room for the one pushed first all the same).
 #define STRAIGHT_JOINED_END                                                                                 \
@@ -1059,9 +1074,11 @@ t_percent:
     STRAIGHT_RUN(t, T_DIGIT, T_DIGITS)
     STRAIGHT_OPERAND_END;
     STRAIGHT_AGAIN(T_AFTER);
+    STRAIGHT_RUN_END_AT_BLANK(t, STRAIGHT_OPERAND_END, T_AFTER)
     STRAIGHT_RUN(tj, T_JDIGIT, T_JDIGITS)
     STRAIGHT_JOINED_END;
     STRAIGHT_AGAIN(T_AFTER);
+    STRAIGHT_RUN_END_AT_BLANK(tj, STRAIGHT_JOINED_END, T_AFTER)
 t_after_blank:
     STRAIGHT_NEXT(T_AFTER);
 t_plus:
@@ -1116,10 +1133,9 @@ a_percent:
     head = static_cast<uint32_t>(ArgOp::Var);
     STRAIGHT_NEXT(A_PERCENT);
     STRAIGHT_RUN(a, A_DIGIT, A_DIGITS)
-    STRAIGHT_OPERAND_END;
-    next_row = head ? nullptr : w;  // a variable's array number does not fuse
-    index_bit = uint64_t{1} << 16;
+    STRAIGHT_ARRAY_NUMBER_END;
     STRAIGHT_AGAIN(A_AFTER);
+    STRAIGHT_RUN_END_AT_BLANK(a, STRAIGHT_ARRAY_NUMBER_END, A_AFTER)
 a_after_blank:
     STRAIGHT_NEXT(A_AFTER);
 a_open:
@@ -1136,6 +1152,7 @@ i1_percent:
     STRAIGHT_RUN(i1, I1_DIGIT, I1_DIGITS)
     STRAIGHT_OPERAND_END;
     STRAIGHT_AGAIN(I1_AFTER);
+    STRAIGHT_RUN_END_AT_BLANK(i1, STRAIGHT_OPERAND_END, I1_AFTER)
 i1_after_blank:
     STRAIGHT_NEXT(I1_AFTER);
 i1_close:
@@ -1155,9 +1172,11 @@ i_percent:
     STRAIGHT_RUN(i, I_DIGIT, I_DIGITS)
     STRAIGHT_OPERAND_END;
     STRAIGHT_AGAIN(I_AFTER);
+    STRAIGHT_RUN_END_AT_BLANK(i, STRAIGHT_OPERAND_END, I_AFTER)
     STRAIGHT_RUN(ij, I_JDIGIT, I_JDIGITS)
     STRAIGHT_JOINED_END;
     STRAIGHT_AGAIN(I_AFTER);
+    STRAIGHT_RUN_END_AT_BLANK(ij, STRAIGHT_JOINED_END, I_AFTER)
 i_after_blank:
     STRAIGHT_NEXT(I_AFTER);
 i_plus:
@@ -1256,6 +1275,8 @@ x_close:
 #undef STRAIGHT_OPERAND_END
 #undef STRAIGHT_JOINED_END
 #undef STRAIGHT_RUN
+#undef STRAIGHT_RUN_END_AT_BLANK
+#undef STRAIGHT_ARRAY_NUMBER_END
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
