@@ -712,20 +712,6 @@ constexpr uint32_t joinedWith(int op) {
 #endif
 }
 
-// The number of indexes read when the next one would have bit 16 + n of index_bit.
-[[gnu::always_inline]] inline uint32_t indexCount(uint64_t index_bit) {
-#if defined(__GNUC__)
-    return static_cast<uint32_t>(__builtin_ctzll(index_bit)) - 16;
-#else
-    uint32_t count = 0;
-    while (index_bit > uint64_t{1} << 16) {
-        index_bit >>= 1;
-        ++count;
-    }
-    return count;
-#endif
-}
-
 // Every label of the machine, once: the tables and the switch are made from it.
 // A digit run's labels, for the runs of each kind of term.
 #define STRAIGHT_RUN_LABELS(X, run)                                                                  \
@@ -892,9 +878,10 @@ template <bool AFTER>
     // path reads them before (the compiler cannot tell through the jumps).
     const unsigned char* digits;  // where a run of two digits or more began
     ArgInstr* array;        // the array number's operation
-    // The array reference's ElementAt head but its indexes: the op, bit 16 + k
-    // set where index k < 8 began with '%' (a Var, if it is one row), and the
-    // multiplicative operator joined to the reference << 24 (0: none).
+    // The array reference's ElementAt head: the op, the indexes closed (arg),
+    // bit 16 + k set where index k < 8 began with '%' (a Var, if it is one
+    // row), and the multiplicative operator joined to the reference << 24
+    // (0: none).
     uint32_t element_head;
     ArgInstr* next_row;     // where the next index is one row if the array fuses; null when it does not
     uint64_t index_bit;     // 1 << 16 + the number of the index read now
@@ -1159,6 +1146,7 @@ i1_close:
     // An index of one operand is one Const or Var row, right after the rows before it.
     if (next_row) ++next_row;
     index_bit <<= 1;
+    element_head += 1u << 8;
     STRAIGHT_NEXT(CLOSED);
 
     // ---- the later terms of an index
@@ -1206,6 +1194,7 @@ i_close:
     // A chain that folded into one Const is a plain index too.
     next_row = w - 1 == next_row ? w : nullptr;
     index_bit <<= 1;
+    element_head += 1u << 8;
     STRAIGHT_NEXT(CLOSED);
 x_open:
     if (index_bit >= uint64_t{1} << (16 + ELEMENT_AT_INDEXES)) goto x_open_many;
@@ -1253,12 +1242,11 @@ x_close:
         STRAIGHT_INDEX_ROW(4) STRAIGHT_INDEX_ROW(3) STRAIGHT_INDEX_ROW(2) STRAIGHT_INDEX_ROW(1)
 #undef STRAIGHT_INDEX_ROW
     rows_0:
-        straightStoreHead(array, static_cast<uint32_t>((rows - sizeof(ArgInstr)) << 5) |  // the indexes << 8
-                                     element_head);
+        straightStoreHead(array, element_head);
         STRAIGHT_AGAIN(T_AFTER);
     }
     STRAIGHT_ROOM;
-    straightStore(w++, static_cast<uint32_t>(ArgOp::Element) | indexCount(index_bit) << 8, 0);
+    straightStore(w++, static_cast<uint32_t>(ArgOp::Element) | (element_head & 0xFF00u), 0);
     if (element_head >> 24) {
         STRAIGHT_ROOM;
         straightStore(w++, static_cast<uint32_t>(applyOp(static_cast<int>(element_head >> 24))) | (element_head >> 16 & 0xFF00u), 0);
