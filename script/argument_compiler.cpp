@@ -1108,7 +1108,7 @@ t_question:
 t_stop: {
     STRAIGHT_APPLY_AT(ta_stop, 2)
     // The operations made, from the room left (out is not kept through the pass).
-    const int count = capacity - static_cast<int>(end - w);
+    const int count = capacity + static_cast<int>(w - end);
     straightShape(s, start, q, count, literal, shape);
     return count;
 }
