@@ -975,7 +975,8 @@ template <bool AFTER>
     goto site##_done;                                                                                      \
     site##_other_##name:                                                                                   \
     STRAIGHT_ROOM;                                                                                         \
-    straightStore(w++, static_cast<uint32_t>(applyOp(operator_)) | (operator_) << 8, 0);                   \
+    straightStore(w, static_cast<uint32_t>(applyOp(operator_)) | (operator_) << 8, 0);                     \
+    ++w;                                                                                                   \
     goto site##_done;
 #define STRAIGHT_APPLY_AT(site, index)                                                                     \
     goto* table.apply[index][pending + static_cast<size_t>(w[-1].op)];                                     \
@@ -1017,7 +1018,8 @@ template <bool AFTER>
 // An operand ends: its operation.
 #define STRAIGHT_OPERAND_END \
     STRAIGHT_ROOM;           \
-    straightStore(w++, head, value)
+    straightStore(w, head, value); \
+    ++w
 // The array number ends: its operation, and the reference's indexes begin.
 #define STRAIGHT_ARRAY_NUMBER_END                                       \
     STRAIGHT_OPERAND_END;                                               \
@@ -1029,8 +1031,10 @@ template <bool AFTER>
     STRAIGHT_ROOM;                                                                                          \
     if (w[-1].op == ArgOp::Const)                                                                           \
         w[-1].value = applyArgOperator(static_cast<int>(head >> 8), w[-1].value, static_cast<int32_t>(value)); \
-    else                                                                                                    \
-        straightStore(w++, head, value)
+    else {                                                                                                  \
+        straightStore(w, head, value);                                                                      \
+        ++w;                                                                                                \
+    }
 
     k = table.kind[*q];
     if (AFTER) STRAIGHT_AGAIN(FIRST);
@@ -1246,10 +1250,12 @@ x_close:
         STRAIGHT_AGAIN(T_AFTER);
     }
     STRAIGHT_ROOM;
-    straightStore(w++, static_cast<uint32_t>(ArgOp::Element) | (element_head & 0xFF00u), 0);
+    straightStore(w, static_cast<uint32_t>(ArgOp::Element) | (element_head & 0xFF00u), 0);
+    ++w;
     if (element_head >> 24) {
         STRAIGHT_ROOM;
-        straightStore(w++, static_cast<uint32_t>(applyOp(static_cast<int>(element_head >> 24))) | (element_head >> 16 & 0xFF00u), 0);
+        straightStore(w, static_cast<uint32_t>(applyOp(static_cast<int>(element_head >> 24))) | (element_head >> 16 & 0xFF00u), 0);
+        ++w;
     }
     STRAIGHT_AGAIN(T_AFTER);
 
