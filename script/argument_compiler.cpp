@@ -826,6 +826,10 @@ constexpr uint8_t STRAIGHT_TARGETS[STATE_COUNT * K_COUNT] = {STRAIGHT_TABLE(STRA
     return (q[1] | 0x20) == 'o' && (q[2] | 0x20) == 'd' && STRAIGHT_KIND_OF[q[3]] <= K_DOLLAR;
 }
 
+// Marks an array reference's ElementAt head while it is read: it will not fuse.
+constexpr uint32_t ELEMENT_UNFUSED = 0x80;
+static_assert(static_cast<int>(ArgOp::ElementAt) < 0x80, "the mark is outside the op");
+
 // A pending additive operator, as the row of the apply tables it takes
 // (none: 0), and the operations those rows are indexed by.
 constexpr size_t APPLY_OPS = static_cast<size_t>(ArgOp::Negate) + 1;
@@ -881,9 +885,10 @@ template <bool AFTER>
     // The array reference's ElementAt head: the op, the indexes closed (arg),
     // bit 16 + k set where index k < 8 began with '%' (a Var, if it is one
     // row), and the multiplicative operator joined to the reference << 24
-    // (0: none).
+    // (0: none); and ELEMENT_UNFUSED in the op's byte once the reference
+    // cannot fuse (so a head that fuses is stored as it is).
     uint32_t element_head;
-    ArgInstr* next_row;     // where the next index is one row if the array fuses; null when it does not
+    ArgInstr* next_row;     // where the next index is one row if the array fuses
     uint64_t index_bit;     // 1 << 16 + the number of the index read now
     size_t rows;            // 8 * (the indexes + 1): bytes from a fused array's number to its end
     size_t k;  // the kind of the byte at q (a word: it indexes the table as it is)
@@ -1023,7 +1028,8 @@ template <bool AFTER>
 // The array number ends: its operation, and the reference's indexes begin.
 #define STRAIGHT_ARRAY_NUMBER_END                                       \
     STRAIGHT_OPERAND_END;                                               \
-    next_row = head ? nullptr : w; /* a variable's array number does not fuse */ \
+    next_row = w;                                                       \
+    element_head |= static_cast<uint32_t>(head) * ELEMENT_UNFUSED; /* a variable's array number does not fuse */ \
     index_bit = uint64_t{1} << 16
 // A number a multiplicative operator joins ends: ApplyConst, or one Const
 // with the constant before it (room for the one pushed first all the same).
@@ -1148,7 +1154,7 @@ i1_after_blank:
     STRAIGHT_NEXT(I1_AFTER);
 i1_close:
     // An index of one operand is one Const or Var row, right after the rows before it.
-    if (next_row) ++next_row;
+    ++next_row;
     index_bit <<= 1;
     element_head += 1u << 8;
     STRAIGHT_NEXT(CLOSED);
@@ -1196,7 +1202,8 @@ i_close:
     STRAIGHT_APPLY_AT(ia_close, 5)
     pending = 0;
     // A chain that folded into one Const is a plain index too.
-    next_row = w - 1 == next_row ? w : nullptr;
+    if (w - 1 != next_row) element_head |= ELEMENT_UNFUSED;
+    next_row = w;
     index_bit <<= 1;
     element_head += 1u << 8;
     STRAIGHT_NEXT(CLOSED);
@@ -1207,7 +1214,7 @@ x_open:
 x_open_many:
     // A ninth index: the reference does not fuse. More than an array has: the grammar's error.
     if (index_bit == uint64_t{1} << (16 + MAX_ARRAY_DIMENSIONS)) goto give_up;
-    next_row = nullptr;
+    element_head |= ELEMENT_UNFUSED;
     head = 0;
     STRAIGHT_NEXT(I1_TERM);
 a_close:
@@ -1215,7 +1222,7 @@ x_close:
     // The reference is complete: ElementAt with its Index rows (fuseElement's
     // rule), else Element; a multiplicative operator before it joins it.
     pending = outer_pending;
-    if (next_row) {  // at most ELEMENT_AT_INDEXES indexes: a ninth one unfused it
+    if (!(element_head & ELEMENT_UNFUSED)) {  // at most ELEMENT_AT_INDEXES indexes: a ninth one unfused it
         // The Index rows (arg: how far back the ElementAt is; aux 0 already),
         // then the ElementAt: arg the indexes, aux the variables (n <= 8
         // bits) and the operator.
