@@ -718,8 +718,8 @@ constexpr uint32_t joinedWith(int op) {
     X(run##_first) X(run##_digit_second) X(run##_digit_more) X(run##_end_long) X(run##_end)            \
         X(run##_end_long_blank) X(run##_end_blank)
 #define STRAIGHT_LABELS(X)                                                                                           \
-    X(give_up) X(t_term_blank) X(tj_term_blank) X(t_percent) X(t_question) STRAIGHT_RUN_LABELS(X, t)               \
-    STRAIGHT_RUN_LABELS(X, tj) X(t_after_blank) X(t_plus) X(t_minus) X(t_star) X(t_slash) X(t_mod) X(t_stop)       \
+    X(give_up) X(t_term_blank) X(tj_term_blank) X(t_percent) X(t_question) X(tj_question)                      \
+    STRAIGHT_RUN_LABELS(X, t) STRAIGHT_RUN_LABELS(X, tj) X(t_after_blank) X(t_plus) X(t_minus) X(t_star) X(t_slash) X(t_mod) X(t_stop)       \
     X(a_term_blank) X(a_percent) STRAIGHT_RUN_LABELS(X, a) X(a_after_blank) X(a_open) X(a_close)                    \
     X(i1_term_blank) X(i1_percent) STRAIGHT_RUN_LABELS(X, i1) X(i1_after_blank) X(i1_close)                        \
     X(i_term_blank) X(ij_term_blank) X(i_percent) STRAIGHT_RUN_LABELS(X, i) STRAIGHT_RUN_LABELS(X, ij)             \
@@ -751,7 +751,7 @@ enum StraightLabel : uint8_t { STRAIGHT_LABELS(STRAIGHT_LABEL_ID) LABEL_COUNT };
 // The rows of all the states, in the order of StraightState (L is the label's entry in the table).
 #define STRAIGHT_TABLE(L)                                                                                        \
     /* T_TERM */ STRAIGHT_TERM_ROW(L, t_first, t_term_blank, t_percent, t_question),                            \
-    /* T_JTERM */ STRAIGHT_TERM_ROW(L, tj_first, tj_term_blank, t_percent, t_question),                         \
+    /* T_JTERM */ STRAIGHT_TERM_ROW(L, tj_first, tj_term_blank, t_percent, tj_question),                       \
     /* T_PERCENT */ STRAIGHT_TERM_ROW(L, t_first, give_up, give_up, give_up),                                   \
     /* T_DIGIT */ STRAIGHT_RUN_ROW(L, t_digit_second, t_end),                                                   \
     /* T_DIGITS */ STRAIGHT_RUN_ROW(L, t_digit_more, t_end_long),                                               \
@@ -1108,9 +1108,13 @@ t_mod:
     head = joinedWith('m');
     q += 2;
     STRAIGHT_NEXT(T_JTERM);
-t_question:
-    array = w;
+tj_question:  // the multiplicative operator before it joins the reference
     element_head = static_cast<uint32_t>(ArgOp::ElementAt) | static_cast<uint32_t>(head >> 8) << 24;
+    goto array_begins;
+t_question:
+    element_head = static_cast<uint32_t>(ArgOp::ElementAt);
+array_begins:
+    array = w;
     outer_pending = pending;
     pending = 0;
     head = 0;
