@@ -645,13 +645,15 @@ constexpr uint8_t STRAIGHT_KIND_OF[256] = {STRAIGHT_KINDS};
 // first term of an index, I its later terms; TERM before an operand (JTERM:
 // one a multiplicative operator joins, where two constants may fold),
 // PERCENT after its '%', DIGIT after its first digit, DIGITS after more,
-// AFTER after an operand and its blanks; CLOSED right after an index's ']'.
+// AFTER after an operand and its blanks; CLOSED right after an index's ']';
+// FIRST at the operator after the first operand plainNumber made (nothing
+// is pending there).
 enum StraightState : int {
     T_TERM, T_JTERM, T_PERCENT, T_DIGIT, T_DIGITS, T_JDIGIT, T_JDIGITS, T_AFTER,
     A_TERM, A_PERCENT, A_DIGIT, A_DIGITS, A_AFTER,
     I1_TERM, I1_PERCENT, I1_DIGIT, I1_DIGITS, I1_AFTER,
     I_TERM, I_JTERM, I_PERCENT, I_DIGIT, I_DIGITS, I_JDIGIT, I_JDIGITS, I_AFTER,
-    CLOSED,
+    CLOSED, FIRST,
     STATE_COUNT
 };
 
@@ -710,32 +712,19 @@ constexpr uint32_t joinedWith(int op) {
 #endif
 }
 
-// The number of indexes read when the next one would have bit 16 + n of index_bit.
-[[gnu::always_inline]] inline uint32_t indexCount(uint64_t index_bit) {
-#if defined(__GNUC__)
-    return static_cast<uint32_t>(__builtin_ctzll(index_bit)) - 16;
-#else
-    uint32_t count = 0;
-    while (index_bit > uint64_t{1} << 16) {
-        index_bit >>= 1;
-        ++count;
-    }
-    return count;
-#endif
-}
-
 // Every label of the machine, once: the tables and the switch are made from it.
 // A digit run's labels, for the runs of each kind of term.
-#define STRAIGHT_RUN_LABELS(X, run) \
-    X(run##_first) X(run##_digit_second) X(run##_digit_more) X(run##_end_long) X(run##_end)
+#define STRAIGHT_RUN_LABELS(X, run)                                                                  \
+    X(run##_first) X(run##_digit_second) X(run##_digit_more) X(run##_end_long) X(run##_end)            \
+        X(run##_end_long_blank) X(run##_end_blank)
 #define STRAIGHT_LABELS(X)                                                                                           \
-    X(give_up) X(t_term_blank) X(tj_term_blank) X(t_percent) X(t_question) STRAIGHT_RUN_LABELS(X, t)               \
-    STRAIGHT_RUN_LABELS(X, tj) X(t_after_blank) X(t_plus) X(t_minus) X(t_star) X(t_slash) X(t_mod) X(t_stop)       \
+    X(give_up) X(t_term_blank) X(tj_term_blank) X(t_percent) X(t_question) X(tj_question)                      \
+    STRAIGHT_RUN_LABELS(X, t) STRAIGHT_RUN_LABELS(X, tj) X(t_after_blank) X(t_plus) X(t_minus) X(t_star) X(t_slash) X(t_mod) X(t_stop)       \
     X(a_term_blank) X(a_percent) STRAIGHT_RUN_LABELS(X, a) X(a_after_blank) X(a_open) X(a_close)                    \
     X(i1_term_blank) X(i1_percent) STRAIGHT_RUN_LABELS(X, i1) X(i1_after_blank) X(i1_close)                        \
     X(i_term_blank) X(ij_term_blank) X(i_percent) STRAIGHT_RUN_LABELS(X, i) STRAIGHT_RUN_LABELS(X, ij)             \
     X(i_after_blank) X(i_plus) X(i_minus) X(i_star) X(i_slash) X(i_mod) X(i_close) X(x_open) X(x_open_many)      \
-    X(x_close)
+    X(x_close) X(t_plus_first) X(t_minus_first)
 
 #define STRAIGHT_LABEL_ID(name) L_##name,
 enum StraightLabel : uint8_t { STRAIGHT_LABELS(STRAIGHT_LABEL_ID) LABEL_COUNT };
@@ -749,10 +738,11 @@ enum StraightLabel : uint8_t { STRAIGHT_LABELS(STRAIGHT_LABEL_ID) LABEL_COUNT };
 #define STRAIGHT_TERM_ROW(L, digit, blank, percent, question)                                                    \
     STRAIGHT_ROW(L(digit), L(blank), L(percent), L(question), L(give_up), L(give_up), L(give_up), L(give_up),   \
                  L(give_up), L(give_up), L(give_up), L(give_up), L(give_up))
-// In a digit run: a digit goes on, anything else ends the run.
-#define STRAIGHT_RUN_ROW(L, digit, end)                                                                         \
-    STRAIGHT_ROW(L(digit), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end), \
-                 L(end))
+// In a digit run: a digit goes on, anything else ends the run (a blank at
+// an end of its own, which takes the blank too).
+#define STRAIGHT_RUN_ROW(L, digit, end)                                                                       \
+    STRAIGHT_ROW(L(digit), L(end##_blank), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end),       \
+                 L(end), L(end), L(end))
 // After an operand: a blank, an operator, '[' or ']'; what is none of them is other.
 #define STRAIGHT_AFTER_ROW(L, other, blank, plus, minus, star, slash, m, open, close)                             \
     STRAIGHT_ROW(L(other), L(blank), L(other), L(other), L(other), L(plus), L(minus), L(star), L(slash), L(m),  \
@@ -761,7 +751,7 @@ enum StraightLabel : uint8_t { STRAIGHT_LABELS(STRAIGHT_LABEL_ID) LABEL_COUNT };
 // The rows of all the states, in the order of StraightState (L is the label's entry in the table).
 #define STRAIGHT_TABLE(L)                                                                                        \
     /* T_TERM */ STRAIGHT_TERM_ROW(L, t_first, t_term_blank, t_percent, t_question),                            \
-    /* T_JTERM */ STRAIGHT_TERM_ROW(L, tj_first, tj_term_blank, t_percent, t_question),                         \
+    /* T_JTERM */ STRAIGHT_TERM_ROW(L, tj_first, tj_term_blank, t_percent, tj_question),                       \
     /* T_PERCENT */ STRAIGHT_TERM_ROW(L, t_first, give_up, give_up, give_up),                                   \
     /* T_DIGIT */ STRAIGHT_RUN_ROW(L, t_digit_second, t_end),                                                   \
     /* T_DIGITS */ STRAIGHT_RUN_ROW(L, t_digit_more, t_end_long),                                               \
@@ -791,7 +781,9 @@ enum StraightLabel : uint8_t { STRAIGHT_LABELS(STRAIGHT_LABEL_ID) LABEL_COUNT };
     /* I_AFTER */ STRAIGHT_AFTER_ROW(L, give_up, i_after_blank, i_plus, i_minus, i_star, i_slash, i_mod, give_up, \
                                      i_close),                                                                  \
     /* CLOSED */ STRAIGHT_AFTER_ROW(L, x_close, x_close, x_close, x_close, x_close, x_close, x_close, x_open,     \
-                                    x_close)
+                                    x_close),                                                                   \
+    /* FIRST */ STRAIGHT_AFTER_ROW(L, t_stop, t_after_blank, t_plus_first, t_minus_first, t_star, t_slash, t_mod,  \
+                                   t_stop, t_stop)
 
 #if !STRAIGHT_COMPUTED_GOTO
 #define STRAIGHT_LABEL_ENTRY(name) L_##name
@@ -834,6 +826,33 @@ constexpr uint8_t STRAIGHT_TARGETS[STATE_COUNT * K_COUNT] = {STRAIGHT_TABLE(STRA
     return (q[1] | 0x20) == 'o' && (q[2] | 0x20) == 'd' && STRAIGHT_KIND_OF[q[3]] <= K_DOLLAR;
 }
 
+// Marks an array reference's ElementAt head while it is read: it will not fuse.
+constexpr uint32_t ELEMENT_UNFUSED = 0x80;
+static_assert(static_cast<int>(ArgOp::ElementAt) < 0x80, "the mark is outside the op");
+
+// A pending additive operator, as the row of the apply tables it takes
+// (none: 0), and the operations those rows are indexed by.
+constexpr size_t APPLY_OPS = static_cast<size_t>(ArgOp::Negate) + 1;
+constexpr size_t PENDING_ADD = APPLY_OPS, PENDING_SUB = 2 * APPLY_OPS;
+static_assert(APPLY_OPS == 36 && static_cast<int>(ArgOp::ElementAt) == 5 && static_cast<int>(ArgOp::Index) == 6,
+              "the apply rows list the operations in order");
+
+// The places that apply a pending operator, each with its apply table.
+#define STRAIGHT_APPLY_SITES(X) \
+    X(ta_plus, 0) X(ta_minus, 1) X(ta_stop, 2) X(ia_plus, 3) X(ia_minus, 4) X(ia_close, 5)
+constexpr int APPLY_SITE_COUNT = 6;
+
+// An apply row, by the last operation: c a Const, v a Var, e an ElementAt or
+// its last Index, o any other (every operation to Negate, in order).
+#define STRAIGHT_O4(o) o, o, o, o
+#define STRAIGHT_APPLY_ROW(c, v, e, o)                                                                     \
+    c, v, o, o, o, e, e, STRAIGHT_O4(o), STRAIGHT_O4(o), STRAIGHT_O4(o), STRAIGHT_O4(o), STRAIGHT_O4(o),     \
+        STRAIGHT_O4(o), STRAIGHT_O4(o), o
+#define STRAIGHT_APPLY_ROWS(site)                                                                          \
+    STRAIGHT_APPLY_ROW(&&site##_done, &&site##_done, &&site##_done, &&site##_done),                         \
+        STRAIGHT_APPLY_ROW(&&site##_const_add, &&site##_var_add, &&site##_elem_add, &&site##_other_add),    \
+        STRAIGHT_APPLY_ROW(&&site##_const_sub, &&site##_var_sub, &&site##_elem_sub, &&site##_other_sub)
+
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -854,17 +873,22 @@ template <bool AFTER>
     // (a word: stored as it is). After plainNumber the operator sets it first.
     uint64_t head;
     if (!AFTER) head = 0;
-    int pending = 0;          // an additive operator waiting with its right side on the stack
-    int outer_pending;        // pending, while an array reference is read (its indexes have their own)
+    // An additive operator waiting with its right side on the stack: 0, or
+    // the row of its apply table (PENDING_ADD, PENDING_SUB).
+    size_t pending = 0;
+    size_t outer_pending;     // pending, while an array reference is read (its indexes have their own)
     bool literal = AFTER;     // an operator was taken: a computed value is a literal
     // Set where they begin to count (an array's at its '?' and number): no
     // path reads them before (the compiler cannot tell through the jumps).
     const unsigned char* digits;  // where a run of two digits or more began
     ArgInstr* array;        // the array number's operation
-    uint32_t array_joined;  // the multiplicative operator joined to the array reference, << 24 (its
-                            // place in ElementAt's head), or 0
-    ArgInstr* next_row;     // where the next index is one row if the array fuses; null when it does not
-    uint64_t variables;     // bit 16 + k: index k began with '%' (a Var, if it is one row)
+    // The array reference's ElementAt head: the op, the indexes closed (arg),
+    // bit 16 + k set where index k < 8 began with '%' (a Var, if it is one
+    // row), and the multiplicative operator joined to the reference << 24
+    // (0: none); and ELEMENT_UNFUSED in the op's byte once the reference
+    // cannot fuse (so a head that fuses is stored as it is).
+    uint32_t element_head;
+    ArgInstr* next_row;     // where the next index is one row if the array fuses
     uint64_t index_bit;     // 1 << 16 + the number of the index read now
     size_t rows;            // 8 * (the indexes + 1): bytes from a fused array's number to its end
     size_t k;  // the kind of the byte at q (a word: it indexes the table as it is)
@@ -872,10 +896,16 @@ template <bool AFTER>
 #if STRAIGHT_COMPUTED_GOTO
 #define STRAIGHT_LABEL_ENTRY(name) &&name
     // The jumps and the kinds in one place: one register reaches both.
+    // The apply tables of the places that apply a pending operator (one
+    // each, in the table that is in a register already): by the pending
+    // row and the last operation made, where its apply goes.
+#define STRAIGHT_APPLY_TABLE(site, index) {STRAIGHT_APPLY_ROWS(site)},
     static const struct {
         const void* target[STATE_COUNT * K_COUNT];
         uint8_t kind[256];
-    } table = {{STRAIGHT_TABLE(STRAIGHT_LABEL_ENTRY)}, {STRAIGHT_KINDS}};
+        const void* apply[APPLY_SITE_COUNT][3 * APPLY_OPS];
+    } table = {{STRAIGHT_TABLE(STRAIGHT_LABEL_ENTRY)}, {STRAIGHT_KINDS}, {STRAIGHT_APPLY_SITES(STRAIGHT_APPLY_TABLE)}};
+#undef STRAIGHT_APPLY_TABLE
 #undef STRAIGHT_LABEL_ENTRY
 #define STRAIGHT_GO(state) goto* table.target[(state) * K_COUNT + k]
 #else
@@ -919,7 +949,7 @@ template <bool AFTER>
         break;                                                                                          \
     case ArgOp::Index:                                                                                  \
     case ArgOp::ElementAt:                                                                              \
-        if (!array_joined) {                                                                            \
+        if (!(element_head >> 24)) {                                                                          \
             straightJoinElement(array, operator_);                                                             \
             break;                                                                                      \
         }                                                                                               \
@@ -928,6 +958,43 @@ template <bool AFTER>
         STRAIGHT_ROOM;                                                                                  \
         straightStore(w++, static_cast<uint32_t>(applyOp(operator_)) | (operator_) << 8, 0);                        \
     }
+// The pending operator's apply at one place (site): numberGrammar's, by
+// STRAIGHT_APPLY's rule, reached through the place's table by the pending
+// row and the last operation (nothing pending goes on at once).
+#if STRAIGHT_COMPUTED_GOTO
+#define STRAIGHT_APPLY_CASES(site, name, operator_)                                                        \
+    site##_const_##name:                                                                                   \
+    if (w[-2].op == ArgOp::Const) {                                                                        \
+        w[-2].value = applyArgOperator(operator_, w[-2].value, w[-1].value);                               \
+        --w;                                                                                               \
+    } else {                                                                                               \
+        straightStoreOp(w - 1, applyConstOp(operator_), operator_);                                        \
+    }                                                                                                      \
+    goto site##_done;                                                                                      \
+    site##_var_##name:                                                                                     \
+    straightStoreOp(w - 1, applyVarOp(operator_), operator_);                                              \
+    goto site##_done;                                                                                      \
+    site##_elem_##name:                                                                                    \
+    if (element_head >> 24) goto site##_other_##name;                                                        \
+    straightJoinElement(array, operator_);                                                                 \
+    goto site##_done;                                                                                      \
+    site##_other_##name:                                                                                   \
+    STRAIGHT_ROOM;                                                                                         \
+    straightStore(w, static_cast<uint32_t>(applyOp(operator_)) | (operator_) << 8, 0);                     \
+    ++w;                                                                                                   \
+    goto site##_done;
+#define STRAIGHT_APPLY_AT(site, index)                                                                     \
+    goto* table.apply[index][pending + static_cast<size_t>(w[-1].op)];                                     \
+    STRAIGHT_APPLY_CASES(site, add, '+')                                                                   \
+    STRAIGHT_APPLY_CASES(site, sub, '-')                                                                   \
+    site##_done:
+#else
+#define STRAIGHT_APPLY_AT(site, index)                     \
+    if (pending) {                                         \
+        const int operator_ = pending == PENDING_ADD ? '+' : '-'; \
+        STRAIGHT_APPLY(operator_)                          \
+    }
+#endif
 // A digit run's labels (run the kind of term): the value accumulates from
 // the first digit; ten digits or more may wrap, so the grammar reads them.
 // The run ends at run##_end, which the code after the macro goes on with.
@@ -945,21 +1012,38 @@ template <bool AFTER>
     run##_end_long:                               \
     if (q - digits > 9) goto give_up;             \
     run##_end:
+// The end of a run at a blank, the operand made by END: the blank is taken
+// in the state after the operand.
+#define STRAIGHT_RUN_END_AT_BLANK(run, END, state) \
+    run##_end_long_blank:                          \
+    if (q - digits > 9) goto give_up;              \
+    run##_end_blank:                               \
+    END;                                           \
+    STRAIGHT_NEXT(state);
 // An operand ends: its operation.
 #define STRAIGHT_OPERAND_END \
     STRAIGHT_ROOM;           \
-    straightStore(w++, head, value)
+    straightStore(w, head, value); \
+    ++w
+// The array number ends: its operation, and the reference's indexes begin.
+#define STRAIGHT_ARRAY_NUMBER_END                                       \
+    STRAIGHT_OPERAND_END;                                               \
+    next_row = w;                                                       \
+    element_head |= static_cast<uint32_t>(head) * ELEMENT_UNFUSED; /* a variable's array number does not fuse */ \
+    index_bit = uint64_t{1} << 16
 // A number a multiplicative operator joins ends: ApplyConst, or one Const
 // with the constant before it (room for the one pushed first all the same).
 #define STRAIGHT_JOINED_END                                                                                 \
     STRAIGHT_ROOM;                                                                                          \
     if (w[-1].op == ArgOp::Const)                                                                           \
         w[-1].value = applyArgOperator(static_cast<int>(head >> 8), w[-1].value, static_cast<int32_t>(value)); \
-    else                                                                                                    \
-        straightStore(w++, head, value)
+    else {                                                                                                  \
+        straightStore(w, head, value);                                                                      \
+        ++w;                                                                                                \
+    }
 
     k = table.kind[*q];
-    if (AFTER) STRAIGHT_AGAIN(T_AFTER);
+    if (AFTER) STRAIGHT_AGAIN(FIRST);
     STRAIGHT_AGAIN(T_TERM);
 
 #if !STRAIGHT_COMPUTED_GOTO
@@ -987,21 +1071,27 @@ t_percent:
     STRAIGHT_RUN(t, T_DIGIT, T_DIGITS)
     STRAIGHT_OPERAND_END;
     STRAIGHT_AGAIN(T_AFTER);
+    STRAIGHT_RUN_END_AT_BLANK(t, STRAIGHT_OPERAND_END, T_AFTER)
     STRAIGHT_RUN(tj, T_JDIGIT, T_JDIGITS)
     STRAIGHT_JOINED_END;
     STRAIGHT_AGAIN(T_AFTER);
+    STRAIGHT_RUN_END_AT_BLANK(tj, STRAIGHT_JOINED_END, T_AFTER)
 t_after_blank:
     STRAIGHT_NEXT(T_AFTER);
 t_plus:
     literal = true;
-    if (pending) STRAIGHT_APPLY(pending)
-    pending = '+';
+    STRAIGHT_APPLY_AT(ta_plus, 0)
+t_plus_first:
+    literal = true;
+    pending = PENDING_ADD;
     head = 0;
     STRAIGHT_NEXT(T_TERM);
 t_minus:
     literal = true;
-    if (pending) STRAIGHT_APPLY(pending)
-    pending = '-';
+    STRAIGHT_APPLY_AT(ta_minus, 1)
+t_minus_first:
+    literal = true;
+    pending = PENDING_SUB;
     head = 0;
     STRAIGHT_NEXT(T_TERM);
 t_star:
@@ -1018,17 +1108,21 @@ t_mod:
     head = joinedWith('m');
     q += 2;
     STRAIGHT_NEXT(T_JTERM);
+tj_question:  // the multiplicative operator before it joins the reference
+    element_head = static_cast<uint32_t>(ArgOp::ElementAt) | static_cast<uint32_t>(head >> 8) << 24;
+    goto array_begins;
 t_question:
+    element_head = static_cast<uint32_t>(ArgOp::ElementAt);
+array_begins:
     array = w;
-    array_joined = static_cast<uint32_t>(head >> 8) << 24;
     outer_pending = pending;
     pending = 0;
     head = 0;
     STRAIGHT_NEXT(A_TERM);
 t_stop: {
-    if (pending) STRAIGHT_APPLY(pending)
+    STRAIGHT_APPLY_AT(ta_stop, 2)
     // The operations made, from the room left (out is not kept through the pass).
-    const int count = capacity - static_cast<int>(end - w);
+    const int count = capacity + static_cast<int>(w - end);
     straightShape(s, start, q, count, literal, shape);
     return count;
 }
@@ -1040,11 +1134,9 @@ a_percent:
     head = static_cast<uint32_t>(ArgOp::Var);
     STRAIGHT_NEXT(A_PERCENT);
     STRAIGHT_RUN(a, A_DIGIT, A_DIGITS)
-    STRAIGHT_OPERAND_END;
-    next_row = head ? nullptr : w;  // a variable's array number does not fuse
-    variables = 0;
-    index_bit = uint64_t{1} << 16;
+    STRAIGHT_ARRAY_NUMBER_END;
     STRAIGHT_AGAIN(A_AFTER);
+    STRAIGHT_RUN_END_AT_BLANK(a, STRAIGHT_ARRAY_NUMBER_END, A_AFTER)
 a_after_blank:
     STRAIGHT_NEXT(A_AFTER);
 a_open:
@@ -1056,17 +1148,19 @@ i1_term_blank:
     STRAIGHT_NEXT(I1_TERM);
 i1_percent:
     head = static_cast<uint32_t>(ArgOp::Var);
-    variables |= index_bit;
+    element_head |= static_cast<uint32_t>(index_bit) & 0xFF0000u;
     STRAIGHT_NEXT(I1_PERCENT);
     STRAIGHT_RUN(i1, I1_DIGIT, I1_DIGITS)
     STRAIGHT_OPERAND_END;
     STRAIGHT_AGAIN(I1_AFTER);
+    STRAIGHT_RUN_END_AT_BLANK(i1, STRAIGHT_OPERAND_END, I1_AFTER)
 i1_after_blank:
     STRAIGHT_NEXT(I1_AFTER);
 i1_close:
     // An index of one operand is one Const or Var row, right after the rows before it.
-    if (next_row) ++next_row;
+    ++next_row;
     index_bit <<= 1;
+    element_head += 1u << 8;
     STRAIGHT_NEXT(CLOSED);
 
     // ---- the later terms of an index
@@ -1080,19 +1174,21 @@ i_percent:
     STRAIGHT_RUN(i, I_DIGIT, I_DIGITS)
     STRAIGHT_OPERAND_END;
     STRAIGHT_AGAIN(I_AFTER);
+    STRAIGHT_RUN_END_AT_BLANK(i, STRAIGHT_OPERAND_END, I_AFTER)
     STRAIGHT_RUN(ij, I_JDIGIT, I_JDIGITS)
     STRAIGHT_JOINED_END;
     STRAIGHT_AGAIN(I_AFTER);
+    STRAIGHT_RUN_END_AT_BLANK(ij, STRAIGHT_JOINED_END, I_AFTER)
 i_after_blank:
     STRAIGHT_NEXT(I_AFTER);
 i_plus:
-    if (pending) STRAIGHT_APPLY(pending)
-    pending = '+';
+    STRAIGHT_APPLY_AT(ia_plus, 3)
+    pending = PENDING_ADD;
     head = 0;
     STRAIGHT_NEXT(I_TERM);
 i_minus:
-    if (pending) STRAIGHT_APPLY(pending)
-    pending = '-';
+    STRAIGHT_APPLY_AT(ia_minus, 4)
+    pending = PENDING_SUB;
     head = 0;
     STRAIGHT_NEXT(I_TERM);
 i_star:
@@ -1107,13 +1203,13 @@ i_mod:
     q += 2;
     STRAIGHT_NEXT(I_JTERM);
 i_close:
-    if (pending) {
-        STRAIGHT_APPLY(pending)
-        pending = 0;
-    }
+    STRAIGHT_APPLY_AT(ia_close, 5)
+    pending = 0;
     // A chain that folded into one Const is a plain index too.
-    next_row = w - 1 == next_row ? w : nullptr;
+    if (w - 1 != next_row) element_head |= ELEMENT_UNFUSED;
+    next_row = w;
     index_bit <<= 1;
+    element_head += 1u << 8;
     STRAIGHT_NEXT(CLOSED);
 x_open:
     if (index_bit >= uint64_t{1} << (16 + ELEMENT_AT_INDEXES)) goto x_open_many;
@@ -1122,7 +1218,7 @@ x_open:
 x_open_many:
     // A ninth index: the reference does not fuse. More than an array has: the grammar's error.
     if (index_bit == uint64_t{1} << (16 + MAX_ARRAY_DIMENSIONS)) goto give_up;
-    next_row = nullptr;
+    element_head |= ELEMENT_UNFUSED;
     head = 0;
     STRAIGHT_NEXT(I1_TERM);
 a_close:
@@ -1130,7 +1226,7 @@ x_close:
     // The reference is complete: ElementAt with its Index rows (fuseElement's
     // rule), else Element; a multiplicative operator before it joins it.
     pending = outer_pending;
-    if (next_row) {  // at most ELEMENT_AT_INDEXES indexes: a ninth one unfused it
+    if (!(element_head & ELEMENT_UNFUSED)) {  // at most ELEMENT_AT_INDEXES indexes: a ninth one unfused it
         // The Index rows (arg: how far back the ElementAt is; aux 0 already),
         // then the ElementAt: arg the indexes, aux the variables (n <= 8
         // bits) and the operator.
@@ -1161,16 +1257,16 @@ x_close:
         STRAIGHT_INDEX_ROW(4) STRAIGHT_INDEX_ROW(3) STRAIGHT_INDEX_ROW(2) STRAIGHT_INDEX_ROW(1)
 #undef STRAIGHT_INDEX_ROW
     rows_0:
-        straightStoreHead(array, static_cast<uint32_t>(ArgOp::ElementAt) |
-                                     static_cast<uint32_t>((rows - sizeof(ArgInstr)) << 5) |  // the indexes << 8
-                                     static_cast<uint32_t>(variables) | array_joined);
+        straightStoreHead(array, element_head);
         STRAIGHT_AGAIN(T_AFTER);
     }
     STRAIGHT_ROOM;
-    straightStore(w++, static_cast<uint32_t>(ArgOp::Element) | indexCount(index_bit) << 8, 0);
-    if (array_joined) {
+    straightStore(w, static_cast<uint32_t>(ArgOp::Element) | (element_head & 0xFF00u), 0);
+    ++w;
+    if (element_head >> 24) {
         STRAIGHT_ROOM;
-        straightStore(w++, static_cast<uint32_t>(applyOp(static_cast<int>(array_joined >> 24))) | array_joined >> 16, 0);
+        straightStore(w, static_cast<uint32_t>(applyOp(static_cast<int>(element_head >> 24))) | (element_head >> 16 & 0xFF00u), 0);
+        ++w;
     }
     STRAIGHT_AGAIN(T_AFTER);
 
@@ -1179,9 +1275,13 @@ x_close:
 #undef STRAIGHT_NEXT
 #undef STRAIGHT_ROOM
 #undef STRAIGHT_APPLY
+#undef STRAIGHT_APPLY_CASES
+#undef STRAIGHT_APPLY_AT
 #undef STRAIGHT_OPERAND_END
 #undef STRAIGHT_JOINED_END
 #undef STRAIGHT_RUN
+#undef STRAIGHT_RUN_END_AT_BLANK
+#undef STRAIGHT_ARRAY_NUMBER_END
 }
 
 #if defined(__GNUC__) && !defined(__clang__)

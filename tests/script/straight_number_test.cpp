@@ -229,7 +229,8 @@ TEST(StraightNumber, MakesArrayReferencesAsTheGrammarDoes) {
 
 // Whether a reference fuses is settled as its indexes close, and its rows are
 // made when it ends: a chain after plain indexes, a ninth index or a variable
-// array number leave it unfused. An index whose first term is a variable is a
+// array number leave it unfused (an operator joined to it all the same, whatever
+// its later indexes are). An index whose first term is a variable is a
 // Var row only when nothing follows it; a constant folds only into the
 // constant a multiplicative operator joins it to.
 TEST(StraightNumber, FusesAndTakesBackIndexRowsAsTheGrammarDoes) {
@@ -245,7 +246,7 @@ TEST(StraightNumber, FusesAndTakesBackIndexRowsAsTheGrammarDoes) {
         "?%1",              "?%1 * 2",           "2*?%1[1][2]",       "?0+1",              "?0 *2",
         "?0]",              "2*3",               "%1*2*3",            "2*%1*3",            "2 mod 3 mod 4",
         "2*3+4*5",          "1+2*3-4/2",         "?0[2*3*4]",         "?0[%1 mod 3]",      "?0[7/%1*2]",
-        "%1 - ?0[1] * 2",   "2*?0[%1]-3",        "%1+?0[1]+?0[%2][3]",
+        "%1 - ?0[1] * 2",   "2*?0[%1]-3",        "%1+?0[1]+?0[%2][3]", "2*" + nine_mixed,   "%1 - 3*" + twenty_mixed,
     };
     for (const std::string& text : texts) EXPECT_TRUE(bothAsGrammar(text, Made::MOST)) << text;
 }
