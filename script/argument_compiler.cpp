@@ -934,9 +934,12 @@ template <bool AFTER>
 // follows it is taken at once (any other blank goes by its state's row).
 #define STRAIGHT_NEXT_PAST_SPACE(state) \
     do {                                \
-        q += q[1] == ' ' ? 2 : 1;       \
-        k = table.kind[*q];             \
-        STRAIGHT_GO(state);             \
+        if (q[1] == ' ') {              \
+            q += 2;                     \
+            k = table.kind[*q];         \
+            STRAIGHT_GO(state);         \
+        }                               \
+        STRAIGHT_NEXT(state);           \
     } while (0)
 #define STRAIGHT_ROOM \
     if (w == end) goto give_up
@@ -1053,6 +1056,14 @@ template <bool AFTER>
         ++w;                                                                                                \
     }
 
+// An array reference begins after its '?' (element_head set): its number next.
+#define STRAIGHT_ARRAY_BEGINS \
+    array = w;                \
+    outer_pending = pending;  \
+    pending = 0;              \
+    head = 0;                 \
+    STRAIGHT_NEXT(A_TERM)
+
     k = table.kind[*q];
     if (AFTER) STRAIGHT_AGAIN(FIRST);
     STRAIGHT_AGAIN(T_TERM);
@@ -1121,15 +1132,10 @@ t_mod:
     STRAIGHT_NEXT_PAST_SPACE(T_JTERM);
 tj_question:  // the multiplicative operator before it joins the reference
     element_head = static_cast<uint32_t>(ArgOp::ElementAt) | static_cast<uint32_t>(head >> 8) << 24;
-    goto array_begins;
+    STRAIGHT_ARRAY_BEGINS;
 t_question:
     element_head = static_cast<uint32_t>(ArgOp::ElementAt);
-array_begins:
-    array = w;
-    outer_pending = pending;
-    pending = 0;
-    head = 0;
-    STRAIGHT_NEXT(A_TERM);
+    STRAIGHT_ARRAY_BEGINS;
 t_stop: {
     STRAIGHT_APPLY_AT(ta_stop, 2)
     // The operations made, from the room left (out is not kept through the pass).
@@ -1302,6 +1308,7 @@ x_close:
 #undef STRAIGHT_RUN
 #undef STRAIGHT_RUN_END_AT_BLANK
 #undef STRAIGHT_ARRAY_NUMBER_END
+#undef STRAIGHT_ARRAY_BEGINS
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
