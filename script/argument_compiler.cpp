@@ -724,7 +724,7 @@ constexpr uint32_t joinedWith(int op) {
     X(i1_term_blank) X(i1_percent) STRAIGHT_RUN_LABELS(X, i1) X(i1_after_blank) X(i1_close)                        \
     X(i_term_blank) X(ij_term_blank) X(i_percent) STRAIGHT_RUN_LABELS(X, i) STRAIGHT_RUN_LABELS(X, ij)             \
     X(i_after_blank) X(i_plus) X(i_minus) X(i_star) X(i_slash) X(i_mod) X(i_close) X(x_open) X(x_open_many)      \
-    X(x_close) X(t_plus_first) X(t_minus_first)
+    X(x_close) X(t_plus_first) X(t_minus_first) X(a_end_open) X(i1_end_close)
 
 #define STRAIGHT_LABEL_ID(name) L_##name,
 enum StraightLabel : uint8_t { STRAIGHT_LABELS(STRAIGHT_LABEL_ID) LABEL_COUNT };
@@ -743,6 +743,11 @@ enum StraightLabel : uint8_t { STRAIGHT_LABELS(STRAIGHT_LABEL_ID) LABEL_COUNT };
 #define STRAIGHT_RUN_ROW(L, digit, end)                                                                       \
     STRAIGHT_ROW(L(digit), L(end##_blank), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end),       \
                  L(end), L(end), L(end))
+// A digit run of an array number or an index's first term: the byte that
+// mostly ends it goes straight to what it begins.
+#define STRAIGHT_RUN_ROW_AT(L, digit, end, open, close)                                                         \
+    STRAIGHT_ROW(L(digit), L(end##_blank), L(end), L(end), L(end), L(end), L(end), L(end), L(end), L(end),       \
+                 L(open), L(close), L(end))
 // After an operand: a blank, an operator, '[' or ']'; what is none of them is other.
 #define STRAIGHT_AFTER_ROW(L, other, blank, plus, minus, star, slash, m, open, close)                             \
     STRAIGHT_ROW(L(other), L(blank), L(other), L(other), L(other), L(plus), L(minus), L(star), L(slash), L(m),  \
@@ -761,13 +766,13 @@ enum StraightLabel : uint8_t { STRAIGHT_LABELS(STRAIGHT_LABEL_ID) LABEL_COUNT };
                                      t_stop),                                                                   \
     /* A_TERM */ STRAIGHT_TERM_ROW(L, a_first, a_term_blank, a_percent, give_up),                               \
     /* A_PERCENT */ STRAIGHT_TERM_ROW(L, a_first, give_up, give_up, give_up),                                   \
-    /* A_DIGIT */ STRAIGHT_RUN_ROW(L, a_digit_second, a_end),                                                   \
+    /* A_DIGIT */ STRAIGHT_RUN_ROW_AT(L, a_digit_second, a_end, a_end_open, a_end),                                                   \
     /* A_DIGITS */ STRAIGHT_RUN_ROW(L, a_digit_more, a_end_long),                                               \
     /* A_AFTER */ STRAIGHT_AFTER_ROW(L, a_close, a_after_blank, a_close, a_close, a_close, a_close, a_close,      \
                                      a_open, a_close),                                                          \
     /* I1_TERM */ STRAIGHT_TERM_ROW(L, i1_first, i1_term_blank, i1_percent, give_up),                           \
     /* I1_PERCENT */ STRAIGHT_TERM_ROW(L, i1_first, give_up, give_up, give_up),                                 \
-    /* I1_DIGIT */ STRAIGHT_RUN_ROW(L, i1_digit_second, i1_end),                                                \
+    /* I1_DIGIT */ STRAIGHT_RUN_ROW_AT(L, i1_digit_second, i1_end, i1_end, i1_end_close),                                                \
     /* I1_DIGITS */ STRAIGHT_RUN_ROW(L, i1_digit_more, i1_end_long),                                            \
     /* I1_AFTER */ STRAIGHT_AFTER_ROW(L, give_up, i1_after_blank, i_plus, i_minus, i_star, i_slash, i_mod,       \
                                       give_up, i1_close),                                                       \
@@ -888,7 +893,6 @@ template <bool AFTER>
     // (0: none); and ELEMENT_UNFUSED in the op's byte once the reference
     // cannot fuse (so a head that fuses is stored as it is).
     uint32_t element_head;
-    ArgInstr* next_row;     // where the next index is one row if the array fuses
     uint64_t index_bit;     // 1 << 16 + the number of the index read now
     size_t rows;            // 8 * (the indexes + 1): bytes from a fused array's number to its end
     size_t k;  // the kind of the byte at q (a word: it indexes the table as it is)
@@ -925,6 +929,17 @@ template <bool AFTER>
     do {                          \
         k = table.kind[*++q];  \
         STRAIGHT_GO(state);       \
+    } while (0)
+// After an operator of the whole argument: the one space that mostly
+// follows it is taken at once (any other blank goes by its state's row).
+#define STRAIGHT_NEXT_PAST_SPACE(state) \
+    do {                                \
+        if (q[1] == ' ') {              \
+            q += 2;                     \
+            k = table.kind[*q];         \
+            STRAIGHT_GO(state);         \
+        }                               \
+        STRAIGHT_NEXT(state);           \
     } while (0)
 #define STRAIGHT_ROOM \
     if (w == end) goto give_up
@@ -1028,7 +1043,6 @@ template <bool AFTER>
 // The array number ends: its operation, and the reference's indexes begin.
 #define STRAIGHT_ARRAY_NUMBER_END                                       \
     STRAIGHT_OPERAND_END;                                               \
-    next_row = w;                                                       \
     element_head |= static_cast<uint32_t>(head) * ELEMENT_UNFUSED; /* a variable's array number does not fuse */ \
     index_bit = uint64_t{1} << 16
 // A number a multiplicative operator joins ends: ApplyConst, or one Const
@@ -1041,6 +1055,14 @@ template <bool AFTER>
         straightStore(w, head, value);                                                                      \
         ++w;                                                                                                \
     }
+
+// An array reference begins after its '?' (element_head set): its number next.
+#define STRAIGHT_ARRAY_BEGINS \
+    array = w;                \
+    outer_pending = pending;  \
+    pending = 0;              \
+    head = 0;                 \
+    STRAIGHT_NEXT(A_TERM)
 
     k = table.kind[*q];
     if (AFTER) STRAIGHT_AGAIN(FIRST);
@@ -1085,7 +1107,7 @@ t_plus_first:
     literal = true;
     pending = PENDING_ADD;
     head = 0;
-    STRAIGHT_NEXT(T_TERM);
+    STRAIGHT_NEXT_PAST_SPACE(T_TERM);
 t_minus:
     literal = true;
     STRAIGHT_APPLY_AT(ta_minus, 1)
@@ -1093,32 +1115,27 @@ t_minus_first:
     literal = true;
     pending = PENDING_SUB;
     head = 0;
-    STRAIGHT_NEXT(T_TERM);
+    STRAIGHT_NEXT_PAST_SPACE(T_TERM);
 t_star:
     literal = true;
     head = joinedWith('*');
-    STRAIGHT_NEXT(T_JTERM);
+    STRAIGHT_NEXT_PAST_SPACE(T_JTERM);
 t_slash:
     literal = true;
     head = joinedWith('/');
-    STRAIGHT_NEXT(T_JTERM);
+    STRAIGHT_NEXT_PAST_SPACE(T_JTERM);
 t_mod:
     if (!straightMod(q)) goto t_stop;
     literal = true;
     head = joinedWith('m');
     q += 2;
-    STRAIGHT_NEXT(T_JTERM);
+    STRAIGHT_NEXT_PAST_SPACE(T_JTERM);
 tj_question:  // the multiplicative operator before it joins the reference
     element_head = static_cast<uint32_t>(ArgOp::ElementAt) | static_cast<uint32_t>(head >> 8) << 24;
-    goto array_begins;
+    STRAIGHT_ARRAY_BEGINS;
 t_question:
     element_head = static_cast<uint32_t>(ArgOp::ElementAt);
-array_begins:
-    array = w;
-    outer_pending = pending;
-    pending = 0;
-    head = 0;
-    STRAIGHT_NEXT(A_TERM);
+    STRAIGHT_ARRAY_BEGINS;
 t_stop: {
     STRAIGHT_APPLY_AT(ta_stop, 2)
     // The operations made, from the room left (out is not kept through the pass).
@@ -1136,6 +1153,9 @@ a_percent:
     STRAIGHT_RUN(a, A_DIGIT, A_DIGITS)
     STRAIGHT_ARRAY_NUMBER_END;
     STRAIGHT_AGAIN(A_AFTER);
+a_end_open:
+    STRAIGHT_ARRAY_NUMBER_END;
+    goto a_open;
     STRAIGHT_RUN_END_AT_BLANK(a, STRAIGHT_ARRAY_NUMBER_END, A_AFTER)
 a_after_blank:
     STRAIGHT_NEXT(A_AFTER);
@@ -1153,12 +1173,14 @@ i1_percent:
     STRAIGHT_RUN(i1, I1_DIGIT, I1_DIGITS)
     STRAIGHT_OPERAND_END;
     STRAIGHT_AGAIN(I1_AFTER);
+i1_end_close:
+    STRAIGHT_OPERAND_END;
+    goto i1_close;
     STRAIGHT_RUN_END_AT_BLANK(i1, STRAIGHT_OPERAND_END, I1_AFTER)
 i1_after_blank:
     STRAIGHT_NEXT(I1_AFTER);
 i1_close:
     // An index of one operand is one Const or Var row, right after the rows before it.
-    ++next_row;
     index_bit <<= 1;
     element_head += 1u << 8;
     STRAIGHT_NEXT(CLOSED);
@@ -1169,6 +1191,8 @@ i_term_blank:
 ij_term_blank:
     STRAIGHT_NEXT(I_JTERM);
 i_percent:
+    // A variable in an index of more than one term stays a row of its own: the reference does not fuse.
+    element_head |= ELEMENT_UNFUSED;
     head |= static_cast<uint32_t>(ArgOp::Var);
     STRAIGHT_NEXT(I_PERCENT);
     STRAIGHT_RUN(i, I_DIGIT, I_DIGITS)
@@ -1205,9 +1229,9 @@ i_mod:
 i_close:
     STRAIGHT_APPLY_AT(ia_close, 5)
     pending = 0;
-    // A chain that folded into one Const is a plain index too.
-    if (w - 1 != next_row) element_head |= ELEMENT_UNFUSED;
-    next_row = w;
+    // A chain of constants folds into one Const, a plain index too; one
+    // that begins with a variable does not (a later one unfused it already).
+    if (element_head & static_cast<uint32_t>(index_bit) & 0xFF0000u) element_head |= ELEMENT_UNFUSED;
     index_bit <<= 1;
     element_head += 1u << 8;
     STRAIGHT_NEXT(CLOSED);
@@ -1230,7 +1254,8 @@ x_close:
         // The Index rows (arg: how far back the ElementAt is; aux 0 already),
         // then the ElementAt: arg the indexes, aux the variables (n <= 8
         // bits) and the operator.
-        rows = static_cast<size_t>(reinterpret_cast<char*>(next_row) - reinterpret_cast<char*>(array));
+        // Every index fused is one row: the rows end at w.
+        rows = static_cast<size_t>(reinterpret_cast<char*>(w) - reinterpret_cast<char*>(array));
         static_assert(ELEMENT_AT_INDEXES == 8, "a label per index");
 #if STRAIGHT_COMPUTED_GOTO
         static const void* const row_targets[ELEMENT_AT_INDEXES + 2] = {
@@ -1273,6 +1298,7 @@ x_close:
 #undef STRAIGHT_GO
 #undef STRAIGHT_AGAIN
 #undef STRAIGHT_NEXT
+#undef STRAIGHT_NEXT_PAST_SPACE
 #undef STRAIGHT_ROOM
 #undef STRAIGHT_APPLY
 #undef STRAIGHT_APPLY_CASES
@@ -1282,6 +1308,7 @@ x_close:
 #undef STRAIGHT_RUN
 #undef STRAIGHT_RUN_END_AT_BLANK
 #undef STRAIGHT_ARRAY_NUMBER_END
+#undef STRAIGHT_ARRAY_BEGINS
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
