@@ -943,39 +943,14 @@ template <bool AFTER>
     } while (0)
 #define STRAIGHT_ROOM \
     if (w == end) goto give_up
-// numberGrammar's apply: joinOperator, else Apply.
-// numberGrammar's apply for a pending additive operator (both its operands
-// made), by joinOperator's rule: two constants fold; a constant or a
-// variable just pushed takes the operator; so does the ElementAt of the
-// array just made (the last one, at array) unless a multiplicative operator
-// took it already; else Apply.
-#define STRAIGHT_APPLY(operator_) \
-    switch (w[-1].op) {                                                                                 \
-    case ArgOp::Const:                                                                                  \
-        if (w[-2].op == ArgOp::Const) {                                                                 \
-            w[-2].value = applyArgOperator(operator_, w[-2].value, w[-1].value);                               \
-            --w;                                                                                        \
-        } else {                                                                                        \
-            straightStoreOp(w - 1, applyConstOp(operator_), operator_);                                                \
-        }                                                                                               \
-        break;                                                                                          \
-    case ArgOp::Var:                                                                                    \
-        straightStoreOp(w - 1, applyVarOp(operator_), operator_);                                                      \
-        break;                                                                                          \
-    case ArgOp::Index:                                                                                  \
-    case ArgOp::ElementAt:                                                                              \
-        if (!(element_head >> 24)) {                                                                          \
-            straightJoinElement(array, operator_);                                                             \
-            break;                                                                                      \
-        }                                                                                               \
-        [[fallthrough]];                                                                                \
-    default:                                                                                            \
-        STRAIGHT_ROOM;                                                                                  \
-        straightStore(w++, static_cast<uint32_t>(applyOp(operator_)) | (operator_) << 8, 0);                        \
-    }
-// The pending operator's apply at one place (site): numberGrammar's, by
-// STRAIGHT_APPLY's rule, reached through the place's table by the pending
-// row and the last operation (nothing pending goes on at once).
+// The pending operator's apply at one place (site): numberGrammar's
+// (joinOperator, else Apply). With computed jumps its cases are spelled out
+// here, reached through the place's table by the pending row and the last
+// operation (nothing pending goes on at once): two constants fold; a
+// constant or a variable just pushed takes the operator; so does the
+// ElementAt of the array just made (at array) unless a multiplicative
+// operator took it already; else Apply. The tests compare the code made with
+// the grammar's. Without computed jumps joinOperator itself decides.
 #if STRAIGHT_COMPUTED_GOTO
 #define STRAIGHT_APPLY_CASES(site, name, operator_)                                                        \
     site##_const_##name:                                                                                   \
@@ -1004,10 +979,14 @@ template <bool AFTER>
     STRAIGHT_APPLY_CASES(site, sub, '-')                                                                   \
     site##_done:
 #else
-#define STRAIGHT_APPLY_AT(site, index)                     \
-    if (pending) {                                         \
-        const int operator_ = pending == PENDING_ADD ? '+' : '-'; \
-        STRAIGHT_APPLY(operator_)                          \
+#define STRAIGHT_APPLY_AT(site, index)                                                 \
+    if (pending) {                                                                     \
+        const int operator_ = pending == PENDING_ADD ? '+' : '-';                      \
+        if (!joinOperator(out, w, operator_)) {                                        \
+            STRAIGHT_ROOM;                                                             \
+            straightStore(w, static_cast<uint32_t>(applyOp(operator_)) | operator_ << 8, 0); \
+            ++w;                                                                       \
+        }                                                                              \
     }
 #endif
 // A digit run's labels (run the kind of term): the value accumulates from
@@ -1300,7 +1279,6 @@ x_close:
 #undef STRAIGHT_NEXT
 #undef STRAIGHT_NEXT_PAST_SPACE
 #undef STRAIGHT_ROOM
-#undef STRAIGHT_APPLY
 #undef STRAIGHT_APPLY_CASES
 #undef STRAIGHT_APPLY_AT
 #undef STRAIGHT_OPERAND_END
