@@ -167,11 +167,12 @@ void ArgumentEvaluator::unknownAlias(const ArgInstr& in) const {
 // again in the same order, so nothing of the run given up shows.
 //
 // The number on top of the stack is kept in top; the ones under it are in
-// memory, the highest at *below. The first push stores top's starting 0
+// memory, the highest at stack[depth]. The first push stores top's starting 0
 // under itself, so stack[0] is that 0 and the bottom number is stack[1] (or
 // top while there is one number alone); the stack has room for one more
 // than the shape's numbers, so the rare operations that want the whole stack
-// in memory can store top onto it too.
+// in memory can store top onto it too. The depth is an index rather than a
+// pointer: GCC then keeps no second copy of it at each push and pop.
 template <bool TEXTS, bool PLAIN>
 int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count) {
     // Read before any call: a run that calls may be followed by another.
@@ -185,7 +186,7 @@ int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count) {
     TextRange* const texts = !TEXTS ? small_texts : shape->texts > SMALL_STACK ? deepTexts(shape->texts) : small_texts;
     if (TEXTS && !chosen.empty()) chosen.clear();  // the choices of an earlier run are on no stack now
     int32_t top = 0;
-    int32_t* below = stack - 1;
+    ptrdiff_t depth = -1;  // of the highest number in memory, at stack[depth]
     TextRange* text_top = texts - 1;
     VariableRef& t = current_target;
     VariableStore& store = vars;
@@ -228,12 +229,12 @@ next:
 #endif
     ARG_OP(Const):
         t.kind = VAR_NUMBER | VAR_LITERAL;
-        *++below = top;
+        stack[++depth] = top;
         top = ARG_IN->value;
         ARG_NEXT(1);
     ARG_OP(Var):
         setVariableTarget(t, VAR_NUMBER, ARG_IN->value);
-        *++below = top;
+        stack[++depth] = top;
         ARG_VARIABLE(ARG_IN->value, top);
         ARG_NEXT(1);
     ARG_OP(LoadVar):
@@ -242,15 +243,15 @@ next:
         ARG_NEXT(1);
     ARG_OP(Nothing):
         t.kind = VAR_NONE;
-        *++below = top;
+        stack[++depth] = top;
         top = 0;
         ARG_NEXT(1);
     ARG_OP(Element): {
         // The array number and the indexes from memory: top goes there too.
-        *++below = top;
-        below -= ARG_IN->arg;
-        setArrayTarget(store, t, below, ARG_IN->arg, VAR_ARRAY_ELEM);
-        --below;
+        stack[++depth] = top;
+        depth -= ARG_IN->arg;
+        setArrayTarget(store, t, stack + depth, ARG_IN->arg, VAR_ARRAY_ELEM);
+        --depth;
         const int32_t* const element = store.findElement(t);
         if (element) top = *element;
         else ARG_PLAIN_OR(top = *store.element(t, 0));
@@ -265,7 +266,7 @@ next:
         if (const int op = ARG_IN->aux >> 8) {                         \
             top = applyArgOperator(op, top, element);                  \
         } else {                                                       \
-            *++below = top;                                            \
+            stack[++depth] = top;                                      \
             top = element;                                             \
         }                                                              \
         ARG_NEXT(1 + (indexes));                                       \
@@ -311,7 +312,7 @@ next:
     // Apply, ApplyConst and ApplyVar of one operator.
 #define ARG_APPLYING(name, op)                                  \
     ARG_OP(name):                                               \
-        top = applyArgOperator(op, *below--, top);              \
+        top = applyArgOperator(op, stack[depth--], top);              \
         ARG_NEXT(1);                                            \
     ARG_OP(name##Const):                                        \
         t.kind = VAR_NUMBER | VAR_LITERAL;                      \
@@ -338,13 +339,13 @@ next:
         ARG_NEXT(1);
     ARG_OP(Target):
         setVariableTarget(t, ARG_IN->aux, top);
-        top = *below--;
+        top = stack[depth--];
         ARG_NEXT(1);
     ARG_OP(ArrayTarget):
-        *++below = top;
-        below -= ARG_IN->arg + 1;
-        setArrayTarget(store, t, below + 1, ARG_IN->arg, VAR_ARRAY_ELEM | ARG_IN->aux);
-        top = *below--;
+        stack[++depth] = top;
+        depth -= ARG_IN->arg + 1;
+        setArrayTarget(store, t, stack + depth + 1, ARG_IN->arg, VAR_ARRAY_ELEM | ARG_IN->aux);
+        top = stack[depth--];
         ARG_NEXT(1);
     ARG_OP(Text):
         if (!TEXTS) __builtin_unreachable();
@@ -371,7 +372,7 @@ next:
     ARG_OP(StrVar): {
         if (!TEXTS) __builtin_unreachable();
         const int32_t n = top;
-        top = *below--;
+        top = stack[depth--];
         setVariableTarget(t, VAR_STRING, n);
         const std::string& value = store.at(n).text;
         *++text_top = TextRange{value.data(), value.size(), false};
@@ -407,7 +408,7 @@ finished:
     if constexpr (TEXTS) {
         if (text && text_top >= texts) *text = *text_top;
     }
-    const int32_t value = below > stack ? stack[1] : top;
+    const int32_t value = depth > 0 ? stack[1] : top;
     if (PLAIN) return static_cast<uint32_t>(value);  // never negative: GAVE_UP is
     return value;
 }
