@@ -294,7 +294,9 @@ next:
         if (PLAIN) return GAVE_UP;
         const unsigned indexes = ARG_IN->arg;
         t.index_count = static_cast<int>(indexes);
-        t.indexes[1] = 0;  // (an ElementAt has one index at least)
+        // The first two as well: `?n` alone makes an ElementAt of no index.
+        t.indexes[0] = 0;
+        t.indexes[1] = 0;
         if (indexes > 2) store.wide_target_indexes = true;
         for (unsigned k = 0; k < indexes; ++k) {
             const int32_t index = ARG_IN[1 + k].value;

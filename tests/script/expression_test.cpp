@@ -270,7 +270,7 @@ TEST(Expression, CurrentTargetDescribesTheOperand) {
     EXPECT_FALSE(s.commaFollows());
 }
 
-// An element of one or two indexes leaves 0 in every index past its own,
+// An element of no, one or two indexes leaves 0 in every index past its own,
 // whatever wrote more indexes into the target before it: an element of
 // three (fused, or computed), an assignment target of three, an element of
 // two before one of one. First readings and readings from the store.
@@ -284,6 +284,10 @@ TEST(Expression, ElementsClearTheIndexesPastTheirOwn) {
         {"?5[1][2][3][0]", false, "1 + ?0[%1]", 0, 1, 2, 0, 21},
         {"?0[3][2]", false, "?0[1]", 0, 1, 1, 0, 10},
         {"?0[3][2]", false, "?1[2]", 1, 1, 2, 0, 52},
+        // An array named with no index is its first element.
+        {"?0[3][2]", false, "?0", 0, 0, 0, 0, 0},
+        {"?5[1][2][3]", false, "?0 + 1", 0, 0, 0, 0, 1},
+        {"?0[2][1]", false, "?0 - ?0[1][1]", 0, 2, 1, 1, -11},
     };
     for (const Case& c : cases) {
         ScriptSource s;
