@@ -30,7 +30,8 @@ inline void setVariableTarget(VariableRef& t, int kind, int32_t n) {
 }
 
 // The array number and count indexes at stack[0 .. count] into the target.
-inline void setArrayTarget(VariableRef& t, const int32_t* stack, int count, int kind) {
+inline void setArrayTarget(VariableStore& store, VariableRef& t, const int32_t* stack, int count, int kind) {
+    if (count > 2) store.wide_target_indexes = true;
     t.kind = kind;
     t.number = stack[0];
     t.index_count = count;
@@ -43,7 +44,7 @@ inline void setArrayTarget(VariableRef& t, const int32_t* stack, int count, int 
 // dimensions and each index is a constant or a fixed slot's number inside
 // its size; false otherwise (the indexes written may then be short of N).
 template <int N>
-inline bool directElement(VariableStore& store, const VariableSlot* slots, const ArgInstr* in, int32_t number,
+inline bool directElement(VariableStore& store, const FixedSlot* slots, const ArgInstr* in, int32_t number,
                           VariableRef& t, int32_t* element) {
     if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return false;
     const ArrayDecl* const decl = store.directDeclaration(number);
@@ -134,19 +135,18 @@ void ArgumentEvaluator::unknownAlias(const ArgInstr& in) const {
 #endif
 #if ARG_THREADED
 #define ARG_OP(name) op_##name
-#define ARG_NEXT(step)                              \
-    do {                                            \
-        in += (step) - 1;                           \
-        if (in == last) goto finished;              \
-        ++in;                                       \
-        goto *LABELS[static_cast<uint8_t>(in->op)]; \
+#define ARG_NEXT(step)                                  \
+    do {                                                \
+        at += (step) * ptrdiff_t{sizeof(ArgInstr)};     \
+        if (at == 0) goto finished;                     \
+        goto *LABELS[static_cast<uint8_t>(ARG_IN->op)]; \
     } while (0)
 #else
 #define ARG_OP(name) case ArgOp::name
-#define ARG_NEXT(step)   \
-    do {                 \
-        in += (step);    \
-        goto next;       \
+#define ARG_NEXT(step)                              \
+    do {                                            \
+        at += (step) * ptrdiff_t{sizeof(ArgInstr)}; \
+        goto next;                                  \
     } while (0)
 #endif
 // What PLAIN leaves to the full run; the full run calls.
@@ -167,11 +167,12 @@ void ArgumentEvaluator::unknownAlias(const ArgInstr& in) const {
 // again in the same order, so nothing of the run given up shows.
 //
 // The number on top of the stack is kept in top; the ones under it are in
-// memory, the highest at *below. The first push stores top's starting 0
+// memory, the highest at stack[depth]. The first push stores top's starting 0
 // under itself, so stack[0] is that 0 and the bottom number is stack[1] (or
 // top while there is one number alone); the stack has room for one more
 // than the shape's numbers, so the rare operations that want the whole stack
-// in memory can store top onto it too.
+// in memory can store top onto it too. The depth is an index rather than a
+// pointer: GCC then keeps no second copy of it at each push and pop.
 template <bool TEXTS, bool PLAIN>
 int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count) {
     // Read before any call: a run that calls may be followed by another.
@@ -185,13 +186,13 @@ int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count) {
     TextRange* const texts = !TEXTS ? small_texts : shape->texts > SMALL_STACK ? deepTexts(shape->texts) : small_texts;
     if (TEXTS && !chosen.empty()) chosen.clear();  // the choices of an earlier run are on no stack now
     int32_t top = 0;
-    int32_t* below = stack - 1;
+    ptrdiff_t depth = -1;  // of the highest number in memory, at stack[depth]
     TextRange* text_top = texts - 1;
     VariableRef& t = current_target;
     VariableStore& store = vars;
     // Text code reads its variables through at(); number code finds the fixed
     // slots without a call.
-    VariableSlot* const slots = TEXTS ? nullptr : store.fixedSlots();
+    FixedSlot* const slots = TEXTS ? nullptr : store.fixedSlots();
     // The number of variable n.
 #define ARG_VARIABLE(n, into)                                                                         \
     do {                                                                                              \
@@ -201,13 +202,13 @@ int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count) {
         else                                                                                          \
             ARG_PLAIN_OR(into = store.at(number_).number);                                            \
     } while (0)
-    const ArgInstr* in = code;
-    const ArgInstr* const end = code + count;
-#if ARG_THREADED
-    // The last operation: ARG_NEXT tests for it before its step (code of no
-    // operation, which only the full runs take, ends before the first).
-    const ArgInstr* const last = code + (PLAIN || count != 0 ? count - 1 : 0);
-#endif
+    // The operation run is ARG_IN, at bytes before the end: at counts up to
+    // 0, so that a step and the end test are one addition and its flag, and
+    // the operations address their rows from end and at, with no pointer of
+    // their own to keep.
+    const char* const end = reinterpret_cast<const char*>(code + count);
+    ptrdiff_t at = -static_cast<ptrdiff_t>(count * sizeof(ArgInstr));
+#define ARG_IN (reinterpret_cast<const ArgInstr*>(end + at))
 #if ARG_THREADED
     // In the order of ArgOp.
     static const void* const LABELS[] = {
@@ -218,23 +219,23 @@ int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count) {
         &&op_DivVar, &&op_ModConst, &&op_ModVar, &&op_Add, &&op_Sub, &&op_Mul, &&op_Div, &&op_Mod, &&op_Negate,
     };
     static_assert(sizeof LABELS / sizeof LABELS[0] == static_cast<size_t>(ArgOp::Negate) + 1, "a label per operation");
-    if (!PLAIN && in == end) goto finished;  // PLAIN: its callers give it one operation at least
-    goto *LABELS[static_cast<uint8_t>(in->op)];
+    if (!PLAIN && at == 0) goto finished;  // PLAIN: its callers give it one operation at least
+    goto *LABELS[static_cast<uint8_t>(ARG_IN->op)];
     {
 #else
 next:
-    if (in == end) goto finished;  // (code of no operation too)
-    switch (in->op) {
+    if (at == 0) goto finished;  // (code of no operation too)
+    switch (ARG_IN->op) {
 #endif
     ARG_OP(Const):
         t.kind = VAR_NUMBER | VAR_LITERAL;
-        *++below = top;
-        top = in->value;
+        stack[++depth] = top;
+        top = ARG_IN->value;
         ARG_NEXT(1);
     ARG_OP(Var):
-        setVariableTarget(t, VAR_NUMBER, in->value);
-        *++below = top;
-        ARG_VARIABLE(in->value, top);
+        setVariableTarget(t, VAR_NUMBER, ARG_IN->value);
+        stack[++depth] = top;
+        ARG_VARIABLE(ARG_IN->value, top);
         ARG_NEXT(1);
     ARG_OP(LoadVar):
         setVariableTarget(t, VAR_NUMBER, top);
@@ -242,15 +243,15 @@ next:
         ARG_NEXT(1);
     ARG_OP(Nothing):
         t.kind = VAR_NONE;
-        *++below = top;
+        stack[++depth] = top;
         top = 0;
         ARG_NEXT(1);
     ARG_OP(Element): {
         // The array number and the indexes from memory: top goes there too.
-        *++below = top;
-        below -= in->arg;
-        setArrayTarget(t, below, in->arg, VAR_ARRAY_ELEM);
-        --below;
+        stack[++depth] = top;
+        depth -= ARG_IN->arg;
+        setArrayTarget(store, t, stack + depth, ARG_IN->arg, VAR_ARRAY_ELEM);
+        --depth;
         const int32_t* const element = store.findElement(t);
         if (element) top = *element;
         else ARG_PLAIN_OR(top = *store.element(t, 0));
@@ -262,35 +263,44 @@ next:
         int32_t element;
 #define ARG_ELEMENT_FOUND(indexes)                                     \
     do {                                                               \
-        if (const int op = in->aux >> 8) {                             \
+        if (const int op = ARG_IN->aux >> 8) {                         \
             top = applyArgOperator(op, top, element);                  \
         } else {                                                       \
-            *++below = top;                                            \
+            stack[++depth] = top;                                      \
             top = element;                                             \
         }                                                              \
         ARG_NEXT(1 + (indexes));                                       \
     } while (0)
-        const int32_t number = in->value;
+        const int32_t number = ARG_IN->value;
         t.kind = VAR_ARRAY_ELEM;
         t.number = number;
-        std::memset(t.indexes, 0, sizeof t.indexes);
+        // Past the indexes written, the target's are 0 (wide_target_indexes).
+        if (store.wide_target_indexes) {
+            std::memset(t.indexes, 0, sizeof t.indexes);
+            store.wide_target_indexes = false;
+        }
         // One or two indexes in the direct table: each count on a way of its
         // own, with nothing more to keep. (Text code has no fixed-slot
         // pointer: its elements are found the general way.)
-        if (!TEXTS && in->arg == 2) {
+        if (!TEXTS && ARG_IN->arg == 2) {
             t.index_count = 2;
-            if (directElement<2>(store, slots, in, number, t, &element)) ARG_ELEMENT_FOUND(2);
-        } else if (!TEXTS && in->arg == 1) {
+            if (directElement<2>(store, slots, ARG_IN, number, t, &element)) ARG_ELEMENT_FOUND(2);
+        } else if (!TEXTS && ARG_IN->arg == 1) {
             t.index_count = 1;
-            if (directElement<1>(store, slots, in, number, t, &element)) ARG_ELEMENT_FOUND(1);
+            t.indexes[1] = 0;
+            if (directElement<1>(store, slots, ARG_IN, number, t, &element)) ARG_ELEMENT_FOUND(1);
         }
         // The plain run leaves any other element to the full run.
         if (PLAIN) return GAVE_UP;
-        const unsigned indexes = in->arg;
+        const unsigned indexes = ARG_IN->arg;
         t.index_count = static_cast<int>(indexes);
+        // The first two as well: `?n` alone makes an ElementAt of no index.
+        t.indexes[0] = 0;
+        t.indexes[1] = 0;
+        if (indexes > 2) store.wide_target_indexes = true;
         for (unsigned k = 0; k < indexes; ++k) {
-            const int32_t index = in[1 + k].value;
-            if ((in->aux >> k) & 1u) ARG_VARIABLE(index, t.indexes[k]);
+            const int32_t index = ARG_IN[1 + k].value;
+            if ((ARG_IN->aux >> k) & 1u) ARG_VARIABLE(index, t.indexes[k]);
             else t.indexes[k] = index;
         }
         const int32_t* found = store.findElement(t);
@@ -304,16 +314,16 @@ next:
     // Apply, ApplyConst and ApplyVar of one operator.
 #define ARG_APPLYING(name, op)                                  \
     ARG_OP(name):                                               \
-        top = applyArgOperator(op, *below--, top);              \
+        top = applyArgOperator(op, stack[depth--], top);              \
         ARG_NEXT(1);                                            \
     ARG_OP(name##Const):                                        \
         t.kind = VAR_NUMBER | VAR_LITERAL;                      \
-        top = applyArgOperator(op, top, in->value);             \
+        top = applyArgOperator(op, top, ARG_IN->value);             \
         ARG_NEXT(1);                                            \
     ARG_OP(name##Var): {                                        \
-        setVariableTarget(t, VAR_NUMBER, in->value);            \
+        setVariableTarget(t, VAR_NUMBER, ARG_IN->value);            \
         int32_t value;                                          \
-        ARG_VARIABLE(in->value, value);                         \
+        ARG_VARIABLE(ARG_IN->value, value);                         \
         top = applyArgOperator(op, top, value);                 \
         ARG_NEXT(1);                                            \
     }
@@ -327,31 +337,31 @@ next:
         top = static_cast<int32_t>(0u - static_cast<uint32_t>(top));
         ARG_NEXT(1);
     ARG_OP(TargetConst):
-        setVariableTarget(t, in->aux, in->value);
+        setVariableTarget(t, ARG_IN->aux, ARG_IN->value);
         ARG_NEXT(1);
     ARG_OP(Target):
-        setVariableTarget(t, in->aux, top);
-        top = *below--;
+        setVariableTarget(t, ARG_IN->aux, top);
+        top = stack[depth--];
         ARG_NEXT(1);
     ARG_OP(ArrayTarget):
-        *++below = top;
-        below -= in->arg + 1;
-        setArrayTarget(t, below + 1, in->arg, VAR_ARRAY_ELEM | in->aux);
-        top = *below--;
+        stack[++depth] = top;
+        depth -= ARG_IN->arg + 1;
+        setArrayTarget(store, t, stack + depth + 1, ARG_IN->arg, VAR_ARRAY_ELEM | ARG_IN->aux);
+        top = stack[depth--];
         ARG_NEXT(1);
     ARG_OP(Text):
         if (!TEXTS) __builtin_unreachable();
-        t.kind = in->arg;
-        *++text_top = TextRange{script + in->value, in->aux, false};
+        t.kind = ARG_IN->arg;
+        *++text_top = TextRange{script + ARG_IN->value, ARG_IN->aux, false};
         ARG_NEXT(1);
     ARG_OP(Label):
         if (!TEXTS) __builtin_unreachable();
         t.kind = VAR_LITERAL;
-        *++text_top = TextRange{script + in->value, in->aux, true};
+        *++text_top = TextRange{script + ARG_IN->value, ARG_IN->aux, true};
         ARG_NEXT(1);
     ARG_OP(Alias): {
         if (!TEXTS) __builtin_unreachable();
-        const std::string& alias = store.textAliases()[static_cast<size_t>(in->value)].text;
+        const std::string& alias = store.textAliases()[static_cast<size_t>(ARG_IN->value)].text;
         t.kind = VAR_LITERAL;
         *++text_top = TextRange{alias.data(), alias.size(), false};
         ARG_NEXT(1);
@@ -364,7 +374,7 @@ next:
     ARG_OP(StrVar): {
         if (!TEXTS) __builtin_unreachable();
         const int32_t n = top;
-        top = *below--;
+        top = stack[depth--];
         setVariableTarget(t, VAR_STRING, n);
         const std::string& value = store.at(n).text;
         *++text_top = TextRange{value.data(), value.size(), false};
@@ -382,14 +392,14 @@ next:
         ARG_NEXT(1);
     ARG_OP(AppendText):
         if (!TEXTS) __builtin_unreachable();
-        t.kind = in->arg;
-        appendBytes(script + in->value, in->aux);
+        t.kind = ARG_IN->arg;
+        appendBytes(script + ARG_IN->value, ARG_IN->aux);
         ARG_NEXT(1);
     ARG_OP(UnknownAlias):
-        ARG_PLAIN_OR(unknownAlias(*in));
+        ARG_PLAIN_OR(unknownAlias(*ARG_IN));
         __builtin_unreachable();
     ARG_OP(Fail):
-        ARG_PLAIN_OR(failure.error(FAILURE_MESSAGES[in->value]));
+        ARG_PLAIN_OR(failure.error(FAILURE_MESSAGES[ARG_IN->value]));
 #if !ARG_THREADED
     default:
         __builtin_unreachable();
@@ -400,11 +410,12 @@ finished:
     if constexpr (TEXTS) {
         if (text && text_top >= texts) *text = *text_top;
     }
-    const int32_t value = below > stack ? stack[1] : top;
+    const int32_t value = depth > 0 ? stack[1] : top;
     if (PLAIN) return static_cast<uint32_t>(value);  // never negative: GAVE_UP is
     return value;
 }
 
+#undef ARG_IN
 #undef ARG_VARIABLE
 #undef ARG_PLAIN_OR
 #undef ARG_OP

@@ -11,6 +11,10 @@
 #include "script/script_failure.h"
 #include "script/script_types.h"
 
+// A slot of the fixed range, 64 bytes apart: the address of slot n is one
+// shift from n (the evaluator reads them without a call).
+struct alignas(64) FixedSlot : VariableSlot {};
+
 class VariableStore {
 public:
     static constexpr int FIXED_SLOTS = 4096;
@@ -32,7 +36,7 @@ public:
         return extendedSlot(n);
     }
     // Slots 0 .. FIXED_SLOTS - 1, which never move.
-    VariableSlot* fixedSlots() { return fixed_slots.data(); }
+    FixedSlot* fixedSlots() { return fixed_slots.data(); }
     // Stores into slot n with its limit applied.
     void storeNumber(int32_t n, int32_t value) {
         VariableSlot& slot = at(n);
@@ -93,6 +97,12 @@ public:
         }
         return decl->elements.data() + position;
     }
+    // Set by the evaluator when it writes more than two indexes into the
+    // current target: until it clears them again, a reading of one or two
+    // indexes must clear the rest (else they are 0 already). Kept here, as
+    // the evaluator reaches the store without a register of its own.
+    bool wide_target_indexes = false;
+
     // The declarations in the order made. Their elements may be changed
     // through it, the list itself not (declaration() keeps where each is).
     std::vector<ArrayDecl>& arrays() { return array_decls; }
@@ -115,7 +125,7 @@ private:
     int32_t elementValue(const VariableRef& target);
 
     ScriptFailure failure;
-    std::vector<VariableSlot> fixed_slots;
+    std::vector<FixedSlot> fixed_slots;
     std::deque<std::pair<int32_t, VariableSlot>> extended_slots;  // stable addresses
     std::vector<ArrayDecl> array_decls;
     ArrayDecl undeclared;  // what the direct table holds for a number not declared

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,54 @@ TEST(Expression, CurrentTargetDescribesTheOperand) {
     s.readNumber();
     EXPECT_EQ(s.currentTarget().kind, VAR_NONE);
     EXPECT_FALSE(s.commaFollows());
+}
+
+// An element of no, one or two indexes leaves 0 in every index past its own,
+// whatever wrote more indexes into the target before it: an element of
+// three (fused, or computed), an assignment target of three, an element of
+// two before one of one. First readings and readings from the store.
+TEST(Expression, ElementsClearTheIndexesPastTheirOwn) {
+    struct Case { const char* before; bool target; const char* after; int32_t number; int index_count; int32_t i0, i1; int32_t value; };
+    const Case cases[] = {
+        {"?5[1][2][3]", false, "?0[2]", 0, 1, 2, 0, 20},
+        {"?5[1][2][3]", false, "?0[1][%1]", 0, 2, 1, 2, 12},
+        {"?5[%1 - 1][2][3]", false, "?0[%1]", 0, 1, 2, 0, 20},
+        {"?5[1][2][3]", true, "?0[1][2] + 1", 0, 2, 1, 2, 13},
+        {"?5[1][2][3][0]", false, "1 + ?0[%1]", 0, 1, 2, 0, 21},
+        {"?0[3][2]", false, "?0[1]", 0, 1, 1, 0, 10},
+        {"?0[3][2]", false, "?1[2]", 1, 1, 2, 0, 52},
+        // An array named with no index is its first element.
+        {"?0[3][2]", false, "?0", 0, 0, 0, 0, 0},
+        {"?5[1][2][3]", false, "?0 + 1", 0, 0, 0, 0, 1},
+        {"?0[2][1]", false, "?0 - ?0[1][1]", 0, 2, 1, 1, -11},
+    };
+    for (const Case& c : cases) {
+        ScriptSource s;
+        loadText(s, std::string(c.before) + "\n" + c.after + "\n");
+        const int32_t sizes0[] = {3, 2}, sizes1[] = {3}, sizes5[] = {3, 3, 3}, sizes5b[] = {3, 3, 3, 0};
+        s.declareArray(0, sizes0, 2);
+        s.declareArray(1, sizes1, 1);
+        if (std::string(c.before).find("[0]") != std::string::npos) s.declareArray(5, sizes5b, 4);
+        else s.declareArray(5, sizes5, 3);
+        for (int k = 0; k < 12; ++k) s.arrays()[0].elements[static_cast<size_t>(k)] = 10 * (k / 3) + k % 3;
+        for (int k = 0; k < 4; ++k) s.arrays()[1].elements[static_cast<size_t>(k)] = 50 + k;
+        s.variableAt(1).number = 2;
+        const ScriptPosition after = static_cast<ScriptPosition>(std::strlen(c.before) + 1);
+        for (int reading = 0; reading < 2; ++reading) {
+            s.setPosition(0);
+            if (c.target) s.readVariableRef();
+            else s.readNumber();
+            ASSERT_GT(s.currentTarget().index_count, 1) << c.before;
+            s.setPosition(after);
+            EXPECT_EQ(s.readNumber(), c.value) << c.after;
+            const VariableRef& t = s.currentTarget();
+            EXPECT_EQ(t.number, c.number) << c.after;
+            EXPECT_EQ(t.index_count, c.index_count) << c.after;
+            EXPECT_EQ(t.indexes[0], c.i0) << c.after;
+            EXPECT_EQ(t.indexes[1], c.i1) << c.after;
+            for (int i = 2; i < MAX_ARRAY_DIMENSIONS; ++i) EXPECT_EQ(t.indexes[i], 0) << c.after << " index " << i;
+        }
+    }
 }
 
 TEST(Expression, SingleOperandsAndTheirFollowersReadAsTheGrammarReadsThem) {
