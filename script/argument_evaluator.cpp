@@ -30,8 +30,8 @@ inline void setVariableTarget(VariableRef& t, int kind, int32_t n) {
 }
 
 // The array number and count indexes at stack[0 .. count] into the target.
-inline void setArrayTarget(VariableStore& store, VariableRef& t, const int32_t* stack, int count, int kind) {
-    if (count > 2) store.wide_target_indexes = true;
+inline void setArrayTarget(bool& wide_indexes, VariableRef& t, const int32_t* stack, int count, int kind) {
+    if (count > 2) wide_indexes = true;
     t.kind = kind;
     t.number = stack[0];
     t.index_count = count;
@@ -44,10 +44,10 @@ inline void setArrayTarget(VariableStore& store, VariableRef& t, const int32_t* 
 // dimensions and each index is a constant or a fixed slot's number inside
 // its size; false otherwise (the indexes written may then be short of N).
 template <int N>
-inline bool directElement(VariableStore& store, const FixedSlot* slots, const ArgInstr* in, int32_t number,
+inline bool directElement(const VariableStore::FixedBlock* block, const ArgInstr* in, int32_t number,
                           VariableRef& t, int32_t* element) {
     if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return false;
-    const ArrayDecl* const decl = store.directDeclaration(number);
+    const ArrayDecl* const decl = block->direct_decls[number];
     if (decl->dimension_count != N) return false;  // not declared: no dimension
     uint32_t position = 0;  // below MAX_ARRAY_ELEMENTS
     for (int k = 0; k < N; ++k) {
@@ -55,7 +55,7 @@ inline bool directElement(VariableStore& store, const FixedSlot* slots, const Ar
         uint32_t index = static_cast<uint32_t>(in[1 + k].value);
         if ((in->aux >> k) & 1u) {
             if (index >= static_cast<uint32_t>(VariableStore::FIXED_SLOTS)) return false;
-            index = static_cast<uint32_t>(slots[index].number);
+            index = static_cast<uint32_t>(block->slots[index].number);
         }
         t.indexes[k] = static_cast<int32_t>(index);
         const uint32_t size = static_cast<uint32_t>(decl->sizes[k]);
@@ -191,14 +191,22 @@ int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count) {
     VariableRef& t = current_target;
     VariableStore& store = vars;
     // Text code reads its variables through at(); number code finds the fixed
-    // slots without a call.
-    FixedSlot* const slots = TEXTS ? nullptr : store.fixedSlots();
+    // slots, the direct table of arrays and the mark of wide indexes from
+    // one pointer, without a call.
+    VariableStore::FixedBlock* const block = TEXTS ? nullptr : fixed_block;
+#define ARG_WIDE_INDEXES (TEXTS ? store.wideTargetIndexes() : block->wide_target_indexes)
+    // The element the target names, or null (findElement).
+#define ARG_FIND_ELEMENT(into)                                  \
+    do {                                                        \
+        if constexpr (TEXTS) into = store.findElement(t);       \
+        else into = block->findElement(t);                      \
+    } while (0)
     // The number of variable n.
 #define ARG_VARIABLE(n, into)                                                                         \
     do {                                                                                              \
         const int32_t number_ = (n);                                                                  \
         if (!TEXTS && static_cast<uint32_t>(number_) < static_cast<uint32_t>(VariableStore::FIXED_SLOTS)) \
-            into = slots[number_].number;                                                             \
+            into = block->slots[number_].number;                                                             \
         else                                                                                          \
             ARG_PLAIN_OR(into = store.at(number_).number);                                            \
     } while (0)
@@ -250,9 +258,10 @@ next:
         // The array number and the indexes from memory: top goes there too.
         stack[++depth] = top;
         depth -= ARG_IN->arg;
-        setArrayTarget(store, t, stack + depth, ARG_IN->arg, VAR_ARRAY_ELEM);
+        setArrayTarget(ARG_WIDE_INDEXES, t, stack + depth, ARG_IN->arg, VAR_ARRAY_ELEM);
         --depth;
-        const int32_t* const element = store.findElement(t);
+        const int32_t* element;
+        ARG_FIND_ELEMENT(element);
         if (element) top = *element;
         else ARG_PLAIN_OR(top = *store.element(t, 0));
         ARG_NEXT(1);
@@ -275,20 +284,20 @@ next:
         t.kind = VAR_ARRAY_ELEM;
         t.number = number;
         // Past the indexes written, the target's are 0 (wide_target_indexes).
-        if (store.wide_target_indexes) {
+        if (ARG_WIDE_INDEXES) {
             std::memset(t.indexes, 0, sizeof t.indexes);
-            store.wide_target_indexes = false;
+            ARG_WIDE_INDEXES = false;
         }
         // One or two indexes in the direct table: each count on a way of its
         // own, with nothing more to keep. (Text code has no fixed-slot
         // pointer: its elements are found the general way.)
         if (!TEXTS && ARG_IN->arg == 2) {
             t.index_count = 2;
-            if (directElement<2>(store, slots, ARG_IN, number, t, &element)) ARG_ELEMENT_FOUND(2);
+            if (directElement<2>(block, ARG_IN, number, t, &element)) ARG_ELEMENT_FOUND(2);
         } else if (!TEXTS && ARG_IN->arg == 1) {
             t.index_count = 1;
             t.indexes[1] = 0;
-            if (directElement<1>(store, slots, ARG_IN, number, t, &element)) ARG_ELEMENT_FOUND(1);
+            if (directElement<1>(block, ARG_IN, number, t, &element)) ARG_ELEMENT_FOUND(1);
         }
         // The plain run leaves any other element to the full run.
         if (PLAIN) return GAVE_UP;
@@ -297,13 +306,14 @@ next:
         // The first two as well: `?n` alone makes an ElementAt of no index.
         t.indexes[0] = 0;
         t.indexes[1] = 0;
-        if (indexes > 2) store.wide_target_indexes = true;
+        if (indexes > 2) ARG_WIDE_INDEXES = true;
         for (unsigned k = 0; k < indexes; ++k) {
             const int32_t index = ARG_IN[1 + k].value;
             if ((ARG_IN->aux >> k) & 1u) ARG_VARIABLE(index, t.indexes[k]);
             else t.indexes[k] = index;
         }
-        const int32_t* found = store.findElement(t);
+        const int32_t* found;
+        ARG_FIND_ELEMENT(found);
         if (!found) found = store.element(t, 0);
         element = *found;
         ARG_ELEMENT_FOUND(indexes);
@@ -346,7 +356,7 @@ next:
     ARG_OP(ArrayTarget):
         stack[++depth] = top;
         depth -= ARG_IN->arg + 1;
-        setArrayTarget(store, t, stack + depth + 1, ARG_IN->arg, VAR_ARRAY_ELEM | ARG_IN->aux);
+        setArrayTarget(ARG_WIDE_INDEXES, t, stack + depth + 1, ARG_IN->arg, VAR_ARRAY_ELEM | ARG_IN->aux);
         top = stack[depth--];
         ARG_NEXT(1);
     ARG_OP(Text):
@@ -417,6 +427,8 @@ finished:
 
 #undef ARG_IN
 #undef ARG_VARIABLE
+#undef ARG_WIDE_INDEXES
+#undef ARG_FIND_ELEMENT
 #undef ARG_PLAIN_OR
 #undef ARG_OP
 #undef ARG_NEXT

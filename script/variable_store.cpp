@@ -47,8 +47,8 @@ void VariableStore::declareArray(int32_t number, const int32_t* declared_sizes, 
     const ArrayDecl* const before = array_decls.data();
     array_decls.push_back(std::move(decl));
     if (array_decls.data() != before) return indexDeclarations();  // the list moved
-    if (static_cast<uint32_t>(number) < static_cast<uint32_t>(DIRECT_ARRAYS) && direct_decls[number] == &undeclared)
-        direct_decls[number] = &array_decls.back();
+    if (static_cast<uint32_t>(number) < static_cast<uint32_t>(DIRECT_ARRAYS) && fixed->direct_decls[number] == &fixed->undeclared)
+        fixed->direct_decls[number] = &array_decls.back();
 }
 
 ArrayDecl* VariableStore::searchDeclaration(int32_t number) {
@@ -58,10 +58,10 @@ ArrayDecl* VariableStore::searchDeclaration(int32_t number) {
 }
 
 void VariableStore::indexDeclarations() {
-    for (ArrayDecl*& d : direct_decls) d = &undeclared;
+    for (ArrayDecl*& d : fixed->direct_decls) d = &fixed->undeclared;
     for (ArrayDecl& d : array_decls)
-        if (static_cast<uint32_t>(d.number) < static_cast<uint32_t>(DIRECT_ARRAYS) && direct_decls[d.number] == &undeclared)
-            direct_decls[d.number] = &d;
+        if (static_cast<uint32_t>(d.number) < static_cast<uint32_t>(DIRECT_ARRAYS) && fixed->direct_decls[d.number] == &fixed->undeclared)
+            fixed->direct_decls[d.number] = &d;
 }
 
 int32_t* VariableStore::element(const VariableRef& ref, int offset) {
@@ -87,7 +87,7 @@ int32_t* VariableStore::element(const VariableRef& ref, int offset) {
 }
 
 void VariableStore::resetAll() {
-    for (VariableSlot& slot : fixed_slots) slot = VariableSlot();
+    for (VariableSlot& slot : fixed->slots) slot = VariableSlot();
     extended_slots.clear();
     array_decls.clear();
     indexDeclarations();
