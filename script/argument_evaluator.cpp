@@ -324,7 +324,8 @@ next:
     // Apply, ApplyConst and ApplyVar of one operator.
 #define ARG_APPLYING(name, op)                                  \
     ARG_OP(name):                                               \
-        top = applyArgOperator(op, stack[depth--], top);              \
+        top = applyArgOperator(op, stack[depth], top);          \
+        --depth;                                                \
         ARG_NEXT(1);                                            \
     ARG_OP(name##Const):                                        \
         t.kind = VAR_NUMBER | VAR_LITERAL;                      \
