@@ -49,8 +49,12 @@ inline bool directElement(const VariableStore::FixedBlock* block, const ArgInstr
     if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return false;
     const ArrayDecl* const decl = block->direct_decls[number];
     if (decl->dimension_count != N) return false;  // not declared: no dimension
+    // Each size read where it is used, across the store into the target (the
+    // compiler then keeps no register for it).
+    const int32_t* const sizes = decl->sizes;
     uint32_t position = 0;  // below MAX_ARRAY_ELEMENTS
     for (int k = 0; k < N; ++k) {
+        position *= static_cast<uint32_t>(sizes[k]);
         // Unsigned: a negative index is refused as one past the end.
         uint32_t index = static_cast<uint32_t>(in[1 + k].value);
         if ((in->aux >> k) & 1u) {
@@ -58,9 +62,8 @@ inline bool directElement(const VariableStore::FixedBlock* block, const ArgInstr
             index = static_cast<uint32_t>(block->slots[index].number);
         }
         t.indexes[k] = static_cast<int32_t>(index);
-        const uint32_t size = static_cast<uint32_t>(decl->sizes[k]);
-        if (index >= size) return false;
-        position = position * size + index;
+        if (index >= static_cast<uint32_t>(sizes[k])) return false;
+        position += index;
     }
     *element = decl->elements.data()[position];
     return true;
