@@ -39,6 +39,38 @@ inline void setArrayTarget(bool& wide_indexes, VariableRef& t, const int32_t* st
     for (int k = 0; k < count; ++k) t.indexes[k] = stack[1 + k];
 }
 
+// The target of an element of one or two indexes (i1 0 for one): its own
+// indexes, 0 past them (clearing them when a wider one was written).
+inline void setNearArrayTarget(bool& wide_indexes, VariableRef& t, int kind, int32_t number, int count, int32_t i0,
+                               int32_t i1) {
+    t.kind = kind;
+    t.number = number;
+    t.index_count = count;
+    if (wide_indexes) {
+        std::memset(t.indexes, 0, sizeof t.indexes);
+        wide_indexes = false;
+    }
+    t.indexes[0] = i0;
+    t.indexes[1] = i1;
+}
+
+// The element of array number at indexes i[0 .. N) in the direct table, when
+// it has N dimensions and each index is inside its size; null otherwise.
+template <int N>
+inline const int32_t* directIndexed(const VariableStore::FixedBlock* block, int32_t number, const int32_t* i) {
+    if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return nullptr;
+    const ArrayDecl* const decl = block->direct_decls[number];
+    if (decl->dimension_count != N) return nullptr;  // not declared: no dimension
+    uint32_t position = 0;  // below MAX_ARRAY_ELEMENTS
+    for (int k = 0; k < N; ++k) {
+        const uint32_t index = static_cast<uint32_t>(i[k]);
+        const uint32_t size = static_cast<uint32_t>(decl->sizes[k]);
+        if (index >= size) return nullptr;
+        position = position * size + index;
+    }
+    return decl->elements.data() + position;
+}
+
 // The element of an ElementAt of N indexes into *element, its indexes
 // written into the target, when its array is in the direct table with N
 // dimensions and each index is a constant or a fixed slot's number inside
@@ -258,6 +290,28 @@ next:
         top = 0;
         ARG_NEXT(1);
     ARG_OP(Element): {
+        if (PLAIN) {
+            // One or two indexes, the last in top, into an array of as many
+            // dimensions in the direct table: without the loops of the
+            // general way (which the full run takes for any other).
+            const int32_t* element;
+            if (ARG_IN->arg == 1) {
+                const int32_t indexes[1] = {top};
+                setNearArrayTarget(ARG_WIDE_INDEXES, t, VAR_ARRAY_ELEM, stack[depth], 1, top, 0);
+                element = directIndexed<1>(block, stack[depth], indexes);
+                depth -= 1;
+            } else if (ARG_IN->arg == 2) {
+                const int32_t indexes[2] = {stack[depth], top};
+                setNearArrayTarget(ARG_WIDE_INDEXES, t, VAR_ARRAY_ELEM, stack[depth - 1], 2, indexes[0], top);
+                element = directIndexed<2>(block, stack[depth - 1], indexes);
+                depth -= 2;
+            } else {
+                return GAVE_UP;
+            }
+            if (!element) return GAVE_UP;
+            top = *element;
+            ARG_NEXT(1);
+        }
         // The array number and the indexes from memory: top goes there too.
         stack[++depth] = top;
         depth -= ARG_IN->arg;
@@ -358,6 +412,23 @@ next:
         top = stack[depth--];
         ARG_NEXT(1);
     ARG_OP(ArrayTarget):
+        if (PLAIN) {
+            // One or two indexes, the last in top, without the loops of
+            // setArrayTarget (the full run takes any other count).
+            const int kind = VAR_ARRAY_ELEM | ARG_IN->aux;
+            if (ARG_IN->arg == 1) {
+                setNearArrayTarget(ARG_WIDE_INDEXES, t, kind, stack[depth], 1, top, 0);
+                top = stack[depth - 1];
+                depth -= 2;
+            } else if (ARG_IN->arg == 2) {
+                setNearArrayTarget(ARG_WIDE_INDEXES, t, kind, stack[depth - 1], 2, stack[depth], top);
+                top = stack[depth - 2];
+                depth -= 3;
+            } else {
+                return GAVE_UP;
+            }
+            ARG_NEXT(1);
+        }
         stack[++depth] = top;
         depth -= ARG_IN->arg + 1;
         setArrayTarget(ARG_WIDE_INDEXES, t, stack + depth + 1, ARG_IN->arg, VAR_ARRAY_ELEM | ARG_IN->aux);
