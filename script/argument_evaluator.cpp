@@ -59,8 +59,7 @@ inline void setNearArrayTarget(bool& wide_indexes, VariableRef& t, int kind, int
 template <int N>
 inline const int32_t* directIndexed(const VariableStore::FixedBlock* block, int32_t number, const int32_t* i) {
     if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return nullptr;
-    const ArrayDecl* const decl = block->direct_decls[number];
-    if (decl->dimension_count != N) return nullptr;  // not declared: no dimension
+    const ArrayDecl* const decl = block->near_decls[N - 1][number];  // of other dimensions: no size
     uint32_t position = 0;  // below MAX_ARRAY_ELEMENTS
     for (int k = 0; k < N; ++k) {
         const uint32_t index = static_cast<uint32_t>(i[k]);
@@ -79,8 +78,7 @@ template <int N>
 inline bool directElement(const VariableStore::FixedBlock* block, const ArgInstr* in, int32_t number,
                           VariableRef& t, int32_t* element) {
     if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return false;
-    const ArrayDecl* const decl = block->direct_decls[number];
-    if (decl->dimension_count != N) return false;  // not declared: no dimension
+    const ArrayDecl* const decl = block->near_decls[N - 1][number];  // of other dimensions: no size
     // Each size read where it is used, across the store into the target (the
     // compiler then keeps no register for it).
     const int32_t* const sizes = decl->sizes;

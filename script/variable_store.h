@@ -32,8 +32,13 @@ public:
     // moves: the direct table of declarations, the mark of wide target
     // indexes and the fixed slots.
     struct FixedBlock {
-        // For a number not declared, undeclared: no dimension and no element.
+        // For a number not declared, undeclared: no dimension, no element
+        // and every size 0 (no index is inside it).
         ArrayDecl* direct_decls[DIRECT_ARRAYS];
+        // The same for arrays of one and of two dimensions only
+        // (near_decls[N - 1]): any other is undeclared there, so that a
+        // lookup of N indexes needs no test of the dimensions.
+        const ArrayDecl* near_decls[2][DIRECT_ARRAYS];
         ArrayDecl undeclared;
         // Set by the evaluator when it writes more than two indexes into the
         // current target: until it clears them again, a reading of one or two
@@ -136,6 +141,7 @@ private:
     VariableSlot& extendedSlot(int32_t n);
     ArrayDecl* searchDeclaration(int32_t number);
     void indexDeclarations();
+    void indexNear(int32_t number);  // near_decls from direct_decls, number below DIRECT_ARRAYS
     void setElement(const VariableRef& target, int32_t value, int offset);
     int32_t elementValue(const VariableRef& target);
 
