@@ -325,15 +325,29 @@ next:
         // Its indexes into the target; the element found as for Element, and
         // pushed or applied to the top.
         int32_t element;
+        // Each way on to the next operation from its own place (no jump
+        // to a shared one).
+#define ARG_ELEMENT_APPLIED(op)                                        \
+    case op:                                                           \
+        top = applyArgOperator(op, top, element);                      \
+        ARG_NEXT(1 + (indexes_));
 #define ARG_ELEMENT_FOUND(indexes)                                     \
     do {                                                               \
-        if (const int op = ARG_IN->aux >> 8) {                         \
-            top = applyArgOperator(op, top, element);                  \
-        } else {                                                       \
+        const int indexes_ = static_cast<int>(indexes);                \
+        switch (const int op_ = ARG_IN->aux >> 8) {                    \
+        case 0:                                                        \
             stack[++depth] = top;                                      \
             top = element;                                             \
+            ARG_NEXT(1 + indexes_);                                    \
+        ARG_ELEMENT_APPLIED('-')                                       \
+        ARG_ELEMENT_APPLIED('+')                                       \
+        ARG_ELEMENT_APPLIED('*')                                       \
+        ARG_ELEMENT_APPLIED('/')                                       \
+        ARG_ELEMENT_APPLIED('m')                                       \
+        default:                                                       \
+            top = applyArgOperator(op_, top, element);                 \
+            ARG_NEXT(1 + indexes_);                                    \
         }                                                              \
-        ARG_NEXT(1 + (indexes));                                       \
     } while (0)
         const int32_t number = ARG_IN->value;
         t.kind = VAR_ARRAY_ELEM;
@@ -373,6 +387,7 @@ next:
         element = *found;
         ARG_ELEMENT_FOUND(indexes);
 #undef ARG_ELEMENT_FOUND
+#undef ARG_ELEMENT_APPLIED
     }
     ARG_OP(Index):  // read by its ElementAt
         ARG_NEXT(1);
