@@ -39,6 +39,18 @@ inline void setArrayTarget(bool& wide_indexes, VariableRef& t, const int32_t* st
     for (int k = 0; k < count; ++k) t.indexes[k] = stack[1 + k];
 }
 
+// Byte k of a row's aux (0: the low one), read as a byte from memory where
+// it is used: the compiler then keeps no register for the aux of an
+// ElementAt while its indexes are found (the stores into the target between
+// may change any byte for all it knows).
+inline unsigned auxByte(const ArgInstr* in, int k) {
+    static_assert(sizeof in->aux == 2, "two bytes");
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    k = 1 - k;
+#endif
+    return reinterpret_cast<const unsigned char*>(&in->aux)[k];
+}
+
 // The target of an element of one or two indexes (i1 0 for one): its own
 // indexes, 0 past them (clearing them when a wider one was written).
 inline void setNearArrayTarget(bool& wide_indexes, VariableRef& t, int kind, int32_t number, int count, int32_t i0,
@@ -87,7 +99,7 @@ inline bool directElement(const VariableStore::FixedBlock* block, const ArgInstr
         position *= static_cast<uint32_t>(sizes[k]);
         // Unsigned: a negative index is refused as one past the end.
         uint32_t index = static_cast<uint32_t>(in[1 + k].value);
-        if ((in->aux >> k) & 1u) {
+        if ((auxByte(in, 0) >> k) & 1u) {
             if (index >= static_cast<uint32_t>(VariableStore::FIXED_SLOTS)) return false;
             index = static_cast<uint32_t>(block->slots[index].number);
         }
@@ -334,7 +346,7 @@ next:
 #define ARG_ELEMENT_FOUND(indexes)                                     \
     do {                                                               \
         const int indexes_ = static_cast<int>(indexes);                \
-        switch (const int op_ = ARG_IN->aux >> 8) {                    \
+        switch (const int op_ = auxByte(ARG_IN, 1)) {                  \
         case 0:                                                        \
             stack[++depth] = top;                                      \
             top = element;                                             \
