@@ -105,10 +105,15 @@ inline bool directElement(const VariableStore::FixedBlock* block, const ArgInstr
         }
         t.indexes[k] = static_cast<int32_t>(index);
         if (index >= static_cast<uint32_t>(sizes[k])) return false;
+        if (k + 1 == N) {
+            // The last index added in 64 bits: both halves are 32-bit values
+            // already, so the sum needs no widening of its own.
+            *element = decl->elements.data()[size_t{position} + index];
+            return true;
+        }
         position += index;
     }
-    *element = decl->elements.data()[position];
-    return true;
+    return false;  // (no N of 0)
 }
 
 }  // namespace
@@ -342,15 +347,16 @@ next:
 #define ARG_ELEMENT_APPLIED(op)                                        \
     case op:                                                           \
         top = applyArgOperator(op, top, element);                      \
-        ARG_NEXT(1 + (indexes_));
+        ARG_NEXT(0);
 #define ARG_ELEMENT_FOUND(indexes)                                     \
     do {                                                               \
-        const int indexes_ = static_cast<int>(indexes);                \
-        switch (const int op_ = auxByte(ARG_IN, 1)) {                  \
+        const int op_ = auxByte(ARG_IN, 1);                            \
+        at += (1 + (indexes)) * ptrdiff_t{sizeof(ArgInstr)};           \
+        switch (op_) {                                                 \
         case 0:                                                        \
             stack[++depth] = top;                                      \
             top = element;                                             \
-            ARG_NEXT(1 + indexes_);                                    \
+            ARG_NEXT(0);                                               \
         ARG_ELEMENT_APPLIED('-')                                       \
         ARG_ELEMENT_APPLIED('+')                                       \
         ARG_ELEMENT_APPLIED('*')                                       \
@@ -358,7 +364,7 @@ next:
         ARG_ELEMENT_APPLIED('m')                                       \
         default:                                                       \
             top = applyArgOperator(op_, top, element);                 \
-            ARG_NEXT(1 + indexes_);                                    \
+            ARG_NEXT(0);                                               \
         }                                                              \
     } while (0)
         const int32_t number = ARG_IN->value;
