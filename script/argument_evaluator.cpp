@@ -1,5 +1,6 @@
 #include "script/argument_evaluator.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -25,8 +26,15 @@ const char* const FAILURE_MESSAGES[] = {
 
 inline void setVariableTarget(VariableRef& t, int kind, int32_t n) {
     t.kind = kind;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The number and an index_count of 0 side by side: one store of 8 bytes.
+    static_assert(offsetof(VariableRef, index_count) == offsetof(VariableRef, number) + 4, "number, then index_count");
+    const uint64_t number_and_no_index = static_cast<uint32_t>(n);
+    std::memcpy(reinterpret_cast<char*>(&t) + offsetof(VariableRef, number), &number_and_no_index, 8);
+#else
     t.number = n;
     t.index_count = 0;
+#endif
 }
 
 // The array number and count indexes at stack[0 .. count] into the target.
@@ -252,13 +260,16 @@ int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count) {
         else into = block->findElement(t);                      \
     } while (0)
     // The number of variable n.
-#define ARG_VARIABLE(n, into)                                                                         \
-    do {                                                                                              \
-        const int32_t number_ = (n);                                                                  \
-        if (!TEXTS && static_cast<uint32_t>(number_) < static_cast<uint32_t>(VariableStore::FIXED_SLOTS)) \
-            into = block->slots[number_].number;                                                             \
-        else                                                                                          \
-            ARG_PLAIN_OR(into = store.at(number_).number);                                            \
+    // The slot's place is checked in bytes, the number shifted once in its
+    // register after setVariableTarget has stored it.
+#define ARG_VARIABLE(n, into)                                                                      \
+    do {                                                                                           \
+        const int32_t number_ = (n);                                                               \
+        const uint64_t place_ = uint64_t{static_cast<uint32_t>(number_)} * sizeof(FixedSlot);      \
+        if (!TEXTS && place_ < uint64_t{VariableStore::FIXED_SLOTS} * sizeof(FixedSlot))           \
+            into = reinterpret_cast<const FixedSlot*>(reinterpret_cast<const char*>(block->slots) + place_)->number; \
+        else                                                                                       \
+            ARG_PLAIN_OR(into = store.at(number_).number);                                         \
     } while (0)
     // The operation run is ARG_IN, at bytes before the end: at counts up to
     // 0, so that a step and the end test are one addition and its flag, and
@@ -290,11 +301,13 @@ next:
         stack[++depth] = top;
         top = ARG_IN->value;
         ARG_NEXT(1);
-    ARG_OP(Var):
-        setVariableTarget(t, VAR_NUMBER, ARG_IN->value);
+    ARG_OP(Var): {
+        const int32_t n = ARG_IN->value;  // once: for all the compiler knows, the target's store may change the code
+        setVariableTarget(t, VAR_NUMBER, n);
         stack[++depth] = top;
-        ARG_VARIABLE(ARG_IN->value, top);
+        ARG_VARIABLE(n, top);
         ARG_NEXT(1);
+    }
     ARG_OP(LoadVar):
         setVariableTarget(t, VAR_NUMBER, top);
         ARG_VARIABLE(top, top);
@@ -420,9 +433,10 @@ next:
         top = applyArgOperator(op, top, ARG_IN->value);             \
         ARG_NEXT(1);                                            \
     ARG_OP(name##Var): {                                        \
-        setVariableTarget(t, VAR_NUMBER, ARG_IN->value);            \
+        const int32_t n = ARG_IN->value;                        \
+        setVariableTarget(t, VAR_NUMBER, n);                    \
         int32_t value;                                          \
-        ARG_VARIABLE(ARG_IN->value, value);                         \
+        ARG_VARIABLE(n, value);                                 \
         top = applyArgOperator(op, top, value);                 \
         ARG_NEXT(1);                                            \
     }
