@@ -47,15 +47,17 @@ void VariableStore::declareArray(int32_t number, const int32_t* declared_sizes, 
     const ArrayDecl* const before = array_decls.data();
     array_decls.push_back(std::move(decl));
     if (array_decls.data() != before) return indexDeclarations();  // the list moved
-    if (static_cast<uint32_t>(number) < static_cast<uint32_t>(DIRECT_ARRAYS) && fixed->direct_decls[number] == &fixed->undeclared) {
-        fixed->direct_decls[number] = &array_decls.back();
+    FixedBlock& f = *fixed;
+    if (static_cast<uint32_t>(number) < static_cast<uint32_t>(DIRECT_ARRAYS) && f.direct_decls[number] == &f.undeclared) {
+        f.direct_decls[number] = &array_decls.back();
         indexNear(number);
     }
 }
 
 void VariableStore::indexNear(int32_t number) {
-    const ArrayDecl* const decl = fixed->direct_decls[number];
-    for (int n = 1; n <= 2; ++n) fixed->near_decls[n - 1][number] = decl->dimension_count == n ? decl : &fixed->undeclared;
+    FixedBlock& f = *fixed;
+    const ArrayDecl* const decl = f.direct_decls[number];
+    for (int n = 1; n <= 2; ++n) f.near_decls[n - 1][number] = decl->dimension_count == n ? decl : &f.undeclared;
 }
 
 ArrayDecl* VariableStore::searchDeclaration(int32_t number) {
@@ -65,10 +67,11 @@ ArrayDecl* VariableStore::searchDeclaration(int32_t number) {
 }
 
 void VariableStore::indexDeclarations() {
-    for (ArrayDecl*& d : fixed->direct_decls) d = &fixed->undeclared;
+    FixedBlock& f = *fixed;
+    for (ArrayDecl*& d : f.direct_decls) d = &f.undeclared;
     for (ArrayDecl& d : array_decls)
-        if (static_cast<uint32_t>(d.number) < static_cast<uint32_t>(DIRECT_ARRAYS) && fixed->direct_decls[d.number] == &fixed->undeclared)
-            fixed->direct_decls[d.number] = &d;
+        if (static_cast<uint32_t>(d.number) < static_cast<uint32_t>(DIRECT_ARRAYS) && f.direct_decls[d.number] == &f.undeclared)
+            f.direct_decls[d.number] = &d;
     for (int32_t number = 0; number < DIRECT_ARRAYS; ++number) indexNear(number);
 }
 

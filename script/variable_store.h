@@ -74,7 +74,7 @@ public:
         if (static_cast<uint32_t>(n) < static_cast<uint32_t>(FIXED_SLOTS)) return fixed_slots[static_cast<size_t>(n)];
         return extendedSlot(n);
     }
-    // Slots 0 .. FIXED_SLOTS - 1, which never move.
+    // Slots 0 .. FIXED_SLOTS - 1, which never move, and the block they are in.
     FixedSlot* fixedSlots() { return fixed_slots; }
     FixedBlock* fixedBlock() { return fixed.get(); }
     // Stores into slot n with its limit applied.
@@ -110,9 +110,6 @@ public:
         }
         return searchDeclaration(number);
     }
-    // The direct table's entry of a number below DIRECT_ARRAYS, never null:
-    // for an array not declared, a declaration of no dimension and no element.
-    const ArrayDecl* directDeclaration(int32_t number) const { return fixed->direct_decls[static_cast<size_t>(number)]; }
     // The element a reference names (offset added to its last index); errors
     // for an undeclared array or an index outside its size.
     int32_t* element(const VariableRef& ref, int offset);
@@ -121,6 +118,7 @@ public:
     // index_count must be 0, as element() reads them); null otherwise, for
     // element() to find or refuse.
     const int32_t* findElement(const VariableRef& ref) const { return fixed->findElement(ref); }
+    // FixedBlock::wide_target_indexes.
     bool& wideTargetIndexes() { return fixed->wide_target_indexes; }
 
     // The declarations in the order made. Their elements may be changed
