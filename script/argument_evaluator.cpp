@@ -1,5 +1,6 @@
 #include "script/argument_evaluator.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -25,13 +26,20 @@ const char* const FAILURE_MESSAGES[] = {
 
 inline void setVariableTarget(VariableRef& t, int kind, int32_t n) {
     t.kind = kind;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The number and an index_count of 0 side by side: one store of 8 bytes.
+    static_assert(offsetof(VariableRef, index_count) == offsetof(VariableRef, number) + 4, "number, then index_count");
+    const uint64_t number_and_no_index = static_cast<uint32_t>(n);
+    std::memcpy(reinterpret_cast<char*>(&t) + offsetof(VariableRef, number), &number_and_no_index, 8);
+#else
     t.number = n;
     t.index_count = 0;
+#endif
 }
 
 // The array number and count indexes at stack[0 .. count] into the target.
-inline void setArrayTarget(VariableStore& store, VariableRef& t, const int32_t* stack, int count, int kind) {
-    if (count > 2) store.wide_target_indexes = true;
+inline void setArrayTarget(bool& wide_indexes, VariableRef& t, const int32_t* stack, int count, int kind) {
+    if (count > 2) wide_indexes = true;
     t.kind = kind;
     t.number = stack[0];
     t.index_count = count;
@@ -39,31 +47,81 @@ inline void setArrayTarget(VariableStore& store, VariableRef& t, const int32_t* 
     for (int k = 0; k < count; ++k) t.indexes[k] = stack[1 + k];
 }
 
+// Byte k of a row's aux (0: the low one), read as a byte from memory where
+// it is used: the compiler then keeps no register for the aux of an
+// ElementAt while its indexes are found (the stores into the target between
+// may change any byte for all it knows).
+inline unsigned auxByte(const ArgInstr* in, int k) {
+    static_assert(sizeof in->aux == 2, "two bytes");
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    k = 1 - k;
+#endif
+    return reinterpret_cast<const unsigned char*>(&in->aux)[k];
+}
+
+// The target of an element of one or two indexes (i1 0 for one): its own
+// indexes, 0 past them (clearing them when a wider one was written).
+inline void setNearArrayTarget(bool& wide_indexes, VariableRef& t, int kind, int32_t number, int count, int32_t i0,
+                               int32_t i1) {
+    t.kind = kind;
+    t.number = number;
+    t.index_count = count;
+    if (wide_indexes) {
+        std::memset(t.indexes, 0, sizeof t.indexes);
+        wide_indexes = false;
+    }
+    t.indexes[0] = i0;
+    t.indexes[1] = i1;
+}
+
+// The element of array number at indexes i[0 .. N) in the direct table, when
+// it has N dimensions and each index is inside its size; null otherwise.
+template <int N>
+inline const int32_t* directIndexed(const VariableStore::FixedBlock* block, int32_t number, const int32_t* i) {
+    if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return nullptr;
+    const ArrayDecl* const decl = block->near_decls[N - 1][number];  // of other dimensions: no size
+    uint32_t position = 0;  // below MAX_ARRAY_ELEMENTS
+    for (int k = 0; k < N; ++k) {
+        const uint32_t index = static_cast<uint32_t>(i[k]);
+        const uint32_t size = static_cast<uint32_t>(decl->sizes[k]);
+        if (index >= size) return nullptr;
+        position = position * size + index;
+    }
+    return decl->elements.data() + position;
+}
+
 // The element of an ElementAt of N indexes into *element, its indexes
 // written into the target, when its array is in the direct table with N
 // dimensions and each index is a constant or a fixed slot's number inside
 // its size; false otherwise (the indexes written may then be short of N).
 template <int N>
-inline bool directElement(VariableStore& store, const FixedSlot* slots, const ArgInstr* in, int32_t number,
+inline bool directElement(const VariableStore::FixedBlock* block, const ArgInstr* in, int32_t number,
                           VariableRef& t, int32_t* element) {
     if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(VariableStore::DIRECT_ARRAYS)) return false;
-    const ArrayDecl* const decl = store.directDeclaration(number);
-    if (decl->dimension_count != N) return false;  // not declared: no dimension
+    const ArrayDecl* const decl = block->near_decls[N - 1][number];  // of other dimensions: no size
+    // Each size read where it is used, across the store into the target (the
+    // compiler then keeps no register for it).
+    const int32_t* const sizes = decl->sizes;
     uint32_t position = 0;  // below MAX_ARRAY_ELEMENTS
     for (int k = 0; k < N; ++k) {
+        position *= static_cast<uint32_t>(sizes[k]);
         // Unsigned: a negative index is refused as one past the end.
         uint32_t index = static_cast<uint32_t>(in[1 + k].value);
-        if ((in->aux >> k) & 1u) {
+        if ((auxByte(in, 0) >> k) & 1u) {
             if (index >= static_cast<uint32_t>(VariableStore::FIXED_SLOTS)) return false;
-            index = static_cast<uint32_t>(slots[index].number);
+            index = static_cast<uint32_t>(block->slots[index].number);
         }
         t.indexes[k] = static_cast<int32_t>(index);
-        const uint32_t size = static_cast<uint32_t>(decl->sizes[k]);
-        if (index >= size) return false;
-        position = position * size + index;
+        if (index >= static_cast<uint32_t>(sizes[k])) return false;
+        if (k + 1 == N) {
+            // The last index added in 64 bits: both halves are 32-bit values
+            // already, so the sum needs no widening of its own.
+            *element = decl->elements.data()[size_t{position} + index];
+            return true;
+        }
+        position += index;
     }
-    *element = decl->elements.data()[position];
-    return true;
+    return false;  // (no N of 0)
 }
 
 }  // namespace
@@ -191,16 +249,27 @@ int64_t ArgumentEvaluator::runCode(const ArgInstr* code, size_t count) {
     VariableRef& t = current_target;
     VariableStore& store = vars;
     // Text code reads its variables through at(); number code finds the fixed
-    // slots without a call.
-    FixedSlot* const slots = TEXTS ? nullptr : store.fixedSlots();
+    // slots, the direct table of arrays and the mark of wide indexes from
+    // one pointer, without a call.
+    VariableStore::FixedBlock* const block = TEXTS ? nullptr : fixed_block;
+#define ARG_WIDE_INDEXES (TEXTS ? store.wideTargetIndexes() : block->wide_target_indexes)
+    // The element the target names, or null (findElement).
+#define ARG_FIND_ELEMENT(into)                                  \
+    do {                                                        \
+        if constexpr (TEXTS) into = store.findElement(t);       \
+        else into = block->findElement(t);                      \
+    } while (0)
     // The number of variable n.
-#define ARG_VARIABLE(n, into)                                                                         \
-    do {                                                                                              \
-        const int32_t number_ = (n);                                                                  \
-        if (!TEXTS && static_cast<uint32_t>(number_) < static_cast<uint32_t>(VariableStore::FIXED_SLOTS)) \
-            into = slots[number_].number;                                                             \
-        else                                                                                          \
-            ARG_PLAIN_OR(into = store.at(number_).number);                                            \
+    // The slot's place is checked in bytes, the number shifted once in its
+    // register after setVariableTarget has stored it.
+#define ARG_VARIABLE(n, into)                                                                      \
+    do {                                                                                           \
+        const int32_t number_ = (n);                                                               \
+        const uint64_t place_ = uint64_t{static_cast<uint32_t>(number_)} * sizeof(FixedSlot);      \
+        if (!TEXTS && place_ < uint64_t{VariableStore::FIXED_SLOTS} * sizeof(FixedSlot))           \
+            into = reinterpret_cast<const FixedSlot*>(reinterpret_cast<const char*>(block->slots) + place_)->number; \
+        else                                                                                       \
+            ARG_PLAIN_OR(into = store.at(number_).number);                                         \
     } while (0)
     // The operation run is ARG_IN, at bytes before the end: at counts up to
     // 0, so that a step and the end test are one addition and its flag, and
@@ -232,11 +301,13 @@ next:
         stack[++depth] = top;
         top = ARG_IN->value;
         ARG_NEXT(1);
-    ARG_OP(Var):
-        setVariableTarget(t, VAR_NUMBER, ARG_IN->value);
+    ARG_OP(Var): {
+        const int32_t n = ARG_IN->value;  // once: for all the compiler knows, the target's store may change the code
+        setVariableTarget(t, VAR_NUMBER, n);
         stack[++depth] = top;
-        ARG_VARIABLE(ARG_IN->value, top);
+        ARG_VARIABLE(n, top);
         ARG_NEXT(1);
+    }
     ARG_OP(LoadVar):
         setVariableTarget(t, VAR_NUMBER, top);
         ARG_VARIABLE(top, top);
@@ -247,12 +318,35 @@ next:
         top = 0;
         ARG_NEXT(1);
     ARG_OP(Element): {
+        if (PLAIN) {
+            // One or two indexes, the last in top, into an array of as many
+            // dimensions in the direct table: without the loops of the
+            // general way (which the full run takes for any other).
+            const int32_t* element;
+            if (ARG_IN->arg == 1) {
+                const int32_t indexes[1] = {top};
+                setNearArrayTarget(ARG_WIDE_INDEXES, t, VAR_ARRAY_ELEM, stack[depth], 1, top, 0);
+                element = directIndexed<1>(block, stack[depth], indexes);
+                depth -= 1;
+            } else if (ARG_IN->arg == 2) {
+                const int32_t indexes[2] = {stack[depth], top};
+                setNearArrayTarget(ARG_WIDE_INDEXES, t, VAR_ARRAY_ELEM, stack[depth - 1], 2, indexes[0], top);
+                element = directIndexed<2>(block, stack[depth - 1], indexes);
+                depth -= 2;
+            } else {
+                return GAVE_UP;
+            }
+            if (!element) return GAVE_UP;
+            top = *element;
+            ARG_NEXT(1);
+        }
         // The array number and the indexes from memory: top goes there too.
         stack[++depth] = top;
         depth -= ARG_IN->arg;
-        setArrayTarget(store, t, stack + depth, ARG_IN->arg, VAR_ARRAY_ELEM);
+        setArrayTarget(ARG_WIDE_INDEXES, t, stack + depth, ARG_IN->arg, VAR_ARRAY_ELEM);
         --depth;
-        const int32_t* const element = store.findElement(t);
+        const int32_t* element;
+        ARG_FIND_ELEMENT(element);
         if (element) top = *element;
         else ARG_PLAIN_OR(top = *store.element(t, 0));
         ARG_NEXT(1);
@@ -261,34 +355,49 @@ next:
         // Its indexes into the target; the element found as for Element, and
         // pushed or applied to the top.
         int32_t element;
+        // Each way on to the next operation from its own place (no jump
+        // to a shared one).
+#define ARG_ELEMENT_APPLIED(op)                                        \
+    case op:                                                           \
+        top = applyArgOperator(op, top, element);                      \
+        ARG_NEXT(0);
 #define ARG_ELEMENT_FOUND(indexes)                                     \
     do {                                                               \
-        if (const int op = ARG_IN->aux >> 8) {                         \
-            top = applyArgOperator(op, top, element);                  \
-        } else {                                                       \
+        const int op_ = auxByte(ARG_IN, 1);                            \
+        at += (1 + (indexes)) * ptrdiff_t{sizeof(ArgInstr)};           \
+        switch (op_) {                                                 \
+        case 0:                                                        \
             stack[++depth] = top;                                      \
             top = element;                                             \
+            ARG_NEXT(0);                                               \
+        ARG_ELEMENT_APPLIED('-')                                       \
+        ARG_ELEMENT_APPLIED('+')                                       \
+        ARG_ELEMENT_APPLIED('*')                                       \
+        ARG_ELEMENT_APPLIED('/')                                       \
+        ARG_ELEMENT_APPLIED('m')                                       \
+        default:                                                       \
+            top = applyArgOperator(op_, top, element);                 \
+            ARG_NEXT(0);                                               \
         }                                                              \
-        ARG_NEXT(1 + (indexes));                                       \
     } while (0)
         const int32_t number = ARG_IN->value;
         t.kind = VAR_ARRAY_ELEM;
         t.number = number;
         // Past the indexes written, the target's are 0 (wide_target_indexes).
-        if (store.wide_target_indexes) {
+        if (ARG_WIDE_INDEXES) {
             std::memset(t.indexes, 0, sizeof t.indexes);
-            store.wide_target_indexes = false;
+            ARG_WIDE_INDEXES = false;
         }
         // One or two indexes in the direct table: each count on a way of its
         // own, with nothing more to keep. (Text code has no fixed-slot
         // pointer: its elements are found the general way.)
         if (!TEXTS && ARG_IN->arg == 2) {
             t.index_count = 2;
-            if (directElement<2>(store, slots, ARG_IN, number, t, &element)) ARG_ELEMENT_FOUND(2);
+            if (directElement<2>(block, ARG_IN, number, t, &element)) ARG_ELEMENT_FOUND(2);
         } else if (!TEXTS && ARG_IN->arg == 1) {
             t.index_count = 1;
             t.indexes[1] = 0;
-            if (directElement<1>(store, slots, ARG_IN, number, t, &element)) ARG_ELEMENT_FOUND(1);
+            if (directElement<1>(block, ARG_IN, number, t, &element)) ARG_ELEMENT_FOUND(1);
         }
         // The plain run leaves any other element to the full run.
         if (PLAIN) return GAVE_UP;
@@ -297,33 +406,37 @@ next:
         // The first two as well: `?n` alone makes an ElementAt of no index.
         t.indexes[0] = 0;
         t.indexes[1] = 0;
-        if (indexes > 2) store.wide_target_indexes = true;
+        if (indexes > 2) ARG_WIDE_INDEXES = true;
         for (unsigned k = 0; k < indexes; ++k) {
             const int32_t index = ARG_IN[1 + k].value;
             if ((ARG_IN->aux >> k) & 1u) ARG_VARIABLE(index, t.indexes[k]);
             else t.indexes[k] = index;
         }
-        const int32_t* found = store.findElement(t);
+        const int32_t* found;
+        ARG_FIND_ELEMENT(found);
         if (!found) found = store.element(t, 0);
         element = *found;
         ARG_ELEMENT_FOUND(indexes);
 #undef ARG_ELEMENT_FOUND
+#undef ARG_ELEMENT_APPLIED
     }
     ARG_OP(Index):  // read by its ElementAt
         ARG_NEXT(1);
     // Apply, ApplyConst and ApplyVar of one operator.
 #define ARG_APPLYING(name, op)                                  \
     ARG_OP(name):                                               \
-        top = applyArgOperator(op, stack[depth--], top);              \
+        top = applyArgOperator(op, stack[depth], top);          \
+        --depth;                                                \
         ARG_NEXT(1);                                            \
     ARG_OP(name##Const):                                        \
         t.kind = VAR_NUMBER | VAR_LITERAL;                      \
         top = applyArgOperator(op, top, ARG_IN->value);             \
         ARG_NEXT(1);                                            \
     ARG_OP(name##Var): {                                        \
-        setVariableTarget(t, VAR_NUMBER, ARG_IN->value);            \
+        const int32_t n = ARG_IN->value;                        \
+        setVariableTarget(t, VAR_NUMBER, n);                    \
         int32_t value;                                          \
-        ARG_VARIABLE(ARG_IN->value, value);                         \
+        ARG_VARIABLE(n, value);                                 \
         top = applyArgOperator(op, top, value);                 \
         ARG_NEXT(1);                                            \
     }
@@ -344,9 +457,26 @@ next:
         top = stack[depth--];
         ARG_NEXT(1);
     ARG_OP(ArrayTarget):
+        if (PLAIN) {
+            // One or two indexes, the last in top, without the loops of
+            // setArrayTarget (the full run takes any other count).
+            const int kind = VAR_ARRAY_ELEM | ARG_IN->aux;
+            if (ARG_IN->arg == 1) {
+                setNearArrayTarget(ARG_WIDE_INDEXES, t, kind, stack[depth], 1, top, 0);
+                top = stack[depth - 1];
+                depth -= 2;
+            } else if (ARG_IN->arg == 2) {
+                setNearArrayTarget(ARG_WIDE_INDEXES, t, kind, stack[depth - 1], 2, stack[depth], top);
+                top = stack[depth - 2];
+                depth -= 3;
+            } else {
+                return GAVE_UP;
+            }
+            ARG_NEXT(1);
+        }
         stack[++depth] = top;
         depth -= ARG_IN->arg + 1;
-        setArrayTarget(store, t, stack + depth + 1, ARG_IN->arg, VAR_ARRAY_ELEM | ARG_IN->aux);
+        setArrayTarget(ARG_WIDE_INDEXES, t, stack + depth + 1, ARG_IN->arg, VAR_ARRAY_ELEM | ARG_IN->aux);
         top = stack[depth--];
         ARG_NEXT(1);
     ARG_OP(Text):
@@ -417,6 +547,8 @@ finished:
 
 #undef ARG_IN
 #undef ARG_VARIABLE
+#undef ARG_WIDE_INDEXES
+#undef ARG_FIND_ELEMENT
 #undef ARG_PLAIN_OR
 #undef ARG_OP
 #undef ARG_NEXT

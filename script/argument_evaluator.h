@@ -27,7 +27,8 @@ class ArgumentEvaluator {
 public:
     using FileLogQuery = std::function<bool(const char* name)>;
 
-    ArgumentEvaluator(VariableStore& store, VariableRef& target) : vars(store), current_target(target) {}
+    ArgumentEvaluator(VariableStore& store, VariableRef& target)
+        : vars(store), current_target(target), fixed_block(store.fixedBlock()) {}
 
     void setScript(const char* text) { script = text; }
     void setFailure(const ScriptFailure& f) { failure = f; }
@@ -89,6 +90,7 @@ private:
 
     VariableStore& vars;
     VariableRef& current_target;
+    VariableStore::FixedBlock* const fixed_block;  // vars.fixedBlock(), which never moves
     const char* script = "";
     ScriptFailure failure;
     const CompiledArgument* run_shape = nullptr;

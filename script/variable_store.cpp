@@ -47,8 +47,17 @@ void VariableStore::declareArray(int32_t number, const int32_t* declared_sizes, 
     const ArrayDecl* const before = array_decls.data();
     array_decls.push_back(std::move(decl));
     if (array_decls.data() != before) return indexDeclarations();  // the list moved
-    if (static_cast<uint32_t>(number) < static_cast<uint32_t>(DIRECT_ARRAYS) && direct_decls[number] == &undeclared)
-        direct_decls[number] = &array_decls.back();
+    FixedBlock& f = *fixed;
+    if (static_cast<uint32_t>(number) < static_cast<uint32_t>(DIRECT_ARRAYS) && f.direct_decls[number] == &f.undeclared) {
+        f.direct_decls[number] = &array_decls.back();
+        indexNear(number);
+    }
+}
+
+void VariableStore::indexNear(int32_t number) {
+    FixedBlock& f = *fixed;
+    const ArrayDecl* const decl = f.direct_decls[number];
+    for (int n = 1; n <= 2; ++n) f.near_decls[n - 1][number] = decl->dimension_count == n ? decl : &f.undeclared;
 }
 
 ArrayDecl* VariableStore::searchDeclaration(int32_t number) {
@@ -58,10 +67,12 @@ ArrayDecl* VariableStore::searchDeclaration(int32_t number) {
 }
 
 void VariableStore::indexDeclarations() {
-    for (ArrayDecl*& d : direct_decls) d = &undeclared;
+    FixedBlock& f = *fixed;
+    for (ArrayDecl*& d : f.direct_decls) d = &f.undeclared;
     for (ArrayDecl& d : array_decls)
-        if (static_cast<uint32_t>(d.number) < static_cast<uint32_t>(DIRECT_ARRAYS) && direct_decls[d.number] == &undeclared)
-            direct_decls[d.number] = &d;
+        if (static_cast<uint32_t>(d.number) < static_cast<uint32_t>(DIRECT_ARRAYS) && f.direct_decls[d.number] == &f.undeclared)
+            f.direct_decls[d.number] = &d;
+    for (int32_t number = 0; number < DIRECT_ARRAYS; ++number) indexNear(number);
 }
 
 int32_t* VariableStore::element(const VariableRef& ref, int offset) {
@@ -87,7 +98,7 @@ int32_t* VariableStore::element(const VariableRef& ref, int offset) {
 }
 
 void VariableStore::resetAll() {
-    for (VariableSlot& slot : fixed_slots) slot = VariableSlot();
+    for (VariableSlot& slot : fixed->slots) slot = VariableSlot();
     extended_slots.clear();
     array_decls.clear();
     indexDeclarations();

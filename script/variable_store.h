@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -24,7 +25,45 @@ public:
     static constexpr int64_t MAX_ARRAY_ELEMENTS = int64_t(1) << 24;
     static constexpr int64_t MAX_TOTAL_ARRAY_ELEMENTS = int64_t(1) << 26;
 
-    VariableStore() : fixed_slots(FIXED_SLOTS) { indexDeclarations(); }
+    // Array numbers 0 .. DIRECT_ARRAYS - 1 find their declaration in a table,
+    // the others by a search.
+    static constexpr int DIRECT_ARRAYS = 256;
+    // What the evaluator reaches from one pointer, in one block that never
+    // moves: the direct table of declarations, the mark of wide target
+    // indexes and the fixed slots.
+    struct FixedBlock {
+        // For a number not declared, undeclared: no dimension, no element
+        // and every size 0 (no index is inside it).
+        ArrayDecl* direct_decls[DIRECT_ARRAYS];
+        // The same for arrays of one and of two dimensions only
+        // (near_decls[N - 1]): any other is undeclared there, so that a
+        // lookup of N indexes needs no test of the dimensions.
+        const ArrayDecl* near_decls[2][DIRECT_ARRAYS];
+        ArrayDecl undeclared;
+        // Set by the evaluator when it writes more than two indexes into the
+        // current target: until it clears them again, a reading of one or two
+        // indexes must clear the rest (else they are 0 already).
+        bool wide_target_indexes = false;
+        FixedSlot slots[FIXED_SLOTS];
+
+        // VariableStore::findElement. The sizes multiply to at most
+        // MAX_ARRAY_ELEMENTS, so the position fits in 32 bits.
+        const int32_t* findElement(const VariableRef& ref) const {
+            if (static_cast<uint32_t>(ref.number) >= static_cast<uint32_t>(DIRECT_ARRAYS)) return nullptr;
+            const ArrayDecl* const decl = direct_decls[static_cast<size_t>(ref.number)];
+            if (decl == &undeclared) return nullptr;
+            uint32_t position = 0;
+            for (int i = 0; i < decl->dimension_count; ++i) {
+                const uint32_t index = static_cast<uint32_t>(ref.indexes[i]);
+                const uint32_t size = static_cast<uint32_t>(decl->sizes[i]);
+                if (index >= size) return nullptr;
+                position = position * size + index;
+            }
+            return decl->elements.data() + position;
+        }
+    };
+
+    VariableStore() : fixed(new FixedBlock), fixed_slots(fixed->slots) { indexDeclarations(); }
     VariableStore(const VariableStore&) = delete;
     VariableStore& operator=(const VariableStore&) = delete;
 
@@ -35,8 +74,9 @@ public:
         if (static_cast<uint32_t>(n) < static_cast<uint32_t>(FIXED_SLOTS)) return fixed_slots[static_cast<size_t>(n)];
         return extendedSlot(n);
     }
-    // Slots 0 .. FIXED_SLOTS - 1, which never move.
-    FixedSlot* fixedSlots() { return fixed_slots.data(); }
+    // Slots 0 .. FIXED_SLOTS - 1, which never move, and the block they are in.
+    FixedSlot* fixedSlots() { return fixed_slots; }
+    FixedBlock* fixedBlock() { return fixed.get(); }
     // Stores into slot n with its limit applied.
     void storeNumber(int32_t n, int32_t value) {
         VariableSlot& slot = at(n);
@@ -62,46 +102,24 @@ public:
 
     // Appends a declaration: each size s holds indexes 0..s, all elements 0.
     void declareArray(int32_t number, const int32_t* declared_sizes, int dimension_count);
-    // Array numbers 0 .. DIRECT_ARRAYS - 1 find their declaration in a table,
-    // the others by a search.
-    static constexpr int DIRECT_ARRAYS = 256;
     // The declaration that array number names (the first one made for it), or null.
     ArrayDecl* declaration(int32_t number) {
         if (static_cast<uint32_t>(number) < static_cast<uint32_t>(DIRECT_ARRAYS)) {
-            ArrayDecl* const decl = direct_decls[static_cast<size_t>(number)];
-            return decl == &undeclared ? nullptr : decl;
+            ArrayDecl* const decl = fixed->direct_decls[static_cast<size_t>(number)];
+            return decl == &fixed->undeclared ? nullptr : decl;
         }
         return searchDeclaration(number);
     }
-    // The direct table's entry of a number below DIRECT_ARRAYS, never null:
-    // for an array not declared, a declaration of no dimension and no element.
-    const ArrayDecl* directDeclaration(int32_t number) const { return direct_decls[static_cast<size_t>(number)]; }
     // The element a reference names (offset added to its last index); errors
     // for an undeclared array or an index outside its size.
     int32_t* element(const VariableRef& ref, int offset);
     // The same without a call and without an offset, when the array is in the
     // direct table and every index inside its size (the indexes past
     // index_count must be 0, as element() reads them); null otherwise, for
-    // element() to find or refuse. The sizes multiply to at most
-    // MAX_ARRAY_ELEMENTS, so the position fits in 32 bits.
-    const int32_t* findElement(const VariableRef& ref) const {
-        if (static_cast<uint32_t>(ref.number) >= static_cast<uint32_t>(DIRECT_ARRAYS)) return nullptr;
-        const ArrayDecl* const decl = direct_decls[static_cast<size_t>(ref.number)];
-        if (decl == &undeclared) return nullptr;
-        uint32_t position = 0;
-        for (int i = 0; i < decl->dimension_count; ++i) {
-            const uint32_t index = static_cast<uint32_t>(ref.indexes[i]);
-            const uint32_t size = static_cast<uint32_t>(decl->sizes[i]);
-            if (index >= size) return nullptr;
-            position = position * size + index;
-        }
-        return decl->elements.data() + position;
-    }
-    // Set by the evaluator when it writes more than two indexes into the
-    // current target: until it clears them again, a reading of one or two
-    // indexes must clear the rest (else they are 0 already). Kept here, as
-    // the evaluator reaches the store without a register of its own.
-    bool wide_target_indexes = false;
+    // element() to find or refuse.
+    const int32_t* findElement(const VariableRef& ref) const { return fixed->findElement(ref); }
+    // FixedBlock::wide_target_indexes.
+    bool& wideTargetIndexes() { return fixed->wide_target_indexes; }
 
     // The declarations in the order made. Their elements may be changed
     // through it, the list itself not (declaration() keeps where each is).
@@ -121,15 +139,15 @@ private:
     VariableSlot& extendedSlot(int32_t n);
     ArrayDecl* searchDeclaration(int32_t number);
     void indexDeclarations();
+    void indexNear(int32_t number);  // near_decls from direct_decls, number below DIRECT_ARRAYS
     void setElement(const VariableRef& target, int32_t value, int offset);
     int32_t elementValue(const VariableRef& target);
 
     ScriptFailure failure;
-    std::vector<FixedSlot> fixed_slots;
+    std::unique_ptr<FixedBlock> fixed;
+    FixedSlot* const fixed_slots;  // fixed->slots
     std::deque<std::pair<int32_t, VariableSlot>> extended_slots;  // stable addresses
     std::vector<ArrayDecl> array_decls;
-    ArrayDecl undeclared;  // what the direct table holds for a number not declared
-    ArrayDecl* direct_decls[DIRECT_ARRAYS];
     int64_t total_array_elements = 0;
     std::vector<NumberAlias> number_aliases;
     std::vector<TextAlias> text_aliases;

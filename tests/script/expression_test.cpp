@@ -273,9 +273,14 @@ TEST(Expression, CurrentTargetDescribesTheOperand) {
 // An element of no, one or two indexes leaves 0 in every index past its own,
 // whatever wrote more indexes into the target before it: an element of
 // three (fused, or computed), an assignment target of three, an element of
-// two before one of one. First readings and readings from the store.
+// two before one of one; and so does an element or an assignment target of
+// one or two computed indexes. First readings and readings from the store.
 TEST(Expression, ElementsClearTheIndexesPastTheirOwn) {
-    struct Case { const char* before; bool target; const char* after; int32_t number; int index_count; int32_t i0, i1; int32_t value; };
+    struct Case {
+        const char* before; bool target; const char* after; int32_t number; int index_count; int32_t i0, i1;
+        int32_t value;
+        bool after_target = false;  // after read as an assignment target (value not checked)
+    };
     const Case cases[] = {
         {"?5[1][2][3]", false, "?0[2]", 0, 1, 2, 0, 20},
         {"?5[1][2][3]", false, "?0[1][%1]", 0, 2, 1, 2, 12},
@@ -288,6 +293,17 @@ TEST(Expression, ElementsClearTheIndexesPastTheirOwn) {
         {"?0[3][2]", false, "?0", 0, 0, 0, 0, 0},
         {"?5[1][2][3]", false, "?0 + 1", 0, 0, 0, 0, 1},
         {"?0[2][1]", false, "?0 - ?0[1][1]", 0, 2, 1, 1, -11},
+        // Computed indexes: as many as the array's dimensions, or fewer.
+        {"?5[1][2][3]", false, "?0[%1 - 1][%1 - 1]", 0, 2, 1, 1, 11},
+        {"?5[1][2][3]", false, "?1[%1 - 1]", 1, 1, 1, 0, 51},
+        {"?5[1][2][3]", true, "?0[%1 - 1] * 2", 0, 1, 1, 0, 20},
+        {"?5[1][%1][3]", false, "3 + ?1[%1 + 0]", 1, 1, 2, 0, 55},
+        {"?0[2][1]", false, "?1[%1 - 2]", 1, 1, 0, 0, 50},
+        // Assignment targets of one and two indexes, fixed and computed.
+        {"?5[1][2][3]", false, "?0[%1][1]", 0, 2, 2, 1, 0, true},
+        {"?5[1][2][3]", true, "?1[%1 + 1]", 1, 1, 3, 0, 0, true},
+        {"?5[1][%1][3]", false, "?0[1][2]", 0, 2, 1, 2, 0, true},
+        {"?0[2][1]", false, "?1[2]", 1, 1, 2, 0, 0, true},
     };
     for (const Case& c : cases) {
         ScriptSource s;
@@ -307,7 +323,8 @@ TEST(Expression, ElementsClearTheIndexesPastTheirOwn) {
             else s.readNumber();
             ASSERT_GT(s.currentTarget().index_count, 1) << c.before;
             s.setPosition(after);
-            EXPECT_EQ(s.readNumber(), c.value) << c.after;
+            if (c.after_target) s.readVariableRef();
+            else EXPECT_EQ(s.readNumber(), c.value) << c.after;
             const VariableRef& t = s.currentTarget();
             EXPECT_EQ(t.number, c.number) << c.after;
             EXPECT_EQ(t.index_count, c.index_count) << c.after;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "script/key_table.h"
 #include "script/script_source.h"
@@ -216,4 +217,64 @@ TEST(Arrays, EachNumberFindsItsFirstDeclaration) {
     EXPECT_EQ(store.declaration(-2), nullptr);
     store.resetAll();
     for (int32_t n : numbers) EXPECT_EQ(store.declaration(n), nullptr) << n;
+}
+
+// Readings of arrays of one, two and three dimensions find their elements
+// however often the list of declarations moved, by fixed and by computed
+// indexes, and after a reset the new declarations count, not the old ones.
+TEST(Arrays, ReadingsFindElementsOfEachDimensionCountAfterTheListMoves) {
+    ScriptSource s;
+    std::string text;
+    std::vector<ScriptPosition> lines;  // ?n with fixed indexes, then with computed ones, for each n
+    // Array n named with 1 + n % 3 indexes of 1.
+    for (int32_t n = 0; n < 40; ++n) {
+        const int dims = 1 + n % 3;
+        const std::string index = "[1]", computed = "[%1 - 1]";
+        std::string fixed, by_variable;
+        for (int d = 0; d < dims; ++d) {
+            fixed += index;
+            by_variable += computed;
+        }
+        lines.push_back(static_cast<ScriptPosition>(text.size()));
+        text += "?" + std::to_string(n) + fixed + "\n";
+        lines.push_back(static_cast<ScriptPosition>(text.size()));
+        text += "?" + std::to_string(n) + by_variable + "\n";
+    }
+    loadText(s, text);
+    s.variableAt(1).number = 2;
+    const auto declareAll = [&s](int shift) {
+        for (int32_t n = 0; n < 40; ++n) {
+            const int32_t sizes[] = {2, 2, 2};
+            s.declareArray(n, sizes, 1 + (n + shift) % 3);
+        }
+    };
+    const auto checkAll = [&s, &lines](int shift) {
+        for (int32_t n = 0; n < 40; ++n) {
+            const int dims = 1 + (n + shift) % 3;
+            ArrayDecl& decl = s.arrays()[static_cast<size_t>(n)];
+            ASSERT_EQ(decl.dimension_count, dims);
+            // The element the text names: index 1 in each dimension it
+            // names, 0 in the others.
+            const int named = 1 + n % 3;
+            size_t position = 0;
+            for (int d = 0; d < dims; ++d) position = position * 3 + (d < named ? 1 : 0);
+            for (int32_t& e : decl.elements) e = -1;
+            decl.elements[position] = 1000 + n;
+            // Indexes past the dimensions are left out; an element named by
+            // fewer indexes has 0 in the others.
+            const int32_t expected = 1000 + n;
+            for (int reading = 0; reading < 2; ++reading) {
+                for (int line = 0; line < 2; ++line) {
+                    s.setPosition(lines[static_cast<size_t>(2 * n + line)]);
+                    EXPECT_EQ(s.readNumber(), expected) << "?" << n << (line ? " computed" : " fixed") << ", dims " << dims;
+                }
+            }
+        }
+    };
+    declareAll(0);
+    checkAll(0);
+    s.resetAll();
+    s.variableAt(1).number = 2;
+    declareAll(1);
+    checkAll(1);
 }
