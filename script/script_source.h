@@ -353,7 +353,10 @@ private:
     int32_t runNumber(const Reading& r);
     void runTarget(const Reading& r);
     [[gnu::noinline]] int32_t readNumberFirstTime();
-    [[gnu::noinline]] int32_t readNumberStraight(Reading& slot, const char* at_operator);
+    [[gnu::noinline]] int32_t readNumberStraight(Reading& slot);
+    [[gnu::noinline]] int32_t readNumberAfterOperator(Reading& slot, const char* at_operator);
+    // A reading made straight into its slot (count operations): run plain, or in full when it must.
+    [[gnu::always_inline]] inline int32_t runStraight(Reading& slot, int count);
     [[gnu::noinline]] int32_t readNumberGrammar(Reading& slot);
     // The full run of a reading the plain run left to it.
     [[gnu::noinline]] int32_t runNumberInFull(const Reading& r);

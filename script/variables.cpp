@@ -79,21 +79,36 @@ int32_t ScriptSource::readNumberFirstTime() {
     // The common "%12" or "12" alone: one operation, made straight into its slot.
     const char* at_operator;
     if (!ArgumentCompiler::plainNumber(script_text.data(), pos, r.code, &r.shape, &at_operator))
-        return readNumberStraight(r, at_operator);
+        return at_operator ? readNumberAfterOperator(r, at_operator) : readNumberStraight(r);
     r.count = 1;
     takeShape(r.shape);
     return runSingleNumber(r.code[0]);
 }
 
 // Chains of plain operands and arrays: made in one straight pass into the slot too.
-// at_operator: where the operator after a first operand made in the slot is, if any.
-int32_t ScriptSource::readNumberStraight(Reading& r, const char* at_operator) {
-    const char* const s = script_text.data();
-    const ScriptPosition pos = tokens.read_position;
-    const int count =
-        at_operator ? ArgumentCompiler::straightNumberAfter(s, pos, at_operator, r.code, Reading::INLINE_OPS, &r.shape)
-                    : ArgumentCompiler::straightNumber(s, pos, r.code, Reading::INLINE_OPS, &r.shape);
+int32_t ScriptSource::readNumberStraight(Reading& r) {
+    const int count = ArgumentCompiler::straightNumber(script_text.data(), tokens.read_position, r.code,
+                                                       Reading::INLINE_OPS, &r.shape);
     if (count <= 0) return readNumberGrammar(r);
+    return runStraight(r, count);
+}
+
+// The same, going on from the operator after the first operand plainNumber made.
+int32_t ScriptSource::readNumberAfterOperator(Reading& r, const char* at_operator) {
+    const int count = ArgumentCompiler::straightNumberAfter(script_text.data(), at_operator, r.code,
+                                                            Reading::INLINE_OPS, &r.shape);
+    if (count <= 0) return readNumberGrammar(r);
+    return runStraight(r, count);
+}
+
+inline int32_t ScriptSource::runStraight(Reading& made, int count) {
+    // The slot is found again from its own address, not kept as a second
+    // register (its code's) through the compile call.
+    Reading* rp = &made;
+#if defined(__GNUC__)
+    asm("" : "+r"(rp));
+#endif
+    Reading& r = *rp;
     r.count = static_cast<uint8_t>(count);
     takeShape(r.shape);
     // Number operations only: no text stack to set up, and no more numbers

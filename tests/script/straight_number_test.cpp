@@ -44,7 +44,7 @@ Made plainThenStraight(const std::string& text, int capacity) {
     const char* at_operator;
     if (ArgumentCompiler::plainNumber(s.data(), 0, &made.code[0], &made.shape, &at_operator)) made.count = 1;
     else if (at_operator)
-        made.count = ArgumentCompiler::straightNumberAfter(s.data(), 0, at_operator, made.code, capacity, &made.shape);
+        made.count = ArgumentCompiler::straightNumberAfter(s.data(), at_operator, made.code, capacity, &made.shape);
     else
         made.count = ArgumentCompiler::straightNumber(s.data(), 0, made.code, capacity, &made.shape);
     return made;
