@@ -353,10 +353,16 @@ private:
     int32_t runNumber(const Reading& r);
     void runTarget(const Reading& r);
     [[gnu::noinline]] int32_t readNumberFirstTime();
+    // A number not plain: the straight pass, from the argument's start or
+    // (in readNumberFirstTime itself) from the operator after its first
+    // operand; the grammar when the pass does not take it.
     [[gnu::noinline]] int32_t readNumberStraight(Reading& slot);
-    [[gnu::noinline]] int32_t readNumberAfterOperator(Reading& slot, const char* at_operator);
-    // A reading made straight into its slot (count operations): run plain, or in full when it must.
-    [[gnu::always_inline]] inline int32_t runStraight(Reading& slot, int count);
+    [[gnu::always_inline]] inline int32_t readNumberAfterOperator(Reading& slot, const char* at_operator);
+    // The reading made straight into straight_slot (count operations): run
+    // plain, or in full when it must.
+    [[gnu::always_inline]] inline int32_t runStraight(int count);
+    // The number of a slot past the fixed ones (made on first use).
+    [[gnu::noinline]] int32_t extendedNumber(int32_t n);
     [[gnu::noinline]] int32_t readNumberGrammar(Reading& slot);
     // The full run of a reading the plain run left to it.
     [[gnu::noinline]] int32_t runNumberInFull(const Reading& r);
@@ -393,6 +399,7 @@ private:
     static constexpr size_t FRAGMENT_OPS = 32;
     ArgInstr fragment_code[FRAGMENT_OPS];  // operands read once, not kept
     CompiledArgument scratch_shape;
+    Reading* straight_slot = nullptr;  // the slot a straight reading is made in, while it is
 
     // Hooks.
     FatalExit fatal_exit;
