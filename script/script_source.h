@@ -359,8 +359,8 @@ private:
     [[gnu::noinline]] int32_t readNumberStraight(Reading& slot);
     [[gnu::always_inline]] inline int32_t readNumberAfterOperator(Reading& slot, const char* at_operator);
     // The reading made straight into straight_slot (count operations): run
-    // plain, or in full when it must.
-    [[gnu::always_inline]] inline int32_t runStraight(int count);
+    // plain, or in full when it must. literal: its literal_at_end is known set.
+    [[gnu::always_inline]] inline int32_t runStraight(int count, bool literal);
     // The number of a slot past the fixed ones (made on first use).
     [[gnu::noinline]] int32_t extendedNumber(int32_t n);
     [[gnu::noinline]] int32_t readNumberGrammar(Reading& slot);

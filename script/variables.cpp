@@ -76,10 +76,12 @@ inline int32_t ScriptSource::readNumberAfterOperator(Reading& r, const char* at_
     const int count = ArgumentCompiler::straightNumberAfter(script_text.data(), at_operator, r.code,
                                                             Reading::INLINE_OPS, &r.shape);
     if (count <= 0) return readNumberGrammar(*straight_slot);
-    return runStraight(count);
+    // An operator at the top level: the value is computed, the kind a literal
+    // (the shape made says so: its literal_at_end is set).
+    return runStraight(count, true);
 }
 
-inline int32_t ScriptSource::runStraight(int count) {
+inline int32_t ScriptSource::runStraight(int count, bool literal) {
     // The slot is kept in straight_slot through the calls: one saved
     // register (this object) and no stack adjustment besides.
     Reading& r = *straight_slot;
@@ -93,7 +95,7 @@ inline int32_t ScriptSource::runStraight(int count) {
     static_assert(Reading::INLINE_OPS <= ArgumentEvaluator::PLAIN_NUMBERS, "a straight reading runs plain");
     const int64_t value = evaluator.runPlain(r.code, static_cast<size_t>(count));
     if (value < 0) return runNumberInFull(*straight_slot);
-    if (straight_slot->shape.literal_at_end) current_target.kind = VAR_NUMBER | VAR_LITERAL;
+    if (literal || straight_slot->shape.literal_at_end) current_target.kind = VAR_NUMBER | VAR_LITERAL;
     return static_cast<int32_t>(value);
 }
 
@@ -142,7 +144,7 @@ int32_t ScriptSource::readNumberStraight(Reading& r) {
     const int count = ArgumentCompiler::straightNumber(script_text.data(), tokens.read_position, r.code,
                                                        Reading::INLINE_OPS, &r.shape);
     if (count <= 0) return readNumberGrammar(*straight_slot);
-    return runStraight(count);
+    return runStraight(count, false);
 }
 
 int32_t ScriptSource::runNumberInFull(const Reading& r) { return evaluator.runFull(r.code, r.count, r.shape); }
