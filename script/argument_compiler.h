@@ -196,10 +196,10 @@ public:
         uint32_t value = byteAt(q) - '0';
         if (value > 9) return false;
         unsigned c;
-        for (int k = 1;; ++k) {
-            c = byteAt(++q);
-            if (c - '0' > 9) break;
-            if (k == 9) return false;
+        const char* const last = q + 8;  // where a ninth digit is
+#pragma GCC unroll 1  // a loop: most numbers are one to three digits
+        while ((c = byteAt(++q)) - '0' <= 9) {
+            if (q > last) return false;
             value = value * 10 + (c - '0');
         }
         op->value = static_cast<int32_t>(value);
