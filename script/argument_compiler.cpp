@@ -863,14 +863,15 @@ constexpr int APPLY_SITE_COUNT = 6;
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-// The pass itself. AFTER: the argument's first operand is made in out[0]
-// and q is at the operator after it; else q is at the argument's start.
+// The pass itself, from p. AFTER: the argument's first operand is made in
+// out[0] and p is at the operator after it; else p is where the argument is
+// (its blanks first).
 template <bool AFTER>
-[[gnu::noinline]] int straightPass(const char* s, ScriptPosition pos, const char* at_operator,
-                                               ArgInstr* const out, int capacity, CompiledArgument* shape) {
+[[gnu::noinline]] int straightPass(const char* s, const char* p, ArgInstr* const out, int capacity,
+                                   CompiledArgument* shape) {
     // After plainNumber the shape's start is written; else the argument starts after its blanks.
-    const unsigned char* const start = AFTER ? nullptr : bytesAfterBlanks(s + pos);
-    const unsigned char* q = AFTER ? reinterpret_cast<const unsigned char*>(at_operator) : start;
+    const unsigned char* const start = AFTER ? nullptr : bytesAfterBlanks(p);
+    const unsigned char* q = AFTER ? reinterpret_cast<const unsigned char*>(p) : start;
     ArgInstr* w = AFTER ? out + 1 : out;
     ArgInstr* const end = out + capacity;
     uint32_t value;           // the operand being read (set by its first digit)
@@ -1297,10 +1298,10 @@ x_close:
 
 int ArgumentCompiler::straightNumber(const char* s, ScriptPosition pos, ArgInstr* out, int capacity,
                                      CompiledArgument* shape) {
-    return straightPass<false>(s, pos, nullptr, out, capacity, shape);
+    return straightPass<false>(s, s + pos, out, capacity, shape);
 }
 
-int ArgumentCompiler::straightNumberAfter(const char* s, ScriptPosition pos, const char* at_operator, ArgInstr* out,
-                                          int capacity, CompiledArgument* shape) {
-    return straightPass<true>(s, pos, at_operator, out, capacity, shape);
+int ArgumentCompiler::straightNumberAfter(const char* s, const char* at_operator, ArgInstr* out, int capacity,
+                                          CompiledArgument* shape) {
+    return straightPass<true>(s, at_operator, out, capacity, shape);
 }

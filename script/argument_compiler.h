@@ -95,6 +95,50 @@ inline void plainShape(const char* s, const char* start, const char* q, int numb
 #endif
 }
 
+// Which first bytes of an operator are the 'm' of "mod": those with 0x40.
+constexpr bool operatorsApartBy0x40() {
+    for (int c = 0; c < 256; ++c)
+        if ((script_chars::BYTE_CLASSES.bits[c] & script_chars::CLASS_OPERATOR) &&
+            ((c & 0x40) != 0) != (c == 'm' || c == 'M'))
+            return false;
+    return true;
+}
+static_assert(operatorsApartBy0x40(), "plainNumber tells 'm' from the other operators by 0x40");
+
+// An operation's op, with arg and aux 0, its value left to come.
+inline void storeHead(ArgInstr* at, ArgOp op) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint32_t head = static_cast<uint8_t>(op);  // storeInstr's layout: op, arg, aux in the low half
+    std::memcpy(at, &head, sizeof head);
+#else
+    at->op = op;
+    at->arg = 0;
+    at->aux = 0;
+#endif
+}
+
+// The rest of a plain argument's shape, its start written: its end at q
+// (after its blanks; a ',' there is taken with the blanks after it).
+inline void plainEnd(const char* s, const char* q, int numbers, CompiledArgument* shape) {
+    uint8_t flags = 0;
+    if (*q == ',') {
+        flags = COMMA_FOLLOWS;
+        q = skipBlanksAt(q + 1);
+    }
+    shape->end = static_cast<ScriptPosition>(q - s);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // flags, the two literal marks (off), numbers and texts (none): one store.
+    const uint64_t rest = uint64_t{flags} | (uint64_t{static_cast<uint16_t>(numbers)} << 32);
+    std::memcpy(reinterpret_cast<char*>(shape) + 8, &rest, sizeof rest);
+#else
+    shape->flags = flags;
+    shape->literal_at_end = false;
+    shape->number_overflow = false;
+    shape->numbers = static_cast<uint16_t>(numbers);
+    shape->texts = 0;
+#endif
+}
+
 }  // namespace argument_scan
 
 class ArgumentCompiler {
@@ -140,22 +184,35 @@ public:
                             const char** at_operator) {
         using namespace argument_scan;
         *at_operator = nullptr;
-        const char* const start = skipBlanksAt(s + pos);
-        const bool variable = *start == '%';
-        int32_t value;
-        const char* q = plainDigits(start + (variable ? 1 : 0), &value);
-        if (!q) return false;
-        q = skipBlanksAt(q);
-        storeInstr(op, variable ? ArgOp::Var : ArgOp::Const, 0, 0, value);
-        // '*' '+' '-' '/', or "mod" before an operand, go on as an expression.
+        const char* q = skipBlanksAt(s + pos);
+        // The start and the operation's head go to their places at once: no
+        // more than the scan itself is held through it.
+        shape->start = static_cast<ScriptPosition>(q - s);
+        const bool variable = *q == '%';
+        storeHead(op, variable ? ArgOp::Var : ArgOp::Const);
+        q += variable ? 1 : 0;
+        // One to nine digits (their value fits in 31 bits without any doubt);
+        // c the byte after them.
+        uint32_t value = byteAt(q) - '0';
+        if (value > 9) return false;
+        unsigned c;
+        const char* const last = q + 8;  // where a ninth digit is
+#pragma GCC unroll 1  // a loop: most numbers are one to three digits
+        while ((c = byteAt(++q)) - '0' <= 9) {
+            if (q > last) return false;
+            value = value * 10 + (c - '0');
+        }
+        op->value = static_cast<int32_t>(value);
+        while (script_chars::BYTE_CLASSES.bits[c] & script_chars::CLASS_BLANK) c = byteAt(++q);
+        // '*' '+' '-' '/', or "mod" before an operand, go on as an expression
+        // (of the operators' first bytes, only 'm' and 'M' have 0x40 set).
         ScriptPosition after;
-        if (script_chars::hasClass(*q, script_chars::CLASS_OPERATOR) &&
-            ((*q | 0x20) != 'm' || operatorAt(s, static_cast<ScriptPosition>(q - s), &after) != 0)) {
+        if ((script_chars::BYTE_CLASSES.bits[c] & script_chars::CLASS_OPERATOR) &&
+            ((c & 0x40) == 0 || operatorAt(s, static_cast<ScriptPosition>(q - s), &after) != 0)) {
             *at_operator = q;
-            shape->start = static_cast<ScriptPosition>(start - s);  // straightNumberAfter's start
             return false;
         }
-        plainShape(s, start, q, 1, shape);
+        plainEnd(s, q, 1, shape);
         return true;
     }
     static bool plainTarget(const char* s, ScriptPosition pos, ArgInstr* op, CompiledArgument* shape) {
@@ -184,11 +241,11 @@ public:
     // for anything else (the general grammar then reads it).
     // (number() is always the general grammar.)
     static int straightNumber(const char* s, ScriptPosition pos, ArgInstr* code, int capacity, CompiledArgument* shape);
-    // The same, for an argument at pos whose first operand plainNumber made
-    // into code[0], with the operator after it at at_operator (and the
-    // shape's start written).
-    static int straightNumberAfter(const char* s, ScriptPosition pos, const char* at_operator, ArgInstr* code,
-                                   int capacity, CompiledArgument* shape);
+    // The same, for an argument whose first operand plainNumber made into
+    // code[0], with the operator after it at at_operator (and the shape's
+    // start written).
+    static int straightNumberAfter(const char* s, const char* at_operator, ArgInstr* code, int capacity,
+                                   CompiledArgument* shape);
 
 private:
     // Where the number grammar starts: a whole expression, one operand, or

@@ -353,17 +353,36 @@ private:
     int32_t runNumber(const Reading& r);
     void runTarget(const Reading& r);
     [[gnu::noinline]] int32_t readNumberFirstTime();
-    [[gnu::noinline]] int32_t readNumberStraight(Reading& slot, const char* at_operator);
+    // A number not plain: the straight pass, from the argument's start or
+    // (in readNumberFirstTime itself) from the operator after its first
+    // operand; the grammar when the pass does not take it.
+    [[gnu::noinline]] int32_t readNumberStraight(Reading& slot);
+    [[gnu::always_inline]] inline int32_t readNumberAfterOperator(Reading& slot, const char* at_operator);
+    // The reading made straight into straight_slot (count operations): run
+    // plain, or in full when it must. literal: its literal_at_end is known set.
+    [[gnu::always_inline]] inline int32_t runStraight(int count, bool literal);
+    // The number of a slot past the fixed ones (made on first use).
+    [[gnu::noinline]] int32_t extendedNumber(int32_t n);
     [[gnu::noinline]] int32_t readNumberGrammar(Reading& slot);
     // The full run of a reading the plain run left to it.
     [[gnu::noinline]] int32_t runNumberInFull(const Reading& r);
     // Where a compiled argument starts and ends, and its comma, into the
-    // tokenizer. Its token_start and read_position lie side by side as start
-    // and end do: one copy takes both (the test is decided when compiling).
+    // tokenizer. Its token_start, read_position, token_flags and shape_rest
+    // lie as the shape's fields do: one copy takes them all (the test is
+    // decided when compiling); else its start and end side by side in one.
     void takeShape(const CompiledArgument& shape) {
-        static_assert(offsetof(CompiledArgument, end) == offsetof(CompiledArgument, start) + sizeof(ScriptPosition),
-                      "start, end");
+        static_assert(offsetof(CompiledArgument, start) == 0 && offsetof(CompiledArgument, end) == sizeof(ScriptPosition) &&
+                          offsetof(CompiledArgument, flags) == 2 * sizeof(ScriptPosition) &&
+                          sizeof(tokens.token_flags) == sizeof(shape.flags),
+                      "start, end, flags, the rest");
         char* const positions = reinterpret_cast<char*>(&tokens.token_start);
+        if (reinterpret_cast<char*>(&tokens.read_position) == positions + sizeof(ScriptPosition) &&
+            reinterpret_cast<char*>(&tokens.token_flags) == positions + offsetof(CompiledArgument, flags) &&
+            reinterpret_cast<char*>(tokens.shape_rest) == positions + offsetof(CompiledArgument, flags) + 1 &&
+            sizeof tokens.shape_rest == sizeof(CompiledArgument) - offsetof(CompiledArgument, flags) - 1) {
+            std::memcpy(positions, &shape, sizeof(CompiledArgument));
+            return;
+        }
         if (reinterpret_cast<char*>(&tokens.read_position) == positions + sizeof(ScriptPosition)) {
             std::memcpy(positions, &shape.start, 2 * sizeof(ScriptPosition));
         } else {
@@ -390,6 +409,7 @@ private:
     static constexpr size_t FRAGMENT_OPS = 32;
     ArgInstr fragment_code[FRAGMENT_OPS];  // operands read once, not kept
     CompiledArgument scratch_shape;
+    Reading* straight_slot = nullptr;  // the slot a straight reading is made in, while it is
 
     // Hooks.
     FatalExit fatal_exit;

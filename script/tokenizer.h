@@ -249,7 +249,11 @@ private:
     Reading* token_name = nullptr;
     ScriptPosition token_start = 0;
     ScriptPosition read_position = 0;
-    int token_flags = 0;
+    uint8_t token_flags = 0;
+    // What else the last compiled argument an argument reader took carries
+    // (its marks and counts): the readers copy its shape here whole, in one
+    // copy with the positions and flags. Nothing reads it.
+    uint8_t shape_rest[sizeof(CompiledArgument) - 2 * sizeof(ScriptPosition) - 1] = {};
 
     char token_copy[TOKEN_BUFFER_SIZE];
     char held_text[TOKEN_BUFFER_SIZE];

@@ -70,30 +70,21 @@ void ScriptSource::beginArgument() {
     tokens.token_start = tokens.read_position;
 }
 
-int32_t ScriptSource::readNumberFirstTime() {
-    const ScriptPosition pos = tokens.read_position;
-    Reading& r = readings.claim(pos, ReadingKind::Number);
-    // Nothing reads the token from here on: cleared first, it no longer
-    // names the note of a command name that slot may have held either.
-    tokens.clearToken();
-    // The common "%12" or "12" alone: one operation, made straight into its slot.
-    const char* at_operator;
-    if (!ArgumentCompiler::plainNumber(script_text.data(), pos, r.code, &r.shape, &at_operator))
-        return readNumberStraight(r, at_operator);
-    r.count = 1;
-    takeShape(r.shape);
-    return runSingleNumber(r.code[0]);
+// The same, going on from the operator after the first operand plainNumber made.
+inline int32_t ScriptSource::readNumberAfterOperator(Reading& r, const char* at_operator) {
+    straight_slot = &r;
+    const int count = ArgumentCompiler::straightNumberAfter(script_text.data(), at_operator, r.code,
+                                                            Reading::INLINE_OPS, &r.shape);
+    if (count <= 0) return readNumberGrammar(*straight_slot);
+    // An operator at the top level: the value is computed, the kind a literal
+    // (the shape made says so: its literal_at_end is set).
+    return runStraight(count, true);
 }
 
-// Chains of plain operands and arrays: made in one straight pass into the slot too.
-// at_operator: where the operator after a first operand made in the slot is, if any.
-int32_t ScriptSource::readNumberStraight(Reading& r, const char* at_operator) {
-    const char* const s = script_text.data();
-    const ScriptPosition pos = tokens.read_position;
-    const int count =
-        at_operator ? ArgumentCompiler::straightNumberAfter(s, pos, at_operator, r.code, Reading::INLINE_OPS, &r.shape)
-                    : ArgumentCompiler::straightNumber(s, pos, r.code, Reading::INLINE_OPS, &r.shape);
-    if (count <= 0) return readNumberGrammar(r);
+inline int32_t ScriptSource::runStraight(int count, bool literal) {
+    // The slot is kept in straight_slot through the calls: one saved
+    // register (this object) and no stack adjustment besides.
+    Reading& r = *straight_slot;
     r.count = static_cast<uint8_t>(count);
     takeShape(r.shape);
     // Number operations only: no text stack to set up, and no more numbers
@@ -103,9 +94,57 @@ int32_t ScriptSource::readNumberStraight(Reading& r, const char* at_operator) {
     // kind: it needs no clearing first.
     static_assert(Reading::INLINE_OPS <= ArgumentEvaluator::PLAIN_NUMBERS, "a straight reading runs plain");
     const int64_t value = evaluator.runPlain(r.code, static_cast<size_t>(count));
-    if (value < 0) return runNumberInFull(r);
-    if (r.shape.literal_at_end) current_target.kind = VAR_NUMBER | VAR_LITERAL;
+    if (value < 0) return runNumberInFull(*straight_slot);
+    if (literal || straight_slot->shape.literal_at_end) current_target.kind = VAR_NUMBER | VAR_LITERAL;
     return static_cast<int32_t>(value);
+}
+
+int32_t ScriptSource::readNumberFirstTime() {
+    const ScriptPosition pos = tokens.read_position;
+    Reading& r = readings.claim(pos, ReadingKind::Number);
+    // Nothing reads the token from here on: cleared first, it no longer
+    // names the note of a command name that slot may have held either.
+    tokens.clearToken();
+    // The common "%12" or "12" alone: one operation, made straight into its slot.
+    const char* at_operator;
+    if (!ArgumentCompiler::plainNumber(script_text.data(), pos, r.code, &r.shape, &at_operator)) {
+        if (!at_operator) return readNumberStraight(r);
+        // The reading after the operator makes calls: it holds this object
+        // in a saved register. Taken through an empty asm, that is a value
+        // of its own, saved on this branch only (the plain reading below
+        // then saves no register at all).
+        ScriptSource* self = this;
+#if defined(__GNUC__)
+        asm("" : "+r"(self));
+#endif
+        return self->readNumberAfterOperator(r, at_operator);
+    }
+    r.count = 1;
+    takeShape(r.shape);
+    // runSingleNumber, with a slot past the fixed ones looked up out of line
+    // (the one call of this path is then a tail call: no frame).
+    const ArgInstr in = r.code[0];
+    if (in.op == ArgOp::Var) {
+        current_target.kind = VAR_NUMBER;
+        current_target.number = in.value;
+        current_target.index_count = 0;
+        if (static_cast<uint32_t>(in.value) < static_cast<uint32_t>(VariableStore::FIXED_SLOTS))
+            return vars.at(in.value).number;
+        return extendedNumber(in.value);
+    }
+    current_target.kind = VAR_NUMBER | VAR_LITERAL;
+    return in.value;
+}
+
+int32_t ScriptSource::extendedNumber(int32_t n) { return vars.at(n).number; }
+
+// Chains of plain operands and arrays: made in one straight pass into the slot too.
+int32_t ScriptSource::readNumberStraight(Reading& r) {
+    straight_slot = &r;
+    const int count = ArgumentCompiler::straightNumber(script_text.data(), tokens.read_position, r.code,
+                                                       Reading::INLINE_OPS, &r.shape);
+    if (count <= 0) return readNumberGrammar(*straight_slot);
+    return runStraight(count, false);
 }
 
 int32_t ScriptSource::runNumberInFull(const Reading& r) { return evaluator.runFull(r.code, r.count, r.shape); }

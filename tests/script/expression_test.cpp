@@ -130,6 +130,8 @@ TEST(Expression, OperandsOffTheShortWaysReadAsAnyOther) {
     struct Case { std::string text; int32_t value; int kind; int32_t number; int index_count; int32_t i0, i1, i2; };
     const int literal_number = VAR_NUMBER | VAR_LITERAL;
     const Case cases[] = {
+        {"%5000", 1, VAR_NUMBER, 5000, 0, 4, 4, 4},
+        {"%4096 ,", 3, VAR_NUMBER, 4096, 0, 4, 4, 4},
         {"%5000 + %1", 3, literal_number, 1, 0, 4, 4, 4},
         {"%1 + %5000", 3, literal_number, 5000, 0, 4, 4, 4},
         {"?0[1][2] + %5000", 113, literal_number, 5000, 0, 1, 2, 0},

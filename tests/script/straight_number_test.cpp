@@ -42,11 +42,18 @@ Made plainThenStraight(const std::string& text, int capacity) {
     const std::vector<char> s = scriptOf(text);
     Made made;
     const char* at_operator;
-    if (ArgumentCompiler::plainNumber(s.data(), 0, &made.code[0], &made.shape, &at_operator)) made.count = 1;
-    else if (at_operator)
-        made.count = ArgumentCompiler::straightNumberAfter(s.data(), 0, at_operator, made.code, capacity, &made.shape);
-    else
+    if (ArgumentCompiler::plainNumber(s.data(), 0, &made.code[0], &made.shape, &at_operator)) {
+        made.count = 1;
+    } else if (at_operator) {
+        made.count = ArgumentCompiler::straightNumberAfter(s.data(), at_operator, made.code, capacity, &made.shape);
+        // An operator at the top level: the reader sets the literal kind
+        // after such a reading without looking at the shape.
+        if (made.count > 0) {
+            EXPECT_TRUE(made.shape.literal_at_end) << text;
+        }
+    } else {
         made.count = ArgumentCompiler::straightNumber(s.data(), 0, made.code, capacity, &made.shape);
+    }
     return made;
 }
 
