@@ -339,7 +339,11 @@ private:
             current_target.kind = VAR_NUMBER;
             current_target.number = in.value;
             current_target.index_count = 0;
-            return vars.at(in.value).number;
+            // A slot past the fixed ones is looked up out of line: the one
+            // call of this path is then a tail call, with no frame.
+            if (static_cast<uint32_t>(in.value) < static_cast<uint32_t>(VariableStore::FIXED_SLOTS))
+                return vars.at(in.value).number;
+            return extendedNumber(in.value);
         }
         current_target.kind = VAR_NUMBER | VAR_LITERAL;
         return in.value;

@@ -121,19 +121,7 @@ int32_t ScriptSource::readNumberFirstTime() {
     }
     r.count = 1;
     takeShape(r.shape);
-    // runSingleNumber, with a slot past the fixed ones looked up out of line
-    // (the one call of this path is then a tail call: no frame).
-    const ArgInstr in = r.code[0];
-    if (in.op == ArgOp::Var) {
-        current_target.kind = VAR_NUMBER;
-        current_target.number = in.value;
-        current_target.index_count = 0;
-        if (static_cast<uint32_t>(in.value) < static_cast<uint32_t>(VariableStore::FIXED_SLOTS))
-            return vars.at(in.value).number;
-        return extendedNumber(in.value);
-    }
-    current_target.kind = VAR_NUMBER | VAR_LITERAL;
-    return in.value;
+    return runSingleNumber(r.code[0]);
 }
 
 int32_t ScriptSource::extendedNumber(int32_t n) { return vars.at(n).number; }
