@@ -813,17 +813,7 @@ constexpr uint8_t STRAIGHT_TARGETS[STATE_COUNT * K_COUNT] = {STRAIGHT_TABLE(STRA
     }
     if (start) shape->start = static_cast<ScriptPosition>(reinterpret_cast<const char*>(start) - s);
     shape->end = static_cast<ScriptPosition>(reinterpret_cast<const char*>(q) - s);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // flags, the two literal marks (overflow off), numbers (the operations) and texts (none) in one store.
-    const uint64_t rest = uint64_t{flags} | uint64_t{literal} << 8 | uint64_t{static_cast<uint16_t>(count)} << 32;
-    std::memcpy(reinterpret_cast<char*>(shape) + offsetof(CompiledArgument, flags), &rest, sizeof rest);
-#else
-    shape->flags = flags;
-    shape->literal_at_end = literal;
-    shape->number_overflow = false;
-    shape->numbers = static_cast<uint16_t>(count);
-    shape->texts = 0;
-#endif
+    argument_scan::storeShapeRest(shape, flags, literal, count);
 }
 
 // "mod" at q ('m' or 'M') before a blank, a digit, '$', '%' or '?'.

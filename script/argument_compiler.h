@@ -66,6 +66,26 @@ inline const char* plainDigits(const char* q, int32_t* value) {
     return q;
 }
 
+// A shape's flags, its two literal marks (overflow off), its numbers and
+// its texts (none): one store where the layout allows.
+inline void storeShapeRest(CompiledArgument* shape, uint8_t flags, bool literal, int numbers) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    static_assert(sizeof(CompiledArgument) == 16 && offsetof(CompiledArgument, end) == 4 &&
+                      offsetof(CompiledArgument, flags) == 8 && offsetof(CompiledArgument, literal_at_end) == 9 &&
+                      offsetof(CompiledArgument, number_overflow) == 10 && offsetof(CompiledArgument, numbers) == 12 &&
+                      offsetof(CompiledArgument, texts) == 14,
+                  "CompiledArgument is start, end, flags, marks, numbers, texts");
+    const uint64_t rest = uint64_t{flags} | uint64_t{literal} << 8 | uint64_t{static_cast<uint16_t>(numbers)} << 32;
+    std::memcpy(reinterpret_cast<char*>(shape) + offsetof(CompiledArgument, flags), &rest, sizeof rest);
+#else
+    shape->flags = flags;
+    shape->literal_at_end = literal;
+    shape->number_overflow = false;
+    shape->numbers = static_cast<uint16_t>(numbers);
+    shape->texts = 0;
+#endif
+}
+
 // The shape of a plain argument from its start to q (after its blanks): a
 // ',' there is taken with the blanks after it.
 inline void plainShape(const char* s, const char* start, const char* q, int numbers, CompiledArgument* shape) {
@@ -74,25 +94,15 @@ inline void plainShape(const char* s, const char* start, const char* q, int numb
         flags = COMMA_FOLLOWS;
         q = skipBlanksAt(q + 1);
     }
+    // Two stores: start and end; the rest.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Two stores: start and end; flags, the two literal marks (off), numbers and texts (none).
-    static_assert(sizeof(CompiledArgument) == 16 && offsetof(CompiledArgument, end) == 4 &&
-                      offsetof(CompiledArgument, flags) == 8 && offsetof(CompiledArgument, literal_at_end) == 9 &&
-                      offsetof(CompiledArgument, number_overflow) == 10 && offsetof(CompiledArgument, numbers) == 12 &&
-                      offsetof(CompiledArgument, texts) == 14,
-                  "CompiledArgument is start, end, flags, marks, numbers, texts");
     const uint64_t positions = uint64_t{static_cast<uint32_t>(start - s)} | (uint64_t{static_cast<uint32_t>(q - s)} << 32);
-    const uint64_t rest = uint64_t{flags} | (uint64_t{static_cast<uint16_t>(numbers)} << 32);
     std::memcpy(reinterpret_cast<char*>(shape), &positions, sizeof positions);
-    std::memcpy(reinterpret_cast<char*>(shape) + 8, &rest, sizeof rest);
 #else
-    CompiledArgument made;
-    made.start = static_cast<ScriptPosition>(start - s);
-    made.end = static_cast<ScriptPosition>(q - s);
-    made.flags = flags;
-    made.numbers = static_cast<uint16_t>(numbers);
-    *shape = made;
+    shape->start = static_cast<ScriptPosition>(start - s);
+    shape->end = static_cast<ScriptPosition>(q - s);
 #endif
+    storeShapeRest(shape, flags, false, numbers);
 }
 
 // Which first bytes of an operator are the 'm' of "mod": those with 0x40.
@@ -126,17 +136,7 @@ inline void plainEnd(const char* s, const char* q, int numbers, CompiledArgument
         q = skipBlanksAt(q + 1);
     }
     shape->end = static_cast<ScriptPosition>(q - s);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // flags, the two literal marks (off), numbers and texts (none): one store.
-    const uint64_t rest = uint64_t{flags} | (uint64_t{static_cast<uint16_t>(numbers)} << 32);
-    std::memcpy(reinterpret_cast<char*>(shape) + 8, &rest, sizeof rest);
-#else
-    shape->flags = flags;
-    shape->literal_at_end = false;
-    shape->number_overflow = false;
-    shape->numbers = static_cast<uint16_t>(numbers);
-    shape->texts = 0;
-#endif
+    storeShapeRest(shape, flags, false, numbers);
 }
 
 }  // namespace argument_scan
