@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include "script/label_index.h"
@@ -171,6 +172,42 @@ TEST(ScriptTextPart, ALargeKeyTableFileLoadsAlikeOnOneThreadAndOnTwo) {
             fresh.build(threaded.data(), threaded.length());
             expectSameIndex(threaded.labels(), fresh);
         }
+    }
+}
+
+// On its own the second thread starts for a key-table file from 4 MB, and
+// only where the process may run on two CPUs.
+TEST(ScriptTextPart, TheSecondThreadDecodesOnlyLargeFilesWhereThereAreTwoCPUs) {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one CPU";
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(v * 167 + 29);
+    struct Case { size_t size; bool pinned; bool threaded; };
+    for (const Case& c : {Case{(4u << 20) + 1000, false, true}, Case{(4u << 20) + 1000, true, false},
+                          Case{(3u << 20) + 1000, false, false}}) {
+        const std::string text = largeScript(c.size);
+        GameDir dir;
+        dir.writeFile("nscript.___", scrambleScript(text, ScriptForm::KeyTable, table));
+        ScriptText script;
+        script.installKeyTable(table);
+        if (c.pinned) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+                if (CPU_ISSET(cpu, &all)) {
+                    CPU_SET(cpu, &one);
+                    break;
+                }
+            }
+            ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        }
+        const int loaded = script.load(enginePath(dir));
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        ASSERT_EQ(loaded, 0);
+        EXPECT_EQ(script.decodedOnThread(), c.threaded) << c.size << " " << c.pinned;
+        EXPECT_TRUE(std::string(script.data(), static_cast<size_t>(script.length())) == converted(text));
     }
 }
 
