@@ -16,6 +16,9 @@
 #if defined(__unix__) || defined(__APPLE__)
 #include <csetjmp>
 #include <csignal>
+#include <new>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #define KORVANE_MAPPED_SCRIPTS 1
 #endif
@@ -143,6 +146,18 @@ public:
     MappedReadGuard(const MappedReadGuard&) = delete;
     MappedReadGuard& operator=(const MappedReadGuard&) = delete;
 };
+
+// The CPUs this process may run on (one where that cannot be told).
+int cpusToRunOn() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return CPU_COUNT(&set);
+#else
+    return 1;
+#endif
+}
 #endif
 
 }  // namespace
@@ -304,6 +319,7 @@ bool ScriptText::loadMappedPart(FILE* file, ScriptForm form) {
     sigjmp_buf jump;
     MappedReadGuard guard(&jump);
     if (sigsetjmp(jump, 1) != 0) {
+        joinDecoder();  // a fault here or in the decoder: it reads the mapping too
         munmap(mapped, size);
         script_length = start_length;
         loading->scan.rollBack(start_scan, &index);
@@ -312,9 +328,17 @@ bool ScriptText::loadMappedPart(FILE* file, ScriptForm form) {
         return false;
     }
     if (after_mapping) after_mapping();
+    // A large key-table file is decoded by a second thread a little ahead of
+    // the conversion, which then reads it as plain bytes.
+    constexpr size_t THREADED_MIN = 4u << 20;
+    decoded_on_thread = false;
+    if (form == ScriptForm::KeyTable && decode_thread != DecodeThread::Off &&
+        (decode_thread == DecodeThread::On || (size >= THREADED_MIN && cpusToRunOn() >= 2)))
+        decoded_on_thread = startDecoder(reinterpret_cast<const uint8_t*>(bytes), size);
+    const bool threaded = decoded_on_thread;
     // A key table is undone by the vectorised pass itself where it can be:
     // the bytes go through the cache once.
-    const bool fused = form == ScriptForm::KeyTable && prepareFusedSubstitution();
+    const bool fused = !threaded && form == ScriptForm::KeyTable && prepareFusedSubstitution();
     for (size_t at = 0; at < size;) {
         const size_t length = std::min(READ_BLOCK, size - at);
         const bool last = at + length == size;
@@ -329,7 +353,15 @@ bool ScriptText::loadMappedPart(FILE* file, ScriptForm form) {
             key.rotating = true;
             key.phase = static_cast<uint32_t>(at % 5);  // a waiting CR is decoded again at its own place
         }
-        if (fused && !last) {
+        if (threaded) {
+            // The block and the bytes after it that the conversion may look at.
+            const size_t ready = std::min(at + length + BLOCK_SLACK, size);
+            while (loading->decoded_bytes.load(std::memory_order_acquire) < ready) {
+                if (loading->decode_failed.load(std::memory_order_acquire)) siglongjmp(jump, 1);
+                sched_yield();
+            }
+            in = reinterpret_cast<const char*>(loading->decoded.get() + at);
+        } else if (fused && !last) {
             key.table = loading->substitution;
             key.rows = loading->shuffle_rows;
             key.marks = loading->marks;
@@ -342,9 +374,68 @@ bool ScriptText::loadMappedPart(FILE* file, ScriptForm form) {
         }
         at += convertBlock(in, length, last, key);  // a CR at the end is read again with the next block
     }
+    joinDecoder();
     munmap(mapped, size);
     finishPart();
     return true;
+}
+
+// Starts the thread that decodes the mapped key-table file into
+// loading->decoded; false (nothing started) where there is no room or no
+// thread, and the file is then read on this thread alone.
+bool ScriptText::startDecoder(const uint8_t* mapped, size_t size) {
+    LoadingState& state = *loading;
+    state.decoded.reset(new (std::nothrow) uint8_t[size + BLOCK_SLACK]);
+    if (!state.decoded) return false;
+    std::memset(state.decoded.get() + size, 0, BLOCK_SLACK);
+    state.decode_from = mapped;
+    state.decode_size = size;
+    state.decoded_bytes.store(0, std::memory_order_relaxed);
+    state.decode_failed.store(false, std::memory_order_relaxed);
+    state.decode_stop.store(false, std::memory_order_relaxed);
+    // The tables the substitution reads are made here, before the thread
+    // shares them.
+    uint32_t phase = 0;
+    decodeBlock(mapped, state.decoded.get(), 0, ScriptForm::KeyTable, &phase);
+    state.decoder_running = pthread_create(&state.decoder, nullptr, &ScriptText::decodeMapped, this) == 0;
+    if (!state.decoder_running) state.decoded.reset();
+    return state.decoder_running;
+}
+
+// Stops the decoding thread if it still runs, waits for it and drops its
+// buffer. The SIGBUS handler stays in place until then.
+void ScriptText::joinDecoder() {
+    LoadingState& state = *loading;
+    if (!state.decoder_running) return;
+    state.decode_stop.store(true, std::memory_order_relaxed);
+    pthread_join(state.decoder, nullptr);
+    state.decoder_running = false;
+    state.decoded.reset();
+}
+
+// The decoding thread: the mapping chunk by chunk into loading->decoded,
+// publishing the bytes done. A fault (the file shrank under the mapping)
+// jumps back here: the thread marks it and ends.
+void* ScriptText::decodeMapped(void* self) {
+    constexpr size_t DECODE_CHUNK = 256 * 1024;
+    ScriptText* const text = static_cast<ScriptText*>(self);
+    LoadingState& state = *text->loading;
+    sigjmp_buf jump;
+    mapped_read_jump = &jump;
+    if (sigsetjmp(jump, 1) != 0) {
+        mapped_read_jump = nullptr;
+        state.decode_failed.store(true, std::memory_order_release);
+        return nullptr;
+    }
+    uint32_t phase = 0;
+    for (size_t at = 0; at < state.decode_size && !state.decode_stop.load(std::memory_order_relaxed);) {
+        const size_t n = std::min(DECODE_CHUNK, state.decode_size - at);
+        text->decodeBlock(state.decode_from + at, state.decoded.get() + at, n, ScriptForm::KeyTable, &phase);
+        at += n;
+        state.decoded_bytes.store(at, std::memory_order_release);
+    }
+    mapped_read_jump = nullptr;
+    return nullptr;
 }
 #endif
 

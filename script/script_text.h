@@ -5,6 +5,7 @@
 // offset into its one buffer, which is followed by NUL padding.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <pthread.h>
+#endif
 
 #include "script/label_index.h"
 #include "script/script_failure.h"
@@ -78,6 +83,14 @@ public:
     // the vector instructions (tests compare the two).
     void useVectorSteps(bool on) { vector_steps = on; }
 
+    // A large mapped key-table file is decoded on a second core while this
+    // one converts it (Auto: from 4 MB, where the process may run on two
+    // CPUs). Tests force one way or the other.
+    enum class DecodeThread { Auto, Off, On };
+    void useDecodeThread(DecodeThread how) { decode_thread = how; }
+    // Whether the last mapped file was decoded by the second thread.
+    bool decodedOnThread() const { return decoded_on_thread; }
+
 private:
     // How the bytes of a block are still scrambled: a key pattern for the XOR
     // forms (none: as they are), for the rotating key from the block's phase.
@@ -99,6 +112,9 @@ private:
     size_t convertBlock(const char* in, size_t length, bool last_block, const BlockKey& key);
     bool prepareFusedSubstitution();
     size_t convertAndNumber(const char* in, size_t length, char* out, size_t* done, const BlockKey& key);
+    bool startDecoder(const uint8_t* mapped, size_t size);
+    void joinDecoder();
+    static void* decodeMapped(void* self);
     void finishPart();
     void finishLoading();
     void readHeader();
@@ -116,6 +132,8 @@ private:
     uint8_t key_table[256];
     bool key_table_present = false;
     bool vector_steps = true;
+    DecodeThread decode_thread = DecodeThread::Auto;
+    bool decoded_on_thread = false;
     // What only loading needs, made when a load starts and dropped when it
     // ends: the label indexing as it goes, the copies of blocks, the key
     // table for byte pairs and the line-end state carried across the blocks
@@ -133,6 +151,20 @@ private:
         uint8_t substitution[256];  // stored byte to script byte, while a KeyTable file is read
         uint8_t marks[5];  // the stored bytes that read as CR, LF, '*', ' ', '\t'
         bool cr_pending = false;
+        // A mapped key-table file decoded by the second thread, with
+        // BLOCK_SLACK readable bytes after it; the bytes done so far, published
+        // by that thread; whether it met a fault (the file shrank); whether
+        // the reader asks it to stop.
+        std::unique_ptr<uint8_t[]> decoded;
+        const uint8_t* decode_from = nullptr;
+        size_t decode_size = 0;
+        std::atomic<size_t> decoded_bytes{0};
+        std::atomic<bool> decode_failed{false};
+        std::atomic<bool> decode_stop{false};
+#if defined(__unix__) || defined(__APPLE__)
+        pthread_t decoder;
+#endif
+        bool decoder_running = false;
     };
     std::unique_ptr<LoadingState> loading;
 };

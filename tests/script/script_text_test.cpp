@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include "script/label_index.h"
@@ -121,6 +122,123 @@ TEST(ScriptTextPart, KeyTableFormGivesEveryByteValueBack) {
     ASSERT_EQ(script.load(enginePath(dir)), 0);
     EXPECT_EQ(mapped, 1);
     EXPECT_TRUE(std::string(script.data(), static_cast<size_t>(script.length())) == converted(large));
+}
+
+// A key-table file over 4 MB: line ends of both kinds, some across the
+// 64 KB blocks the conversion takes, labels, every byte value. Decoded by a
+// second thread or on this one alone, it loads to the same text, lines and
+// label index, with and without the vector steps, for a table that is a
+// permutation and one that is not.
+TEST(ScriptTextPart, ALargeKeyTableFileLoadsAlikeOnOneThreadAndOnTwo) {
+    std::string text = largeScript((4u << 20) + 12345);
+    for (size_t at = 1000; at + 1 < text.size(); at += 7919) text[at] = '\r';  // lone CRs
+    for (size_t block = 65536; block < 65536 * 8; block += 65536) {
+        text[block - 1] = '\r';  // a CR LF split by the block end
+        text[block] = '\n';
+        text[block + 2 * 65536 - 1] = '\r';  // a lone CR at a block end
+    }
+    for (int v = 0; v < 256; ++v) text[3000000 + static_cast<size_t>(v)] = static_cast<char>(v);
+    uint8_t permutation[256];
+    uint8_t folded[256];  // two stored bytes read as each even byte
+    for (int v = 0; v < 256; ++v) {
+        permutation[v] = static_cast<uint8_t>(v * 167 + 29);
+        folded[v] = static_cast<uint8_t>((v & ~1) ^ SCRIPT_BYTE_KEY);
+    }
+    for (const uint8_t* table : {permutation, folded}) {
+        GameDir dir;
+        dir.writeFile("nscript.___", scrambleScript(text, ScriptForm::KeyTable, table));
+        for (bool vector : {true, false}) {
+            ScriptText single;
+            single.installKeyTable(table);
+            single.useVectorSteps(vector);
+            single.useDecodeThread(ScriptText::DecodeThread::Off);
+            ASSERT_EQ(single.load(enginePath(dir)), 0);
+            EXPECT_FALSE(single.decodedOnThread());
+            ScriptText threaded;
+            threaded.installKeyTable(table);
+            threaded.useVectorSteps(vector);
+            threaded.useDecodeThread(ScriptText::DecodeThread::On);
+            ASSERT_EQ(threaded.load(enginePath(dir)), 0);
+            EXPECT_TRUE(threaded.decodedOnThread());
+            const std::string one(single.data(), static_cast<size_t>(single.length()));
+            const std::string two(threaded.data(), static_cast<size_t>(threaded.length()));
+            ASSERT_TRUE(two == one) << vector;
+            if (table == permutation) {
+                EXPECT_TRUE(one == converted(text)) << vector;
+            }
+            expectSameIndex(threaded.labels(), single.labels());
+            EXPECT_EQ(threaded.labelCount(), single.labelCount());
+            LabelIndex fresh;
+            fresh.build(threaded.data(), threaded.length());
+            expectSameIndex(threaded.labels(), fresh);
+        }
+    }
+}
+
+// On its own the second thread starts for a key-table file from 4 MB, and
+// only where the process may run on two CPUs.
+TEST(ScriptTextPart, TheSecondThreadDecodesOnlyLargeFilesWhereThereAreTwoCPUs) {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one CPU";
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(v * 167 + 29);
+    struct Case { size_t size; bool pinned; bool threaded; };
+    for (const Case& c : {Case{(4u << 20) + 1000, false, true}, Case{(4u << 20) + 1000, true, false},
+                          Case{(3u << 20) + 1000, false, false}}) {
+        const std::string text = largeScript(c.size);
+        GameDir dir;
+        dir.writeFile("nscript.___", scrambleScript(text, ScriptForm::KeyTable, table));
+        ScriptText script;
+        script.installKeyTable(table);
+        if (c.pinned) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+                if (CPU_ISSET(cpu, &all)) {
+                    CPU_SET(cpu, &one);
+                    break;
+                }
+            }
+            ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        }
+        const int loaded = script.load(enginePath(dir));
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        ASSERT_EQ(loaded, 0);
+        EXPECT_EQ(script.decodedOnThread(), c.threaded) << c.size << " " << c.pinned;
+        EXPECT_TRUE(std::string(script.data(), static_cast<size_t>(script.length())) == converted(text));
+    }
+}
+
+// The decoding thread reads the mapping too: a key-table file that shrinks
+// while it is mapped faults there, and the file is read again as it is now.
+TEST(ScriptTextPart, AKeyTableFileShrunkWhileTheSecondThreadDecodesItIsReadAsItIsNow) {
+    const std::string text = largeScript((5u << 20) + 99);
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(v * 167 + 29);
+    for (size_t keep : {size_t(0), size_t((1u << 20) + 4097), size_t((4u << 20) + 1)}) {
+        GameDir dir;
+        dir.writeFile("nscript.___", scrambleScript(text, ScriptForm::KeyTable, table));
+        const std::string path = dir.path() + "/nscript.___";
+        ScriptText script;
+        script.installKeyTable(table);
+        script.useDecodeThread(ScriptText::DecodeThread::On);
+        int calls = 0;
+        script.setAfterMappingHook([&] {
+            ++calls;
+            ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(keep)), 0);
+        });
+        ASSERT_EQ(script.load(enginePath(dir)), 0);
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(script.decodedOnThread());
+        ASSERT_TRUE(std::string(script.data(), static_cast<size_t>(script.length())) == converted(text.substr(0, keep)))
+            << keep;
+        LabelIndex fresh;
+        fresh.build(script.data(), script.length());
+        expectSameIndex(script.labels(), fresh);
+        EXPECT_EQ(script.labelCount(), fresh.count());
+    }
 }
 
 namespace {
