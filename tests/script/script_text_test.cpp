@@ -148,17 +148,17 @@ TEST(ScriptTextPart, ALargeKeyTableFileLoadsAlikeOnOneThreadAndOnTwo) {
         GameDir dir;
         dir.writeFile("nscript.___", scrambleScript(text, ScriptForm::KeyTable, table));
         for (bool vector : {true, false}) {
+            const auto load = [&](ScriptText& script, ScriptText::DecodeThread how) {
+                script.installKeyTable(table);
+                script.useVectorSteps(vector);
+                script.useDecodeThread(how);
+                return script.load(enginePath(dir));
+            };
             ScriptText single;
-            single.installKeyTable(table);
-            single.useVectorSteps(vector);
-            single.useDecodeThread(ScriptText::DecodeThread::Off);
-            ASSERT_EQ(single.load(enginePath(dir)), 0);
+            ASSERT_EQ(load(single, ScriptText::DecodeThread::Off), 0);
             EXPECT_FALSE(single.decodedOnThread());
             ScriptText threaded;
-            threaded.installKeyTable(table);
-            threaded.useVectorSteps(vector);
-            threaded.useDecodeThread(ScriptText::DecodeThread::On);
-            ASSERT_EQ(threaded.load(enginePath(dir)), 0);
+            ASSERT_EQ(load(threaded, ScriptText::DecodeThread::On), 0);
             EXPECT_TRUE(threaded.decodedOnThread());
             const std::string one(single.data(), static_cast<size_t>(single.length()));
             const std::string two(threaded.data(), static_cast<size_t>(threaded.length()));
